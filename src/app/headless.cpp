@@ -1,0 +1,137 @@
+#include "app/headless.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include "app/console.h"
+#include "app/game_setup.h"
+
+namespace app {
+
+namespace {
+bool ToNumber(const std::string& s, double& v) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+}
+}  // namespace
+
+std::string UsageText() {
+    return "usage: primeval [--headless] [--demo [--seconds S]] [--scene NAME | --scene-file PATH]\n"
+           "                [--prefs PATH] [--seed N] [--dt SECONDS] [--frames N] [--script PATH|-]\n"
+           "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n";
+}
+
+std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, std::string& err) {
+    RunOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                err = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        double n;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--demo") o.demo = true;
+        else if (a == "--stats") o.stats = true;
+        else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
+        else if (a == "--scene-file") { if (!value(o.sceneFile)) return std::nullopt; }
+        else if (a == "--prefs") { if (!value(o.prefsPath)) return std::nullopt; }
+        else if (a == "--assets") { if (!value(o.assetsRoot)) return std::nullopt; }
+        else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
+        else if (a == "--seed") {
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n)) { err = "--seed needs a whole number"; return std::nullopt; }
+            o.seed = static_cast<uint64_t>(n);
+        } else if (a == "--dt") {
+            if (!value(v) || !ToNumber(v, n) || n <= 0 || n > 1) { err = "--dt needs seconds in (0, 1]"; return std::nullopt; }
+            o.dt = n;
+        } else if (a == "--frames") {
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n)) { err = "--frames needs a whole number"; return std::nullopt; }
+            o.frames = static_cast<long long>(n);
+        } else if (a == "--seconds") {
+            if (!value(v) || !ToNumber(v, n) || n < 0) { err = "--seconds needs a number of seconds"; return std::nullopt; }
+            o.seconds = n;
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            size_t x = v.find('x');
+            double w, h;
+            if (x == std::string::npos || !ToNumber(v.substr(0, x), w) || !ToNumber(v.substr(x + 1), h) || w < 16 ||
+                h < 16 || w > 8192 || h > 8192) {
+                err = "--size needs WIDTHxHEIGHT, e.g. 1280x720";
+                return std::nullopt;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (a == "--help" || a == "-h") {
+            err = "help";
+            return std::nullopt;
+        } else {
+            err = "unknown argument '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (!o.scene.empty() && !o.sceneFile.empty()) {
+        err = "give --scene or --scene-file, not both";
+        return std::nullopt;
+    }
+    return o;
+}
+
+int RunHeadless(const RunOptions& o) {
+    GameOptions g;
+    g.assetsRoot = o.assetsRoot;
+    g.prefsPath = o.prefsPath;
+    g.seed = o.seed;
+    std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
+    Console console(*engine, o.dt);
+    AddServiceCommands(console, *engine);
+
+    std::string err;
+    if (!o.sceneFile.empty()) {
+        if (!engine->LoadSceneFileNow(o.sceneFile, err)) {
+            std::cerr << "error: " << err << "\n";
+            return 1;
+        }
+    } else {
+        std::string scene = o.scene;
+        if (scene.empty() && !engine->sceneNames().empty() && o.script.empty()) scene = engine->sceneNames().front();
+        if (!scene.empty() && !engine->LoadSceneNow(scene, err)) {
+            std::cerr << "error: " << err << "\n";
+            return 1;
+        }
+    }
+    if (o.frames > 0) console.RunFrames(o.frames);
+
+    bool allOk = true;
+    if (!o.script.empty()) {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (o.script != "-") {
+            file.open(o.script);
+            if (!file) {
+                std::cerr << "error: cannot open script " << o.script << "\n";
+                return 1;
+            }
+            in = &file;
+        }
+        std::string line;
+        while (!console.quitRequested() && std::getline(*in, line)) {
+            Json answer = console.Execute(line);
+            if (answer.is_null()) continue;
+            std::cout << answer.dump() << "\n" << std::flush;
+            if (!answer.value("ok", false)) allOk = false;
+        }
+    } else if (o.frames < 0) {
+        console.RunFrames(static_cast<long long>(std::ceil((o.seconds > 0 ? o.seconds : 10.0) / o.dt)));
+    }
+    return allOk ? 0 : 1;
+}
+
+}  // namespace app

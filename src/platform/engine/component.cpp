@@ -1,0 +1,72 @@
+#include "platform/engine/component.h"
+
+#include "platform/engine/engine.h"
+
+namespace eng {
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    engine().OnComponentEnabledChanged(*this);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (destroyRequested_ || !object_->activeInHierarchy()) {
+        // A routine cannot run on an inactive object; it would never be resumed.
+        engine().log().Warning("Coroutine couldn't be started because the object '" + object_->name() +
+                               "' is inactive");
+        return {};
+    }
+    // Prune finished handles so the list stays short for long-lived components.
+    if (routines_.size() > 16) {
+        RoutineScheduler& s = engine().routines();
+        std::erase_if(routines_, [&](RoutineHandle h) { return !s.IsRunning(h); });
+    }
+    RoutineHandle h = engine().routines().Start(std::move(routine), this);
+    if (engine().routines().IsRunning(h)) routines_.push_back(h);
+    return h;
+}
+
+RoutineHandle Component::StartRoutine(std::string_view name) {
+    const RoutineInfo* r = type_->FindRoutine(name);
+    if (!r) {
+        engine().log().Error("Coroutine '" + std::string(name) + "' couldn't be started: " + type_->name +
+                             " has no routine of that name");
+        return {};
+    }
+    return StartRoutine(r->start(*this));
+}
+
+void Component::StopRoutine(RoutineHandle h) { engine().routines().Stop(h); }
+
+void Component::StopAllRoutines() {
+    std::vector<RoutineHandle> list;
+    list.swap(routines_);
+    for (RoutineHandle h : list) engine().routines().Stop(h);
+}
+
+ObjectRef::ObjectRef(const GameObject* obj) {
+    if (obj) {
+        engine_ = &obj->engine();
+        id_ = obj->id();
+    }
+}
+
+GameObject* ObjectRef::get() const {
+    if (!engine_) return nullptr;
+    return engine_->Get(id_);
+}
+
+ComponentRefBase::ComponentRefBase(const Component* c) {
+    if (c) {
+        engine_ = &c->engine();
+        index_ = c->componentIndex_;
+        generation_ = c->componentGeneration_;
+    }
+}
+
+Component* ComponentRefBase::getBase() const {
+    return engine_ ? engine_->GetComponent(index_, generation_) : nullptr;
+}
+
+}  // namespace eng

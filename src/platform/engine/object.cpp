@@ -1,0 +1,198 @@
+#include "platform/engine/object.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+
+namespace eng {
+
+// ---------------------------------------------------------------------------
+// Transform
+
+void Transform::Touch() {
+    ++version_;
+    for (GameObject* c : children_) c->transform_.Touch();
+}
+
+Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
+
+Vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    return parent_->transform_.TransformPoint(localPosition_);
+}
+
+void Transform::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->transform_.InverseTransformPoint(p) : p;
+    Touch();
+}
+
+Quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    return parent_->transform_.rotation() * localRotation_;
+}
+
+void Transform::SetRotation(Quat q) {
+    localRotation_ = parent_ ? Normalize(parent_->transform_.rotation().Inverse() * q) : Normalize(q);
+    Touch();
+}
+
+Vec3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    return Scale(parent_->transform_.lossyScale(), localScale_);
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Touch();
+}
+
+void Transform::SetLocalRotation(Quat q) {
+    localRotation_ = Normalize(q);
+    Touch();
+}
+
+void Transform::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Touch();
+}
+
+void Transform::LookAt(Vec3 worldTarget, Vec3 worldUp) {
+    Vec3 dir = worldTarget - position();
+    if (LengthSquared(dir) < 1e-12f) return;
+    SetRotation(Quat::LookRotation(dir, worldUp));
+}
+
+void Transform::Rotate(Vec3 axis, float degrees, Space space) {
+    Quat r = Quat::AngleAxis(degrees, axis);
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * r);
+    else
+        SetRotation(r * rotation());
+}
+
+void Transform::Rotate(Vec3 e, Space space) {
+    Quat r = Quat::Euler(e);
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * r);
+    else
+        SetRotation(r * rotation());
+}
+
+void Transform::Translate(Vec3 delta, Space space) {
+    if (space == Space::Self)
+        SetPosition(position() + rotation() * delta);
+    else
+        SetPosition(position() + delta);
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    return position() + rotation() * Scale(lossyScale(), local);
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 l = rotation().Inverse() * (world - position());
+    Vec3 s = lossyScale();
+    return {s.x != 0 ? l.x / s.x : 0, s.y != 0 ? l.y / s.y : 0, s.z != 0 ? l.z / s.z : 0};
+}
+
+void Transform::SetParent(Transform* newParent, bool keepWorld) {
+    GameObject* np = newParent ? &newParent->gameObject() : nullptr;
+    if (np == parent_) return;
+    for (GameObject* p = np; p; p = p->transform_.parent_)
+        if (p == owner_) return;  // would make a cycle
+    Vec3 wp = position();
+    Quat wr = rotation();
+    if (parent_) {
+        auto& sib = parent_->transform_.children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), owner_), sib.end());
+    }
+    parent_ = np;
+    if (np) np->transform_.children_.push_back(owner_);
+    if (keepWorld) {
+        SetPosition(wp);
+        SetRotation(wr);
+    }
+    Touch();
+    owner_->engine().OnObjectActiveChanged(*owner_);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (GameObject* c : cur->children_)
+            if (!c->isDestroyed() && c->name() == part) {
+                next = &c->transform_;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const GameObject* p = owner_; p; p = p->transform_.parent_)
+        if (&p->transform_ == &other) return true;
+    return false;
+}
+
+Transform& Transform::root() {
+    GameObject* o = owner_;
+    while (o->transform_.parent_) o = o->transform_.parent_;
+    return o->transform_;
+}
+
+// ---------------------------------------------------------------------------
+// GameObject
+
+GameObject::GameObject(Engine& engine, ObjectId id, uint64_t serial)
+    : engine_(&engine), id_(id), serial_(serial), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetName(std::string_view name) {
+    if (name == name_) return;
+    std::string old = name_;
+    name_ = std::string(name);
+    if (registered_) engine_->OnNameChanged(*this, old);
+}
+
+void GameObject::SetTag(std::string_view tag) {
+    if (tag == tag_) return;
+    std::string old = tag_;
+    tag_ = std::string(tag);
+    if (registered_) engine_->OnTagChanged(*this, old);
+}
+
+void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+
+void GameObject::SetActive(bool active) {
+    if (active == activeSelf_) return;
+    activeSelf_ = active;
+    if (registered_) engine_->OnObjectActiveChanged(*this);
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+    for (const auto& c : components_)
+        if (!c->destroyRequested_ && &c->type() == &type) return c.get();
+    return nullptr;
+}
+
+Component* GameObject::GetComponent(std::string_view kindName) const {
+    for (const auto& c : components_)
+        if (!c->destroyRequested_ && c->type().name == kindName) return c.get();
+    return nullptr;
+}
+
+Component& GameObject::AddComponent(const TypeInfo& type) {
+    std::unique_ptr<Component> c = type.create();
+    Component& ref = *c;
+    engine_->AttachComponent(*this, std::move(c), type);
+    return ref;
+}
+
+}  // namespace eng

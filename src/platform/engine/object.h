@@ -1,0 +1,166 @@
+// Scene objects and their placements.
+//
+// A GameObject has a name, a tag, a layer (0..31), its own active flag, a
+// placement (Transform) in a parent/child tree, and components. Objects are
+// owned by the Engine; everything else refers to them through ObjectRef (a
+// generation-checked handle) or, within one frame, through plain pointers.
+// Removal is always deferred to the end of a frame, so a pointer taken during a
+// frame stays valid until that frame ends.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/engine/handle.h"
+
+namespace eng {
+
+class Engine;
+class Component;
+class GameObject;
+struct TypeInfo;
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+    GameObject& gameObject() const { return *owner_; }
+
+    // World placement.
+    Vec3 position() const;
+    void SetPosition(Vec3 p);
+    Quat rotation() const;
+    void SetRotation(Quat q);
+    Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
+    Vec3 lossyScale() const;
+
+    // Placement relative to the parent.
+    Vec3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p);
+    Quat localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q);
+    Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s);
+
+    Vec3 forward() const { return rotation() * Vec3::Forward(); }
+    Vec3 right() const { return rotation() * Vec3::Right(); }
+    Vec3 up() const { return rotation() * Vec3::Up(); }
+
+    void LookAt(Vec3 worldTarget, Vec3 worldUp = Vec3::Up());
+    void Rotate(Vec3 axis, float degrees, Space space = Space::Self);
+    void Rotate(Vec3 eulerDegrees, Space space = Space::Self);
+    void Translate(Vec3 delta, Space space = Space::Self);
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(Vec3 world) const { return rotation().Inverse() * world; }
+
+    Transform* parent() const;
+    // keepWorld: the object stays where it is in the world.
+    void SetParent(Transform* newParent, bool keepWorld = true);
+    const std::vector<GameObject*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Transform* Find(std::string_view path) const;  // "Child/Grandchild"
+    bool IsChildOf(const Transform& other) const;  // true for itself too
+    Transform& root();
+
+    // Bumped on every change of this placement or an ancestor's; services use
+    // it to skip copying placements that did not move.
+    uint32_t version() const { return version_; }
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class SceneBuilder;
+    void Touch();
+
+    GameObject* owner_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+    uint32_t version_ = 1;
+};
+
+class GameObject {
+public:
+    GameObject(Engine& engine, ObjectId id, uint64_t serial);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    Engine& engine() const { return *engine_; }
+    ObjectId id() const { return id_; }
+    // Creation serial: unique for the run, increasing in scene order; the
+    // console shows it as "#N".
+    uint64_t serial() const { return serial_; }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string_view name);
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string_view tag);
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer);  // clamped to 0..31
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool isDestroyed() const { return destroyRequested_; }
+    bool survivesSceneLoad() const { return survivesLoad_; }
+
+    // Components, in the order they were added.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        GetComponentsInChildren(out, includeInactive);
+        return out;
+    }
+    template <class T> T* GetComponentInParent() const;
+    Component* GetComponent(const TypeInfo& type) const;
+    Component* GetComponent(std::string_view kindName) const;
+
+    // Adds a component; when the object is active its created and enabled steps
+    // run inside this call.
+    template <class T> T& AddComponent();
+    Component& AddComponent(const TypeInfo& type);
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class SceneBuilder;
+
+    Engine* engine_;
+    ObjectId id_;
+    uint64_t serial_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // set when the engine registers the object
+    bool registered_ = false;
+    bool destroyRequested_ = false;
+    bool survivesLoad_ = false;
+    double destroyAt_ = -1.0;  // game time of a pending delayed removal, < 0 none
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace eng

@@ -1,0 +1,139 @@
+#include "platform/engine/routine.h"
+
+#include <cassert>
+
+namespace eng {
+
+namespace {
+RoutineScheduler& SchedulerOf(Routine::Handle h) {
+    assert(h.promise().scheduler && "await inside a routine that was not started with StartRoutine");
+    return *h.promise().scheduler;
+}
+}  // namespace
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+    SchedulerOf(h).WaitTime(h.promise().slot, seconds);
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const { SchedulerOf(h).WaitFrame(h.promise().slot); }
+
+bool WaitRoutine::await_suspend(Routine::Handle h) const {
+    RoutineScheduler& s = SchedulerOf(h);
+    if (!s.IsRunning(other)) return false;
+    s.WaitOther(h.promise().slot, other);
+    return true;
+}
+
+RoutineScheduler::~RoutineScheduler() {
+    for (Slot& s : slots_)
+        if (s.handle) s.handle.destroy();
+}
+
+RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    uint32_t idx;
+    if (!freeSlots_.empty()) {
+        idx = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        idx = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[idx];
+    s.handle = h;
+    s.owner = owner;
+    s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
+    s.wait = Wait::None;
+    s.stopRequested = false;
+    h.promise().scheduler = this;
+    h.promise().slot = idx;
+    ++live_;
+    RoutineHandle handle{idx, s.generation};
+    Resume(idx);
+    return handle;
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle h) const {
+    return h && h.slot < slots_.size() && slots_[h.slot].generation == h.generation && slots_[h.slot].handle;
+}
+
+void RoutineScheduler::Stop(RoutineHandle h) {
+    if (!IsRunning(h)) return;
+    Slot& s = slots_[h.slot];
+    if (s.running) {
+        s.stopRequested = true;  // finished once it suspends; a running frame cannot be destroyed
+        return;
+    }
+    Finish(h.slot);
+}
+
+void RoutineScheduler::StopAllOf(Component* owner) {
+    for (uint32_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].handle && slots_[i].owner == owner) Stop({i, slots_[i].generation});
+}
+
+void RoutineScheduler::Resume(uint32_t idx) {
+    {
+        Slot& s = slots_[idx];
+        s.wait = Wait::None;
+        s.running = true;
+    }
+    Routine::Handle h = slots_[idx].handle;
+    h.resume();
+    Slot& s = slots_[idx];  // slots_ may have grown while the routine ran
+    s.running = false;
+    if (h.done() || s.stopRequested) Finish(idx);
+}
+
+void RoutineScheduler::Finish(uint32_t idx) {
+    Slot& s = slots_[idx];
+    if (!s.handle) return;
+    s.handle.destroy();
+    s.handle = nullptr;
+    s.owner = nullptr;
+    s.wait = Wait::None;
+    s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
+    --live_;
+    std::vector<uint32_t> waiters;
+    waiters.swap(s.waiters);
+    freeSlots_.push_back(idx);
+    for (uint32_t w : waiters)
+        if (w < slots_.size() && slots_[w].handle && slots_[w].wait == Wait::Routine) Resume(w);
+}
+
+void RoutineScheduler::WaitFrame(uint32_t idx) {
+    slots_[idx].wait = Wait::Frame;
+    frameWaiters_.emplace_back(idx, slots_[idx].generation);
+}
+
+void RoutineScheduler::WaitTime(uint32_t idx, double seconds) {
+    slots_[idx].wait = Wait::Time;
+    timed_.push({*gameTime_ + seconds, idx, slots_[idx].generation, wakeOrder_++});
+}
+
+void RoutineScheduler::WaitOther(uint32_t idx, RoutineHandle other) {
+    slots_[idx].wait = Wait::Routine;
+    slots_[other.slot].waiters.push_back(idx);
+}
+
+void RoutineScheduler::ResumeDue() {
+    frameWaitersSwap_.clear();
+    frameWaitersSwap_.swap(frameWaiters_);
+    for (auto [idx, gen] : frameWaitersSwap_) {
+        Slot& s = slots_[idx];
+        if (s.generation == gen && s.handle && s.wait == Wait::Frame) Resume(idx);
+    }
+    // Only wakes queued before this pass: a routine that waits 0 s resumes on
+    // the next frame, not in a loop within this one.
+    const uint64_t orderLimit = wakeOrder_;
+    const double now = *gameTime_;
+    while (!timed_.empty() && timed_.top().at <= now && timed_.top().order < orderLimit) {
+        TimedWake w = timed_.top();
+        timed_.pop();
+        Slot& s = slots_[w.slot];
+        if (s.generation == w.generation && s.handle && s.wait == Wait::Time) Resume(w.slot);
+    }
+}
+
+}  // namespace eng

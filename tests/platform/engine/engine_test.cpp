@@ -1,0 +1,295 @@
+#include "engine_fixture.h"
+
+using namespace eng;
+using namespace enginetest;
+
+namespace {
+
+std::vector<std::string> Only(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : Journal())
+        if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, LifecycleRunsCreatedEnabledStartedThenDisabledRemoved) {
+    GameObject& obj = engine->CreateObject("A");
+    auto& r = obj.AddComponent<Recorder>();
+    r.label = "late";  // label was "r" during Awake/OnEnable, which ran inside AddComponent
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"r:Awake", "r:OnEnable"}));
+    EXPECT_EQ(r.updates, 0);
+    Frames(1);
+    EXPECT_EQ(Only("late"), (std::vector<std::string>{"late:Start"}));
+    EXPECT_EQ(r.updates, 1);  // started before its first frame
+    obj.SetActive(false);
+    Frames(1);
+    EXPECT_EQ(r.updates, 1);
+    obj.SetActive(true);
+    EXPECT_EQ(CountJournal("late:OnEnable"), 1u);
+    EXPECT_EQ(CountJournal("late:Start"), 1u);  // Start runs once per life
+    engine->Destroy(obj);
+    EXPECT_EQ(CountJournal("late:OnDestroy"), 0u);  // at the end of the frame
+    Frames(1);
+    EXPECT_EQ(Only("late").back(), "late:OnDestroy");
+    EXPECT_EQ(CountJournal("late:OnDisable"), 2u);
+}
+
+TEST_F(EngineTest, TemplateInstanceRunsCreatedAndEnabledInsideTheCall) {
+    GameObject* crate = engine->Instantiate("crate", {1, 2, 3}, Quat::Euler(0, 90, 0));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"crate:Awake", "crate:OnEnable", "lid:Awake", "lid:OnEnable"}));
+    EXPECT_EQ(crate->transform().position(), (Vec3{1, 2, 3}));
+    // The child keeps its local offset; its reference resolved inside the copy.
+    Transform* lid = crate->transform().Find("Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_NEAR(lid->position().y, 3.0f, 1e-5f);
+    EXPECT_EQ(crate->GetComponent<Recorder>()->other.get(), &lid->gameObject());
+    // A second copy is a fresh tree.
+    GameObject* second = engine->Instantiate("crate", {}, Quat::Identity());
+    EXPECT_NE(second->GetComponent<Recorder>()->other.get(), &lid->gameObject());
+
+    std::string err;
+    EXPECT_EQ(engine->Instantiate("no_such_template", {}, Quat::Identity(), &err), nullptr);
+    EXPECT_NE(err.find("no_such_template"), std::string::npos);
+    EXPECT_EQ(engine->Instantiate("../scenes/First", {}, Quat::Identity(), &err), nullptr);
+}
+
+TEST_F(EngineTest, DelayedRemovalKeepsTheFirstRequest) {
+    GameObject& obj = engine->CreateObject("Dino");
+    obj.SetTag("Enemy");
+    ObjectRef ref(&obj);
+    const double dt = 0.1;
+    // Asked again every frame, as a dying creature does: removed 4.4 s after the first ask.
+    int frames = 0;
+    while (ref && frames < 100) {
+        engine->Destroy(obj, 4.4);
+        engine->Step(dt);
+        ++frames;
+    }
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(frames, 44);  // first asked at t = 0; frame 44 ends at t = 4.4 and removes it
+    EXPECT_EQ(engine->FindWithTag("Enemy"), nullptr);
+}
+
+TEST_F(EngineTest, ReferencesToRemovedObjectsReadAsNoneEvenWhenSelfRemoved) {
+    struct SelfRemover : Component {
+        void Update() override { engine().Destroy(gameObject()); }
+    };
+    RegisterKind<SelfRemover>("SelfRemover");
+    GameObject& obj = engine->CreateObject("Temp");
+    auto& rec = obj.AddComponent<Recorder>();
+    obj.AddComponent<SelfRemover>();
+    GameObject& child = engine->CreateObject("Kid", &obj.transform());
+    ObjectRef objRef(&obj), childRef(&child);
+    Ref<Recorder> recRef(&rec);
+    Frames(1);
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(recRef);
+    EXPECT_EQ(recRef.get(), nullptr);
+    // A new object in the freed slot is not mistaken for the old one.
+    GameObject& reuse = engine->CreateObject("New");
+    EXPECT_FALSE(objRef);
+    EXPECT_TRUE(ObjectRef(&reuse));
+}
+
+TEST_F(EngineTest, IndexedLookupsSkipInactiveObjectsAndKeepSceneOrder) {
+    GameObject& a = engine->CreateObject("A");
+    GameObject& b = engine->CreateObject("B");
+    GameObject& c = engine->CreateObject("C", &b.transform());
+    for (GameObject* o : {&a, &b, &c}) {
+        o->SetTag("Enemy");
+        o->AddComponent<Recorder>();
+    }
+    EXPECT_EQ(engine->FindWithTag("Enemy"), &a);
+    EXPECT_EQ(engine->CountWithTag("Enemy"), 3u);
+    a.SetActive(false);
+    EXPECT_EQ(engine->FindWithTag("Enemy"), &b);
+    b.SetActive(false);  // hides its child too
+    EXPECT_EQ(engine->FindWithTag("Enemy"), nullptr);
+    EXPECT_EQ(engine->FindFirst<Recorder>(), nullptr);
+    EXPECT_EQ(engine->Find("C"), nullptr);           // active objects only
+    EXPECT_EQ(engine->FindAnyByName("C"), &c);       // the console's lookup: active or not
+    b.SetActive(true);
+    EXPECT_EQ(engine->FindFirst<Recorder>(), b.GetComponent<Recorder>());
+    EXPECT_EQ(engine->FindAll<Recorder>().size(), 2u);
+    c.SetTag("Player");
+    EXPECT_EQ(engine->FindWithTag("Player"), &c);
+    EXPECT_EQ(engine->CountWithTag("Enemy"), 1u);
+    EXPECT_EQ(engine->FindByPath("B/C"), &c);
+    EXPECT_EQ(engine->FindByPath("#" + std::to_string(c.serial())), &c);
+}
+
+TEST_F(EngineTest, RoutineFirstStepRunsAtOnceAndScaledWaitsFreezeAtTimeScaleZero) {
+    GameObject& obj = engine->CreateObject("R");
+    auto& r = obj.AddComponent<Recorder>();
+    RoutineHandle h = r.StartRoutine("Blink");
+    EXPECT_EQ(Journal().back(), "r:Blink1");
+    EXPECT_TRUE(engine->routines().IsRunning(h));
+    Frames(60);  // 1 s
+    engine->SetTimeScale(0);
+    Frames(600);  // 10 s of paused play
+    EXPECT_EQ(CountJournal("r:Blink2"), 0u);
+    engine->SetTimeScale(1);
+    Frames(59);
+    EXPECT_EQ(CountJournal("r:Blink2"), 0u);
+    Frames(2);
+    EXPECT_EQ(CountJournal("r:Blink2"), 1u);
+    EXPECT_FALSE(engine->routines().IsRunning(h));
+    // Unknown names are logged, not fatal.
+    EXPECT_FALSE(r.StartRoutine("NoSuchRoutine"));
+    EXPECT_TRUE(engine->log().Contains(
+        "Coroutine 'NoSuchRoutine' couldn't be started: Recorder has no routine of that name"));
+}
+
+TEST_F(EngineTest, RoutinesStopWithStopAllDeactivationAndRemoval) {
+    GameObject& obj = engine->CreateObject("R");
+    auto& r = obj.AddComponent<Recorder>();
+    RoutineHandle a = r.StartRoutine("Blink");
+    r.StopAllRoutines();
+    EXPECT_FALSE(engine->routines().IsRunning(a));
+    RoutineHandle b = r.StartRoutine("Blink");
+    obj.SetActive(false);
+    EXPECT_FALSE(engine->routines().IsRunning(b));
+    obj.SetActive(true);
+    RoutineHandle c = r.StartRoutine("Blink");
+    engine->Destroy(obj);
+    Frames(200);
+    EXPECT_FALSE(engine->routines().IsRunning(c));
+    EXPECT_EQ(CountJournal("r:Blink2"), 0u);
+    EXPECT_EQ(engine->routines().liveCount(), 0u);
+}
+
+TEST_F(EngineTest, RoutineCanWaitForFramesAndForAnotherRoutine) {
+    GameObject& obj = engine->CreateObject("R");
+    auto& r = obj.AddComponent<Recorder>();
+    std::vector<int64_t> marks;
+    auto inner = [&]() -> Routine {
+        co_await NextFrame{};
+        marks.push_back(engine->time().frameCount);
+        co_await NextFrame{};
+        marks.push_back(engine->time().frameCount);
+    };
+    RoutineHandle innerHandle = r.StartRoutine(inner());
+    auto outer = [&]() -> Routine {
+        co_await WaitRoutine{innerHandle};
+        marks.push_back(-engine->time().frameCount);
+    };
+    r.StartRoutine(outer());
+    Frames(3);
+    EXPECT_EQ(marks, (std::vector<int64_t>{1, 2, -2}));
+}
+
+TEST_F(EngineTest, AsyncSceneLoadReplacesTheSceneAtTheNextFrameAndKeepsSurvivors) {
+    std::string err;
+    ASSERT_TRUE(engine->LoadSceneNow("First", err)) << err;
+    EXPECT_EQ(engine->activeSceneName(), "First");
+    GameObject* keeper = engine->Find("Keeper");
+    ASSERT_NE(keeper, nullptr);
+    Frames(30);
+    EXPECT_NEAR(engine->time().timeSinceLevelLoad(), 0.5, 1e-9);
+    // References across the scene resolve at load.
+    GameObject* root = engine->Find("Root");
+    EXPECT_EQ(root->GetComponent<Recorder>()->other.get(), engine->FindByPath("Root/Child"));
+    EXPECT_EQ(engine->CountWithTag("Thing"), 2u);  // "Hidden" is inactive
+
+    ASSERT_TRUE(engine->LoadSceneAsync("Second"));
+    EXPECT_EQ(engine->activeSceneName(), "First");  // begins now, replaces later
+    EXPECT_NE(engine->Find("Root"), nullptr);
+    Frames(1);
+    EXPECT_EQ(engine->activeSceneName(), "Second");
+    EXPECT_EQ(engine->Find("Root"), nullptr);
+    EXPECT_EQ(engine->Find("Keeper"), keeper);
+    EXPECT_NE(engine->Find("Only"), nullptr);
+    EXPECT_EQ(CountJournal("root:OnDestroy"), 1u);
+    EXPECT_NEAR(engine->time().timeSinceLevelLoad(), 1.0 / 60.0, 1e-9);
+
+    EXPECT_FALSE(engine->LoadSceneAsync("Nowhere"));
+    EXPECT_TRUE(engine->log().Contains(
+        "Scene 'Nowhere' couldn't be loaded because it has not been added to the build list or does not exist"));
+    Frames(1);
+    EXPECT_EQ(engine->activeSceneName(), "Second");
+}
+
+TEST_F(EngineTest, BadSceneDataNamesFileObjectAndFieldAndLeavesTheOldScene) {
+    std::string err;
+    ASSERT_TRUE(engine->LoadSceneNow("Second", err));
+    Journal().clear();
+    EXPECT_FALSE(engine->LoadSceneNow("Broken", err));
+    EXPECT_NE(err.find("Broken.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("object 'Bad'"), std::string::npos) << err;
+    EXPECT_NE(err.find("field 'nosuchfield'"), std::string::npos) << err;
+    EXPECT_TRUE(Journal().empty());  // nothing of the bad scene ran
+    EXPECT_EQ(engine->activeSceneName(), "Second");
+    EXPECT_NE(engine->Find("Only"), nullptr);
+
+    struct Case {
+        const char* json;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {R"([{"name":"X","components":[{"kind":"Nope"}]}])", "component 'Nope': unknown component kind"},
+        {R"([{"name":"X","components":[{"kind":"Recorder","fields":{"value":"ten"}}]}])",
+         "field 'value': expected an integer"},
+        {R"([{"name":"X","components":[{"kind":"Recorder","fields":{"value":1.5}}]}])", "expected an integer"},
+        {R"([{"name":"X","components":[{"kind":"Recorder","fields":{"other":"Missing/Thing"}}]}])",
+         "no object at path 'Missing/Thing'"},
+        {R"([{"name":"X","components":[{"kind":"Recorder","fields":{"updates":3}}]}])", "run-time state"},
+        {R"([{"name":"X","colour":"red"}])", "unknown key 'colour'"},
+        {R"([{"name":"X","layer":40}])", "layer must be 0 to 31"},
+        {R"([{"name":"X","position":[1,2]}])", "field 'position'"},
+        {R"([{"template":"missing_tpl"}])", "missing_tpl"},
+    };
+    size_t before = engine->objectCount();
+    for (const Case& c : cases) {
+        std::string e;
+        EXPECT_FALSE(engine->AddObjectsFromJson(Json::parse(c.json), "case.json", e)) << c.json;
+        EXPECT_NE(e.find(c.expect), std::string::npos) << c.json << " -> " << e;
+        EXPECT_NE(e.find("case.json"), std::string::npos) << e;
+    }
+    EXPECT_EQ(engine->objectCount(), before);  // half-built objects were freed
+    EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(EngineTest, FixedStepsFollowScaledTimeAndUpdateRunsEveryFrame) {
+    struct Stepper : Component {
+        int fixed = 0;
+        void FixedUpdate() override { ++fixed; }
+    };
+    RegisterKind<Stepper>("Stepper");
+    GameObject& obj = engine->CreateObject("S");
+    auto& s = obj.AddComponent<Stepper>();
+    Frames(1);  // starts
+    s.fixed = 0;
+    Frames(60);  // 1 s at the default 0.02 s step
+    EXPECT_EQ(s.fixed, 50);
+    engine->SetTimeScale(0);
+    Frames(60);
+    EXPECT_EQ(s.fixed, 50);
+}
+
+TEST(Placement, ChildrenFollowTheirParent) {
+    eng::EngineConfig cfg;
+    cfg.echoLog = false;
+    cfg.prefsPath = (std::filesystem::temp_directory_path() / "primeval-placement-prefs.json").string();
+    Engine engine(cfg);
+    GameObject& parent = engine.CreateObject("P");
+    GameObject& child = engine.CreateObject("C", &parent.transform());
+    child.transform().SetLocalPosition({0, 0, 2});
+    parent.transform().SetPosition({10, 0, 0});
+    parent.transform().SetRotation(Quat::Euler(0, 90, 0));
+    Vec3 p = child.transform().position();
+    EXPECT_NEAR(p.x, 12, 1e-4f);
+    EXPECT_NEAR(p.z, 0, 1e-4f);
+    child.transform().SetParent(nullptr, true);
+    EXPECT_NEAR(child.transform().position().x, 12, 1e-4f);
+    child.transform().LookAt({12, 0, 10});
+    EXPECT_NEAR(child.transform().forward().z, 1, 1e-4f);
+    child.transform().Translate({0, 0, 1});
+    EXPECT_NEAR(child.transform().position().z, 1, 1e-4f);
+    child.transform().Rotate(Vec3::Up(), 90);
+    EXPECT_NEAR(child.transform().forward().x, 1, 1e-4f);
+    std::filesystem::remove(cfg.prefsPath);
+}
