@@ -176,7 +176,10 @@ bool SplitJsonValues(std::string_view text, std::vector<Json>& out, std::string&
     return true;
 }
 
-Console::Console(eng::Engine& engine, double frameDt) : engine_(engine), frameDt_(frameDt) { AddBuiltins(); }
+Console::Console(eng::Engine& engine, double frameDt) : engine_(engine), frameDt_(frameDt) {
+    AddBuiltins();
+    for (const auto& [name, handler] : engine.consoleCommands()) AddCommand(name, handler);
+}
 
 void Console::AddCommand(std::string name, Handler handler) { commands_[std::move(name)] = std::move(handler); }
 

@@ -66,6 +66,12 @@ public:
     virtual void AfterLateUpdate(double /*dt*/) {}
 };
 
+// A console command offered by a service: the words after the command name and
+// the raw rest of the line in, the answer's members out (without "ok"); false
+// with out["error"] set on failure. The app's console picks these up.
+using ConsoleHandler =
+    std::function<bool(const std::vector<std::string>& words, std::string_view rest, Json& out)>;
+
 struct EngineConfig {
     std::string assetsRoot = "assets";
     std::string prefsPath;  // empty: the per-user default
@@ -109,6 +115,12 @@ public:
         serviceOrder_.push_back(std::move(s));
         return ref;
     }
+
+    // Console commands registered by services (see ConsoleHandler).
+    void AddConsoleCommand(std::string name, ConsoleHandler handler) {
+        consoleCommands_.emplace_back(std::move(name), std::move(handler));
+    }
+    const std::vector<std::pair<std::string, ConsoleHandler>>& consoleCommands() const { return consoleCommands_; }
 
     // ---- Objects
     // A new empty object; active unless its parent is inactive.
@@ -237,6 +249,7 @@ private:
 
     std::unordered_map<std::type_index, EngineService*> services_;
     std::vector<std::unique_ptr<EngineService>> serviceOrder_;
+    std::vector<std::pair<std::string, ConsoleHandler>> consoleCommands_;
 
     std::vector<ObjectSlot> objects_;
     std::vector<uint32_t> freeObjects_;
