@@ -108,6 +108,7 @@ void RegisterWorldKinds() {
     RegisterKind<Terrain>("Terrain");
     RegisterKind<Water>("Water");
     RegisterKind<Model>("Model");
+    RegisterKind<Camera>("Camera");
 }
 
 }  // namespace eng

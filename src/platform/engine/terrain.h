@@ -65,6 +65,21 @@ public:
     }
 };
 
+// A view into the scene. The renderer draws from the object tagged
+// "MainCamera"; rays "from the view" start at its position along its forward.
+class Camera : public Component {
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 1000;
+    static void Describe(TypeBuilder<Camera>& t) {
+        t.field("fieldOfView", &Camera::fieldOfView);
+        t.field("nearClip", &Camera::nearClip);
+        t.field("farClip", &Camera::farClip);
+    }
+};
+
+// Registers Terrain, Water, Model and Camera.
 void RegisterWorldKinds();
 
 }  // namespace eng
