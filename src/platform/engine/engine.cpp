@@ -487,22 +487,30 @@ void Engine::FreeObjectTree(GameObject& root) {
 // ---------------------------------------------------------------------------
 // Lookups
 
-GameObject* Engine::FindWithTag(std::string_view tag) const {
+const Engine::SerialSet* Engine::TagSet(std::string_view tag) const {
+    for (const TagCacheEntry& e : tagCache_)
+        if (e.name && e.name->size() == tag.size() && std::equal(tag.begin(), tag.end(), e.name->begin()))
+            return e.set;
     auto it = activeByTag_.find(tag);
-    if (it == activeByTag_.end() || it->second.empty()) return nullptr;
-    return it->second.begin()->second;
+    if (it == activeByTag_.end()) return nullptr;
+    tagCache_[tagCacheNext_++ & 3u] = {&it->first, &it->second};
+    return &it->second;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    const SerialSet* set = TagSet(tag);
+    return set && !set->empty() ? set->begin()->second : nullptr;
 }
 
 void Engine::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
     out.clear();
-    auto it = activeByTag_.find(tag);
-    if (it == activeByTag_.end()) return;
-    for (const auto& [serial, obj] : it->second) out.push_back(obj);
+    if (const SerialSet* set = TagSet(tag))
+        for (const auto& [serial, obj] : *set) out.push_back(obj);
 }
 
 size_t Engine::CountWithTag(std::string_view tag) const {
-    auto it = activeByTag_.find(tag);
-    return it == activeByTag_.end() ? 0 : it->second.size();
+    const SerialSet* set = TagSet(tag);
+    return set ? set->size() : 0;
 }
 
 GameObject* Engine::Find(std::string_view name) const {

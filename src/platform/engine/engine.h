@@ -55,9 +55,10 @@ struct TimeState {
 class EngineService {
 public:
     virtual ~EngineService() = default;
-    // The scene document, before its objects are created; a false return with
-    // `err` set stops the load.
-    virtual bool OnSceneLoading(const Json& /*sceneDoc*/, const std::string& /*file*/, std::string& /*err*/) { return true; }
+    // The scene's "settings" block (an empty object when it has none), after
+    // the new scene's objects were built but before the old scene is removed;
+    // a false return with `err` set stops the load.
+    virtual bool OnSceneLoading(const Json& /*settings*/, const std::string& /*file*/, std::string& /*err*/) { return true; }
     // After the scene's objects exist (but before their first frame).
     virtual void OnSceneLoaded() {}
     virtual void OnSceneUnloading() {}
@@ -190,7 +191,8 @@ public:
     void OnNameChanged(GameObject& obj, const std::string& oldName);
     void AttachComponent(GameObject& obj, std::unique_ptr<Component> c, const TypeInfo& type);
 
-    // Services iterate these for their components.
+    // Services iterate these for their components. The callback must not
+    // activate, deactivate, add or remove components (copy the list first).
     template <class F>
     void ForEachComponent(const TypeInfo& kind, F&& f) const {
         if (kind.id < kindIndex_.size())
@@ -217,6 +219,16 @@ private:
     };
     using SerialSet = std::set<std::pair<uint64_t, GameObject*>>;
     using ComponentSet = std::set<std::pair<uint64_t, Component*>>;
+    // Every creature looks up "Player" every frame: the last few tags looked
+    // up skip the string hash. Map nodes never move and are never erased, so
+    // the cached pointers stay valid.
+    const SerialSet* TagSet(std::string_view tag) const;
+    struct TagCacheEntry {
+        const std::string* name = nullptr;
+        const SerialSet* set = nullptr;
+    };
+    mutable TagCacheEntry tagCache_[4];
+    mutable unsigned tagCacheNext_ = 0;
 
     GameObject& AllocateObject(std::string_view name);
     void FreeObjectTree(GameObject& obj);  // unregistered objects only (failed builds)

@@ -9,30 +9,31 @@ namespace eng {
 // ---------------------------------------------------------------------------
 // Transform
 
-void Transform::Touch() {
-    ++version_;
+void Transform::TouchChildren() {
     for (GameObject* c : children_) c->transform_.Touch();
 }
 
 Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->transform_.TransformPoint(localPosition_);
-}
+Vec3 Transform::ParentedPosition() const { return parent_->transform_.TransformPoint(localPosition_); }
 
-void Transform::SetPosition(Vec3 p) {
-    localPosition_ = parent_ ? parent_->transform_.InverseTransformPoint(p) : p;
+void Transform::SetParentedPosition(Vec3 p) {
+    localPosition_ = parent_->transform_.InverseTransformPoint(p);
     Touch();
 }
 
-Quat Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->transform_.rotation() * localRotation_;
+Quat Transform::ParentedRotation() const { return parent_->transform_.rotation() * localRotation_; }
+
+namespace {
+// Rotations that are already unit length (nearly always) skip the square root.
+Quat UnitOrNormalized(Quat q) {
+    float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return (n > 0.99999f && n < 1.00001f) ? q : Normalize(q);
 }
+}  // namespace
 
 void Transform::SetRotation(Quat q) {
-    localRotation_ = parent_ ? Normalize(parent_->transform_.rotation().Inverse() * q) : Normalize(q);
+    localRotation_ = parent_ ? UnitOrNormalized(parent_->transform_.rotation().Inverse() * q) : UnitOrNormalized(q);
     Touch();
 }
 

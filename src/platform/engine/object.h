@@ -32,9 +32,17 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     // World placement.
-    Vec3 position() const;
-    void SetPosition(Vec3 p);
-    Quat rotation() const;
+    // Root objects (most creatures and props) take the inline fast path.
+    Vec3 position() const { return parent_ ? ParentedPosition() : localPosition_; }
+    void SetPosition(Vec3 p) {
+        if (parent_) {
+            SetParentedPosition(p);
+            return;
+        }
+        localPosition_ = p;
+        Touch();
+    }
+    Quat rotation() const { return parent_ ? ParentedRotation() : localRotation_; }
     void SetRotation(Quat q);
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
@@ -81,7 +89,14 @@ private:
     friend class Engine;
     friend class GameObject;
     friend class SceneBuilder;
-    void Touch();
+    void Touch() {
+        ++version_;
+        if (!children_.empty()) TouchChildren();
+    }
+    void TouchChildren();
+    Vec3 ParentedPosition() const;
+    void SetParentedPosition(Vec3 p);
+    Quat ParentedRotation() const;
 
     GameObject* owner_;
     GameObject* parent_ = nullptr;

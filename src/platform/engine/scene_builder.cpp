@@ -319,16 +319,17 @@ bool Engine::LoadSceneFileNow(const std::string& path, std::string& err) {
         b.Abandon();
         return false;
     }
-    UnloadScene();
+    // Services read (and check) the scene's settings before the old scene
+    // goes, so bad settings also leave the old scene running.
     static const Json kNoSettings = Json::object();
     const Json& settings = doc.contains("settings") ? doc["settings"] : kNoSettings;
     for (auto& s : serviceOrder_) {
         if (!s->OnSceneLoading(settings, path, err)) {
             b.Abandon();
-            activeScene_ = name;
             return false;
         }
     }
+    UnloadScene();
     activeScene_ = name;
     time_.levelLoadTime = time_.time;
     for (GameObject* r : b.roots()) RegisterTree(*r);

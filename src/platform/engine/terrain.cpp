@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/engine/engine.h"
+
 namespace eng {
 
 namespace {
@@ -104,11 +106,20 @@ Vec3 Terrain::NormalAt(float x, float z) const {
     return Normalize(Vec3{-hx, 2 * e, -hz});
 }
 
+void SnapToGround::Awake() {
+    Terrain* terrain = engine().FindFirst<Terrain>();
+    if (!terrain) return;
+    if (terrain->heights().empty()) terrain->Rebuild();
+    Vec3 p = transform().position();
+    transform().SetPosition({p.x, terrain->HeightAt(p.x, p.z) + offset, p.z});
+}
+
 void RegisterWorldKinds() {
     RegisterKind<Terrain>("Terrain");
     RegisterKind<Water>("Water");
     RegisterKind<Model>("Model");
     RegisterKind<Camera>("Camera");
+    RegisterKind<SnapToGround>("SnapToGround");
 }
 
 }  // namespace eng

@@ -79,7 +79,16 @@ public:
     }
 };
 
-// Registers Terrain, Water, Model and Camera.
+// Puts its object on the first Terrain's surface (plus `offset`) when created,
+// so level data can place props by x and z alone.
+class SnapToGround : public Component {
+public:
+    float offset = 0;
+    static void Describe(TypeBuilder<SnapToGround>& t) { t.field("offset", &SnapToGround::offset); }
+    void Awake() override;
+};
+
+// Registers Terrain, Water, Model, Camera and SnapToGround.
 void RegisterWorldKinds();
 
 }  // namespace eng

@@ -455,6 +455,24 @@ public:
         info_.ops.push_back(std::move(o));
         return *this;
     }
+    // A const operation: the same, for getters.
+    template <class R, class... A>
+    TypeBuilder& op(std::string name, R (T::*fn)(A...) const) {
+        OpInfo o;
+        o.name = std::move(name);
+        o.arity = sizeof...(A);
+        o.invoke = [fn](Component& c, const std::vector<Json>& args, Json& result, CodecContext& ctx,
+                        std::string& err) {
+            if (args.size() != sizeof...(A)) {
+                err = "expects " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(args.size());
+                return false;
+            }
+            return InvokeConst<R, A...>(static_cast<const T&>(c), fn, args, result, ctx, err,
+                                        std::index_sequence_for<A...>{});
+        };
+        info_.ops.push_back(std::move(o));
+        return *this;
+    }
     // A read-only property, read by `get` like a field.
     template <class R>
     TypeBuilder& property(std::string name, R (T::*fn)() const) {
@@ -507,6 +525,19 @@ private:
         } else {
             result = Codec<std::decay_t<R>>::Save((self.*fn)(std::get<I>(values)...));
         }
+        return true;
+    }
+    template <class R, class... A, size_t... I>
+    static bool InvokeConst(const T& self, R (T::*fn)(A...) const, const std::vector<Json>& args, Json& result,
+                            CodecContext& ctx, std::string& err, std::index_sequence<I...>) {
+        std::tuple<std::decay_t<A>...> values;
+        bool ok = true;
+        ((ok = ok && LoadArg<I>(std::get<I>(values), args[I], ctx, err)), ...);
+        if (!ok) return false;
+        if constexpr (std::is_void_v<R>)
+            (self.*fn)(std::get<I>(values)...);
+        else
+            result = Codec<std::decay_t<R>>::Save((self.*fn)(std::get<I>(values)...));
         return true;
     }
     template <size_t I, class V>
