@@ -3,6 +3,15 @@
 #include <cstdlib>
 
 #include "app/console.h"
+#include "creatures/creature_kinds.h"
+#include "level/level_kinds.h"
+#include "platform/anim/animation_service.h"
+#include "platform/audio/audio_service.h"
+#include "platform/engine/terrain.h"
+#include "platform/nav/navigation_service.h"
+#include "platform/physics/physics_service.h"
+#include "platform/shooter/shooter_kinds.h"
+#include "platform/ui/ui_setup.h"
 
 #ifndef PRIMEVAL_ASSETS_DIR
 #define PRIMEVAL_ASSETS_DIR "assets"
@@ -15,7 +24,17 @@ std::string DefaultAssetsRoot() {
     return PRIMEVAL_ASSETS_DIR;
 }
 
-void RegisterAllKinds() {}
+void RegisterAllKinds() {
+    eng::RegisterWorldKinds();
+    eng::RegisterPhysicsKinds();
+    eng::RegisterNavKinds();
+    eng::RegisterAnimKinds();
+    eng::RegisterAudioKinds();
+    eng::RegisterUiKinds();
+    shooter::RegisterShooterKinds();
+    level::RegisterLevelKinds();
+    creatures::RegisterCreatureKinds();
+}
 
 std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     RegisterAllKinds();
@@ -24,7 +43,19 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     cfg.prefsPath = options.prefsPath;
     cfg.seed = options.seed;
     cfg.echoLog = options.echoLog;
-    return std::make_unique<eng::Engine>(cfg);
+    auto engine = std::make_unique<eng::Engine>(cfg);
+    // Order matters within a frame phase: physics steps first; agents move
+    // objects before animation reads their speed; audio and the user interface
+    // see the frame's final placements.
+    eng::InstallPhysicsService(*engine);
+    eng::InstallNavService(*engine);
+    eng::InstallAnimService(*engine);
+    eng::InstallAudioService(*engine, options.audioDevice);
+    eng::PlatformConfig platform;
+    platform.linkMode = options.audioDevice ? eng::LinkMode::Auto : eng::LinkMode::LogOnly;
+    eng::InstallUiServices(*engine, platform);
+    for (auto& [name, handler] : eng::UiConsoleCommands(*engine)) engine->AddConsoleCommand(name, handler);
+    return engine;
 }
 
 void AddServiceCommands(Console&, eng::Engine&) {}

@@ -17,7 +17,7 @@ struct GameOptions {
     std::string prefsPath;   // empty: the per-user default
     uint64_t seed = 1;
     bool echoLog = true;
-    bool audioDevice = false;  // open a real audio device (windowed play)
+    bool audioDevice = false;  // windowed play: a real audio device, and links open in the browser
 };
 
 // The assets folder baked in at build time, unless PRIMEVAL_ASSETS is set.

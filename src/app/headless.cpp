@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/console.h"
+#include "app/demo.h"
 #include "app/game_setup.h"
 
 namespace app {
@@ -85,6 +86,18 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
 }
 
 int RunHeadless(const RunOptions& o) {
+    if (o.demo) {
+        DemoOptions d;
+        if (o.seconds > 0) d.seconds = o.seconds;
+        d.dt = o.dt;
+        d.seed = o.seed;
+        d.prefsPath = o.prefsPath;
+        d.assetsRoot = o.assetsRoot;
+        if (!o.scene.empty()) d.scene = o.scene;
+        DemoResult r = RunDemo(d, std::cout);
+        if (!r.ok) std::cerr << "error: " << r.error << "\n";
+        return r.ok ? 0 : 1;
+    }
     GameOptions g;
     g.assetsRoot = o.assetsRoot;
     g.prefsPath = o.prefsPath;

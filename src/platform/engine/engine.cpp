@@ -19,8 +19,15 @@ bool KindUsesPhase(const TypeInfo& t, int phase) {
 }
 }  // namespace
 
+namespace {
+uint64_t NextEngineId() {
+    static uint64_t next = 0;
+    return ++next;
+}
+}  // namespace
+
 Engine::Engine(const EngineConfig& config)
-    : config_(config), prefs_(log_), random_(config.seed), routines_(time_.time) {
+    : config_(config), instanceId_(NextEngineId()), prefs_(log_), random_(config.seed), routines_(time_.time) {
     log_.SetEcho(config.echoLog);
     std::filesystem::path prefsPath =
         config.prefsPath.empty() ? Preferences::DefaultPath() : std::filesystem::path(config.prefsPath);

@@ -102,6 +102,9 @@ public:
     WallClock& clock() { return clock_; }
     RoutineScheduler& routines() { return routines_; }
     const EngineConfig& config() const { return config_; }
+    // Unique for every engine made in this process (addresses can repeat), so
+    // class-wide caches can tell whether what they hold belongs to this engine.
+    uint64_t instanceId() const { return instanceId_; }
 
     // ---- Services, by type
     template <class S>
@@ -250,6 +253,7 @@ private:
     void ReadBuildList();
 
     EngineConfig config_;
+    uint64_t instanceId_;
     Log log_;
     Preferences prefs_;
     Input input_;

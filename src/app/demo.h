@@ -1,0 +1,67 @@
+// The demo: "Tropical" played headless by an autopilot that looks for the
+// nearest living creature in sight, turns to it, walks into range and fires,
+// all through the same input layers a player uses. It revives after game over
+// and presses "Next" on the level-complete panel, so it plays wave after wave.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace eng {
+class Engine;
+class GameObject;
+}  // namespace eng
+
+namespace app {
+
+struct DemoOptions {
+    double seconds = 90;  // game seconds to play
+    double dt = 1.0 / 60.0;
+    uint64_t seed = 1;
+    std::string scene = "Tropical";
+    std::string prefsPath;   // empty: a fresh temporary store, removed afterwards
+    std::string assetsRoot;  // empty: the default
+    bool quiet = false;      // no progress lines (tests)
+};
+
+struct DemoResult {
+    bool ok = false;
+    std::string error;
+    int wavesCompleted = 0;
+    int kills = 0;
+    int32_t coins = 0;
+    int shots = 0;
+    int revives = 0;
+    long long frames = 0;
+    double gameSeconds = 0;
+    double wallSeconds = 0;
+    double speedFactor() const { return wallSeconds > 0 ? gameSeconds / wallSeconds : 0; }
+};
+
+// Steers the player rig of `engine` toward creatures for one frame.
+class Autopilot {
+public:
+    explicit Autopilot(eng::Engine& engine) : engine_(engine) {}
+    // Call before each engine step.
+    void Drive();
+    int shots() const { return shots_; }
+    int revives() const { return revives_; }
+    int levelsAdvanced() const { return advanced_; }
+
+private:
+    eng::GameObject* PickTarget(eng::GameObject& player, eng::GameObject& camera);
+    void PressPanelButtons();
+
+    eng::Engine& engine_;
+    bool fireDown_ = false;
+    int shots_ = 0;
+    int revives_ = 0;
+    int advanced_ = 0;
+    double panelSince_ = -1;
+    std::string lastPanel_;
+};
+
+DemoResult RunDemo(const DemoOptions& options, std::ostream& out);
+
+}  // namespace app

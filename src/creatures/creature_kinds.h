@@ -1,0 +1,6 @@
+// Registers the creature component kinds.
+#pragma once
+
+namespace creatures {
+void RegisterCreatureKinds();
+}

@@ -1,0 +1,174 @@
+#include "creatures/dino_ai.h"
+
+#include "level/game_master.h"
+#include "level/pref_keys.h"
+#include "level/score_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/rigidbody.h"
+
+namespace creatures {
+
+float DinoAi::health = 0;
+
+void DinoAi::Describe(eng::TypeBuilder<DinoAi>& t) {
+    t.state("agent", &DinoAi::agent);
+    t.field("anim", &DinoAi::anim);
+    t.field("Attacksound", &DinoAi::Attacksound);
+    t.field("Targets", &DinoAi::Targets);
+    t.field("Speed", &DinoAi::Speed);
+    t.field("targetPosition", &DinoAi::targetPosition);
+    t.field("Player", &DinoAi::Player);
+    t.field("PlayerDistance", &DinoAi::PlayerDistance);
+    t.field("timethink", &DinoAi::timethink);
+    t.field("run", &DinoAi::run);
+    t.field("painEffect", &DinoAi::painEffect);
+    t.state("index", &DinoAi::index);
+    t.state("distance", &DinoAi::distance);
+    t.field("attacktime", &DinoAi::attacktime);
+    t.field("BulletHit", &DinoAi::BulletHit);
+    t.field("BloodSpawn", &DinoAi::BloodSpawn);
+    t.field("Blood", &DinoAi::Blood);
+    t.state("fireCounter", &DinoAi::fireCounter);
+    t.field("fireDelay", &DinoAi::fireDelay);
+    t.shared("health", &DinoAi::health);
+    t.state("togle", &DinoAi::togle);
+    t.op("ApplyDamage", &DinoAi::ApplyDamage);
+}
+
+void DinoAi::Start() {
+    anim = eng::Ref<eng::AnimatorComponent>(GetComponent<eng::AnimatorComponent>());
+    togle = true;
+    fireDelay = kAttackInterval;
+    Player = engine().FindWithTag("Player");
+    painEffect = eng::Ref<level::bloodFind>(engine().FindFirst<level::bloodFind>());
+    Targets.assign(kWaypointCount, eng::ObjectRef());
+    char name[16];
+    for (int i = 0; i < kWaypointCount; ++i) {
+        std::snprintf(name, sizeof name, "Waypoint%d", i + 1);
+        Targets[static_cast<size_t>(i)] = engine().Find(name);
+    }
+    agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
+}
+
+void DinoAi::SetAnimState(int v) {
+    if (eng::AnimatorComponent* a = anim.get()) a->SetInteger("AnimState", v);
+}
+
+void DinoAi::Update() {
+    eng::GameObject* player = engine().FindWithTag("Player");
+    Player = player;
+    fireCounter += static_cast<float>(engine().time().deltaTime);
+    if (!player) return;  // nothing to measure against
+    const eng::Vec3 self = transform().position();
+    const eng::Vec3 playerPos = player->transform().position();
+    const float d = eng::Distance(playerPos, self);
+    PlayerDistance = d;
+
+    if (BulletHit == 1) {
+        if (d > kRoamBeyond) {
+            Roam(self);
+        } else if (d > kAttackWithin && d < kRoamBeyond) {
+            Chase(playerPos);
+        } else if (d < kAttackWithin) {
+            if (eng::NavAgent* a = agent.get()) {
+                a->SetDestination(playerPos);
+                a->speed = 0;
+            }
+            SetAnimState(3);
+            Attack(playerPos);
+        }
+        // Exactly 35 or exactly 10: nothing more this frame.
+    } else if (BulletHit == 2 || BulletHit == 3) {
+        if (d > kAttackWithin) {
+            Chase(playerPos);
+        } else if (d < kAttackWithin) {
+            SetAnimState(3);
+            if (eng::NavAgent* a = agent.get()) {
+                a->SetDestination(playerPos);
+                a->speed = 0;
+            }
+            Attack(playerPos);
+        }
+    } else if (BulletHit >= 4) {
+        Die();
+    }
+    // 0 or less: nothing more this frame.
+}
+
+void DinoAi::Roam(eng::Vec3 self) {
+    if (timethink <= 0) {
+        timethink = engine().random().Range(200, 400);
+        index = engine().random().Range(0, static_cast<int>(Targets.size()));
+        targetPosition = index < static_cast<int>(Targets.size()) ? Targets[static_cast<size_t>(index)] : eng::ObjectRef();
+        return;
+    }
+    timethink -= 1;
+    eng::GameObject* target = targetPosition.get();
+    eng::NavAgent* a = agent.get();
+    if (!target) {
+        // An empty waypoint slot: stand, and pick again when the countdown ends.
+        SetAnimState(0);
+        if (a) {
+            a->speed = 0;
+            a->SetDestination(self);
+        }
+        return;
+    }
+    distance = eng::Distance(target->transform().position(), self);
+    if (distance < kArrivedWithin) {
+        SetAnimState(0);
+        if (a) {
+            a->speed = 0;
+            a->SetDestination(self);
+        }
+    } else {
+        SetAnimState(1);
+        if (a) {
+            a->speed = kWalkSpeed;
+            a->SetDestination(target->transform().position());
+        }
+    }
+}
+
+void DinoAi::Chase(eng::Vec3 playerPos) {
+    if (eng::NavAgent* a = agent.get()) {
+        a->SetDestination(playerPos);
+        a->speed = kChaseSpeed;
+    }
+    SetAnimState(2);
+}
+
+void DinoAi::Attack(eng::Vec3 playerPos) {
+    // Face the player, staying upright.
+    eng::Vec3 self = transform().position();
+    eng::Vec3 flat{playerPos.x - self.x, 0, playerPos.z - self.z};
+    if (eng::LengthSquared(flat) > 1e-8f) transform().SetRotation(eng::Quat::LookRotation(flat));
+    if (fireCounter > fireDelay) {
+        if (engine().prefs().GetString(level::prefkeys::kSoundOn) == "True")
+            if (eng::AudioSource* source = GetComponent<eng::AudioSource>()) source->PlayOneShot(Attacksound);
+        if (level::bloodFind* blood = painEffect.get())
+            if (eng::ClipAnimation* effect = blood->gameObject().GetComponent<eng::ClipAnimation>()) effect->Play();
+        fireCounter = 0;
+    }
+}
+
+void DinoAi::Die() {
+    if (eng::NavAgent* a = agent.get()) a->speed = 0;
+    if (eng::AnimatorComponent* a = anim.get()) a->SetBool("die", true);
+    engine().Destroy(gameObject(), kRemovalDelay);
+    if (eng::Rigidbody* body = GetComponent<eng::Rigidbody>()) body->SetKinematic(true);
+    if (togle) {
+        if (eng::GameObject* gm = engine().Find("GameManager")) {
+            if (level::GameMaster* master = gm->GetComponent<level::GameMaster>()) master->totalEnemy -= 1;
+            if (level::ScoreManager* store = gm->GetComponent<level::ScoreManager>()) store->AddScore(kKillReward);
+        }
+        togle = false;
+    }
+}
+
+void DinoAi::ApplyDamage() {
+    if (BulletHit <= 3) BulletHit += 1;
+    engine().log().Info("Got hit");
+}
+
+}  // namespace creatures

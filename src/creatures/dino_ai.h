@@ -1,0 +1,70 @@
+// DinoAi: one dinosaur. Roams between the twenty "Waypoint" objects while the
+// player is far, runs at the player in the middle band, stands and attacks
+// close up; three hits kill it, paying 20 coins once, and it is removed 4.4 s
+// after its first death frame. Distances to the player are measured every
+// frame; shots reach it through the shooter package's hit interface.
+#pragma once
+
+#include <vector>
+
+#include "level/health_find.h"
+#include "platform/anim/animator_component.h"
+#include "platform/audio/audio_source_component.h"
+#include "platform/engine/component.h"
+#include "platform/engine/type_registry.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/shooter/weapon_hit.h"
+
+namespace creatures {
+
+class DinoAi : public eng::Component, public shooter::WeaponHitReceiver {
+public:
+    eng::Ref<eng::AnimatorComponent> anim;
+    eng::AudioClipRef Attacksound;
+    std::vector<eng::ObjectRef> Targets;
+    float Speed = 1;  // not read
+    eng::ObjectRef targetPosition;
+    eng::ObjectRef Player;
+    float PlayerDistance = 0;
+    int32_t timethink = 0;
+    bool run = false;  // not read
+    eng::Ref<level::bloodFind> painEffect;
+    float attacktime = 15;  // not read
+    int32_t BulletHit = 1;
+    eng::ObjectRef BloodSpawn;  // not read
+    eng::ObjectRef Blood;       // not read
+    float fireDelay = 0;
+    static float health;  // not read
+
+    static constexpr float kRoamBeyond = 35;
+    static constexpr float kAttackWithin = 10;
+    static constexpr float kArrivedWithin = 2;
+    static constexpr float kWalkSpeed = 3;
+    static constexpr float kChaseSpeed = 6;
+    static constexpr float kAttackInterval = 2.11f;
+    static constexpr double kRemovalDelay = 4.4;
+    static constexpr int kKillReward = 20;
+    static constexpr int kWaypointCount = 20;
+
+    static void Describe(eng::TypeBuilder<DinoAi>& t);
+
+    void Start() override;
+    void Update() override;
+    void ApplyDamage();
+    void OnWeaponHit(const shooter::WeaponHit&) override { ApplyDamage(); }
+
+private:
+    void Roam(eng::Vec3 self);
+    void Chase(eng::Vec3 playerPos);
+    void Attack(eng::Vec3 playerPos);
+    void Die();
+    void SetAnimState(int v);
+
+    eng::Ref<eng::NavAgent> agent;
+    int32_t index = 0;
+    float distance = 0;
+    float fireCounter = 0;
+    bool togle = false;
+};
+
+}  // namespace creatures

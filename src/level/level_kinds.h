@@ -1,0 +1,6 @@
+// Registers the level-play component kinds.
+#pragma once
+
+namespace level {
+void RegisterLevelKinds();
+}

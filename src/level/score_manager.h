@@ -1,0 +1,40 @@
+// ScoreManager: the progress store. Holds the coin balance, shows it in a text
+// widget and keeps it under "HightScore", written and flushed every frame.
+// One per scene that shows or changes coins; reached through Instance().
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/component.h"
+#include "platform/engine/type_registry.h"
+#include "platform/ui/text.h"
+
+namespace level {
+
+class ScoreManager : public eng::Component {
+public:
+    int32_t score = 0;
+    eng::Ref<eng::Text> scoreText;
+
+    static void Describe(eng::TypeBuilder<ScoreManager>& t);
+
+    // The current scene's store: the cached one while it lives, otherwise the
+    // first ScoreManager of the scene (absent when there is none).
+    static ScoreManager* Instance(eng::Engine& engine);
+
+    void Start() override;
+    void Update() override;
+
+    void AddScore(int amount);
+    void MinusScore(int amount);
+    void UpdateScore();
+
+private:
+    static eng::Ref<ScoreManager> _Insatance;
+    static uint64_t instanceEngine_;  // the engine `_Insatance` belongs to
+};
+
+// Adds without signed overflow: the balance saturates at the 32-bit limits.
+int32_t SaturatingAdd(int32_t a, int64_t b);
+
+}  // namespace level
