@@ -108,7 +108,9 @@ def level_ui():
                                             score_fx])
 
 
-def props(terrain_half, count):
+def props(terrain_half, count, keep_clear):
+    """Trees, palms, rocks and bushes, kept off the player's start and away
+    from `keep_clear` (waypoints and spawn points) so creatures start on open ground."""
     out = []
     kinds = [("tree", 0.35), ("palm", 0.3), ("rock", 0.25), ("bush", 0.1)]
     placed = []
@@ -118,6 +120,8 @@ def props(terrain_half, count):
         if math.hypot(x, z) < 22:
             continue  # keep the player's start clear
         if any(math.hypot(x - px, z - pz) < 7 for px, pz in placed):
+            continue
+        if any(math.hypot(x - cx, z - cz) < 9 for cx, cz in keep_clear):
             continue
         placed.append((x, z))
         r = rng.random()
@@ -162,17 +166,21 @@ def tropical():
                                    comp("TerrainCollider")]))
     objects.append(obj("Water", [comp("Water", size=[900, 900])], position=[0, -1.5, 0]))
     objects.append({"template": "player_rig", "name": "Player", "position": [0, 0.2, 0]})
+    clear = []
     for i in range(20):
         a = 2 * math.pi * i / 20 + rng.uniform(-0.1, 0.1)
         r = rng.uniform(40, 140)
-        objects.append(obj(f"Waypoint{i + 1}", [comp("SnapToGround")],
-                           position=[round(r * math.cos(a), 2), 0, round(r * math.sin(a), 2)]))
+        x, z = round(r * math.cos(a), 2), round(r * math.sin(a), 2)
+        clear.append((x, z))
+        objects.append(obj(f"Waypoint{i + 1}", [comp("SnapToGround")], position=[x, 0, z]))
     spawn = []
     for i in range(8):
         a = 2 * math.pi * i / 8 + 0.3
         r = 95 if i % 2 else 120
-        spawn.append(obj(f"SpawnPoint{i + 1}", [comp("SnapToGround", offset=0.2)],
-                         position=[round(r * math.cos(a), 2), 0, round(r * math.sin(a), 2)],
+        x, z = round(r * math.cos(a), 2), round(r * math.sin(a), 2)
+        clear.append((x, z))
+        spawn.append(obj(f"SpawnPoint{i + 1}", [comp("SnapToGround", offset=0.1)],
+                         position=[x, 0, z],
                          rotation=[0, round(-math.degrees(a) - 90, 1), 0]))
     objects.append(obj("WaveSpawner", [comp("WaveSpawner", waves=[
         {"name": "Raptor pack", "enemy": "raptor", "count": 3, "rate": 1.0},
@@ -181,7 +189,7 @@ def tropical():
         {"name": "Tyrant herd", "enemy": "trex", "count": 4, "rate": 1.0},
     ], levelno="Canvas/GamePlayPanel/LevelText",
         spawnPoints=[f"WaveSpawner/SpawnPoint{i + 1}" for i in range(8)], timeBetweenWaves=5)], spawn))
-    objects.append(obj("Props", children=props(half, 180)))
+    objects.append(obj("Props", children=props(half, 180, clear)))
     objects.append(level_ui())
     return {
         "name": "Tropical",
