@@ -97,12 +97,14 @@ def level_ui():
                                 comp("Image", color=[0.6, 0.0, 0.0, 0.35], fillAmount=1.0),
                                 comp("ClipAnimation", clips=[{"name": "blood", "length": 0.6, "wrap": "Once"}],
                                      defaultClip="blood", playAutomatically=False),
+                                comp("ClipFade", peakAlpha=0.45),
                                 comp("bloodFind")])
     score_fx = obj("ScoreEffect", [rect((0.5, 0.5), (300, 60), (0, -120)),
                                    comp("Text", text="+500", fontSize=36, alignment="MiddleCenter",
                                         color=[1, 0.85, 0.2, 1]),
                                    comp("ClipAnimation", clips=[{"name": "reward", "length": 1.2, "wrap": "Once"}],
                                         defaultClip="reward", playAutomatically=False),
+                                   comp("ClipFade", peakAlpha=1.0),
                                    comp("AudioSource", clip="reward", playOnAwake=False)])
     return obj("Canvas", [comp("Canvas")], [gameplay, pause, over, complete, promo, splash, health_img, blood,
                                             score_fx])

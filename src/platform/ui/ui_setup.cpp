@@ -1,5 +1,7 @@
 #include "platform/ui/ui_setup.h"
 
+#include "platform/ui/clip_fade.h"
+
 #include <charconv>
 
 #include "platform/ui/button.h"
@@ -37,6 +39,7 @@ void RegisterUiKinds() {
     RegisterKind<Image>("Image");
     RegisterKind<Slider>("Slider");
     RegisterKind<Button>("Button");
+    RegisterKind<ClipFade>("ClipFade");
 }
 
 void InstallUiServices(Engine& engine, const PlatformConfig& platform) {

@@ -1,0 +1,299 @@
+#include "app/scene_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/animator_component.h"
+#include "platform/engine/terrain.h"
+#include "platform/nav/nav_agent.h"
+
+namespace app {
+
+namespace {
+
+struct KindName {
+    std::string_view name;
+    ModelKindMatch match;
+};
+
+constexpr ModelKindMatch Model(eng::ModelKind k) { return {false, k, eng::MeshKind::Box}; }
+constexpr ModelKindMatch Mesh(eng::MeshKind k) { return {true, eng::ModelKind::Crate, k}; }
+
+constexpr KindName kKinds[] = {
+    {"raptor", Model(eng::ModelKind::Raptor)},
+    {"trex", Model(eng::ModelKind::TRex)},
+    {"triceratops", Model(eng::ModelKind::Triceratops)},
+    {"deer", Model(eng::ModelKind::Deer)},
+    {"enemy", Model(eng::ModelKind::EnemyCreature)},
+    {"npc", Model(eng::ModelKind::Npc)},
+    {"tree", Model(eng::ModelKind::Tree)},
+    {"palm", Model(eng::ModelKind::PalmTree)},
+    {"rock", Model(eng::ModelKind::Rock)},
+    {"grass", Model(eng::ModelKind::GrassClump)},
+    {"bush", Model(eng::ModelKind::Bush)},
+    {"rifle", Model(eng::ModelKind::Rifle)},
+    {"pistol", Model(eng::ModelKind::Pistol)},
+    {"shotgun", Model(eng::ModelKind::Shotgun)},
+    {"sniper", Model(eng::ModelKind::Sniper)},
+    {"jeep", Model(eng::ModelKind::Vehicle)},
+    {"crate", Model(eng::ModelKind::Crate)},
+    {"waypoint", Model(eng::ModelKind::Waypoint)},
+    {"box", Mesh(eng::MeshKind::Box)},
+    {"sphere", Mesh(eng::MeshKind::Sphere)},
+    {"capsule", Mesh(eng::MeshKind::Capsule)},
+    {"cylinder", Mesh(eng::MeshKind::Cylinder)},
+    {"plane", Mesh(eng::MeshKind::Plane)},
+};
+
+// Reads the sky and sun of each scene from its settings as the scene loads,
+// so SceneView never has to parse files itself.
+class SceneLookService : public eng::EngineService {
+public:
+    SceneLook look;
+
+    bool OnSceneLoading(const eng::Json& settings, const std::string&, std::string&) override {
+        look = SceneLook{};
+        if (!settings.is_object() || !settings.contains("render") || !settings["render"].is_object()) return true;
+        const eng::Json& r = settings["render"];
+        ReadColor(r, "skyTop", look.skyTop);
+        ReadColor(r, "skyHorizon", look.skyHorizon);
+        ReadColor(r, "fog", look.fog);
+        ReadNumber(r, "fogStart", look.fogStart);
+        ReadNumber(r, "fogEnd", look.fogEnd);
+        eng::Vec3 sun;
+        if (ReadVec(r, "sunDirection", sun) && LengthSquared(sun) > 1e-6f) {
+            // Level files write the direction the light travels (downwards);
+            // the renderer wants the direction towards the sun.
+            look.sunDirection = sun.y < 0 ? -sun : sun;
+        }
+        return true;
+    }
+
+private:
+    static bool ReadNumber(const eng::Json& r, const char* key, float& out) {
+        if (!r.contains(key) || !r[key].is_number()) return false;
+        out = r[key].get<float>();
+        return true;
+    }
+    static bool ReadVec(const eng::Json& r, const char* key, eng::Vec3& out) {
+        if (!r.contains(key) || !r[key].is_array() || r[key].size() != 3) return false;
+        for (const auto& v : r[key])
+            if (!v.is_number()) return false;
+        out = {r[key][0].get<float>(), r[key][1].get<float>(), r[key][2].get<float>()};
+        return true;
+    }
+    static void ReadColor(const eng::Json& r, const char* key, eng::Color& out) {
+        if (!r.contains(key) || !r[key].is_array() || r[key].size() < 3 || r[key].size() > 4) return;
+        for (const auto& v : r[key])
+            if (!v.is_number()) return;
+        out = {r[key][0].get<float>(), r[key][1].get<float>(), r[key][2].get<float>(),
+               r[key].size() == 4 ? r[key][3].get<float>() : 1.0f};
+    }
+};
+
+// A stable spread of clock offsets, so neighbours start their cycles apart.
+float ClockOffsetFor(uint64_t serial) {
+    uint64_t h = serial * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    return static_cast<float>(h % 10000) * 0.001f;
+}
+
+}  // namespace
+
+std::optional<ModelKindMatch> MatchModelKind(std::string_view kind) {
+    for (const KindName& k : kKinds)
+        if (k.name == kind) return k.match;
+    return std::nullopt;
+}
+
+bool IsCreatureKind(eng::ModelKind kind) {
+    switch (kind) {
+        case eng::ModelKind::Raptor:
+        case eng::ModelKind::TRex:
+        case eng::ModelKind::Triceratops:
+        case eng::ModelKind::Deer:
+        case eng::ModelKind::EnemyCreature:
+        case eng::ModelKind::Npc:
+            return true;
+        default:
+            return false;
+    }
+}
+
+SceneView::SceneView(eng::Engine& engine) : engine_(engine) {
+    if (!engine_.service<SceneLookService>()) engine_.AddService(std::make_unique<SceneLookService>());
+}
+
+void SceneView::Fill(eng::RenderFrame& frame) {
+    ++fillCount_;
+    FillCamera();
+    frame.camera = camera_;
+
+    const SceneLookService* looks = engine_.service<SceneLookService>();
+    const SceneLook look = looks ? looks->look : SceneLook{};
+    frame.skyTop = look.skyTop;
+    frame.skyHorizon = look.skyHorizon;
+    frame.fog = look.fog;
+    frame.fogStart = look.fogStart;
+    frame.fogEnd = look.fogEnd;
+    frame.sunDirection = look.sunDirection;
+
+    FillTerrain(frame);
+
+    water_.clear();
+    if (const eng::TypeInfo* kind = eng::KindInfo<eng::Water>::info) {
+        engine_.ForEachComponent(*kind, [&](eng::Component* c) {
+            if (!c->enabled()) return;
+            const auto* w = static_cast<const eng::Water*>(c);
+            water_.push_back({w->transform().position(), w->size.x, w->size.y});
+        });
+    }
+    frame.water = water_;
+
+    models_.clear();
+    meshes_.clear();
+    const eng::GameObject* camObj = engine_.FindWithTag("MainCamera");
+    const eng::Transform* camT = camObj ? &camObj->transform() : nullptr;
+    if (const eng::TypeInfo* kind = eng::KindInfo<eng::Model>::info)
+        engine_.ForEachComponent(*kind, [&](eng::Component* c) { AddModel(*c, camT); });
+    frame.models = models_;
+    frame.meshes = meshes_;
+
+    if (fillCount_ % 256 == 0) ForgetGoneObjects();
+}
+
+void SceneView::FillCamera() {
+    const eng::GameObject* obj = engine_.FindWithTag("MainCamera");
+    hasSceneCamera_ = obj != nullptr;
+    if (obj) {
+        camera_.position = obj->transform().position();
+        camera_.rotation = obj->transform().rotation();
+        if (const auto* cam = obj->GetComponent<eng::Camera>()) {
+            camera_.fovYDeg = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
+            camera_.nearClip = std::max(cam->nearClip, 1e-3f);
+            camera_.farClip = std::max(cam->farClip, camera_.nearClip * 2);
+        }
+        return;
+    }
+    // No camera in the scene (a bare test scene, a menu): look over the
+    // middle of the terrain from above so there is still something to see.
+    camera_ = eng::RenderCamera{};
+    eng::Vec3 centre{};
+    if (const auto* t = engine_.FindFirst<eng::Terrain>()) centre = t->transform().position();
+    camera_.position = centre + eng::Vec3{0, 40, -80};
+    camera_.rotation = eng::Quat::LookRotation(centre - camera_.position);
+}
+
+void SceneView::FillTerrain(eng::RenderFrame& frame) {
+    const auto* t = engine_.FindFirst<eng::Terrain>();
+    if (!t || !t->enabled() || t->heights().empty()) {
+        frame.terrain = nullptr;
+        return;
+    }
+    terrain_.resolution = t->resolution;
+    terrain_.sizeX = t->size.x;
+    terrain_.sizeZ = t->size.y;
+    terrain_.origin = t->origin();
+    terrain_.heights = t->heights().data();
+    terrain_.version = t->version();
+    frame.terrain = &terrain_;
+}
+
+void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
+    if (!c.enabled()) return;
+    const auto& model = static_cast<const eng::Model&>(c);
+    const eng::GameObject& obj = c.gameObject();
+    std::optional<ModelKindMatch> match = MatchModelKind(model.kind);
+    if (!match) {
+        if (std::find(unknownKinds_.begin(), unknownKinds_.end(), model.kind) == unknownKinds_.end()) {
+            unknownKinds_.push_back(model.kind);
+            engine_.log().Warning("Model kind '" + model.kind + "' on '" + obj.name() + "' is unknown; drawn as a box");
+        }
+        match = ModelKindMatch{true, eng::ModelKind::Crate, eng::MeshKind::Box};
+    }
+    const eng::Transform& t = obj.transform();
+    const eng::Vec3 scale = Scale(model.size, t.lossyScale());
+    if (match->isMesh) {
+        meshes_.push_back({match->mesh, t.position(), t.rotation(), scale, model.tint});
+        return;
+    }
+    eng::RenderModel m;
+    m.kind = match->model;
+    m.scale = scale;
+    m.tint = model.tint;
+    if (camT && &obj.transform() != camT && obj.transform().IsChildOf(*camT)) {
+        // Held by the camera: a first-person gun, placed in camera space.
+        const eng::Quat inv = camT->rotation().Inverse();
+        m.position = inv * (t.position() - camT->position());
+        m.rotation = inv * t.rotation();
+        m.firstPersonViewModel = true;
+        models_.push_back(m);
+        return;
+    }
+    m.position = t.position();
+    m.rotation = t.rotation();
+    if (IsCreatureKind(m.kind)) {
+        auto [it, added] = tracks_.try_emplace(obj.serial());
+        Track& track = it->second;
+        const double now = engine_.time().time;
+        if (added) {
+            track.lastPosition = m.position;
+            track.lastTime = now;
+            track.clockOffset = ClockOffsetFor(obj.serial());
+        }
+        m.pose = PoseFor(obj, m.kind, track, now);
+    }
+    models_.push_back(m);
+}
+
+eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, eng::ModelKind kind, Track& track, double now) {
+    track.seenFrame = fillCount_;
+    eng::ModelPose pose;
+    pose.time = static_cast<float>(now) + track.clockOffset;
+
+    // Speed from how far the body moved in game time: it works the same for
+    // agents, scripted movers and physics bodies, and reads 0 while paused.
+    const double dt = now - track.lastTime;
+    if (dt > 1e-4) {
+        const eng::Vec3 p = obj.transform().position();
+        eng::Vec3 step = p - track.lastPosition;
+        step.y = 0;
+        const float measured = dt < 0.5 ? Length(step) / static_cast<float>(dt) : 0.0f;
+        const float blend = static_cast<float>(std::min(1.0, dt * 8.0));
+        track.speed += (measured - track.speed) * blend;
+        track.lastPosition = p;
+        track.lastTime = now;
+    }
+    pose.speed = track.speed;
+    // An agent knows its own speed even on a frame where it was warped.
+    if (const auto* agent = obj.GetComponent<eng::NavAgent>(); agent && agent->enabled()) {
+        eng::Vec3 v = agent->velocity();
+        v.y = 0;
+        pose.speed = Length(v);
+    }
+
+    const eng::AnimatorComponent* animComp = obj.GetComponent<eng::AnimatorComponent>();
+    if (!animComp) animComp = obj.GetComponentInParent<eng::AnimatorComponent>();
+    const eng::Animator* anim = animComp ? animComp->animator() : nullptr;
+    if (anim) {
+        pose.animState = anim->GetInt("AnimState");
+        pose.dead = anim->GetBool("die");
+    } else {
+        // Without a state machine, gait follows speed alone.
+        pose.animState = pose.speed > 4.0f ? 2 : pose.speed > 0.3f ? 1 : 0;
+    }
+    if (kind == eng::ModelKind::Deer && pose.animState == 3) pose.dead = true;
+    if (pose.dead) {
+        if (track.deathTime < 0) track.deathTime = pose.time;
+        pose.deathTime = track.deathTime;
+    } else {
+        track.deathTime = -1;
+    }
+    return pose;
+}
+
+void SceneView::ForgetGoneObjects() {
+    std::erase_if(tracks_, [&](const auto& entry) { return entry.second.seenFrame + 256 < fillCount_; });
+}
+
+}  // namespace app

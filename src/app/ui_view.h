@@ -1,0 +1,36 @@
+// UiView: draws the UI service's draw list (retained widgets and the
+// immediate-mode panels) and the debug-draw shapes with Dear ImGui draw lists,
+// over the 3D scene. Call only from RenderFrame::drawUi.
+//
+// The look: text in the UI layer's TrueType font with a dark drop shadow so
+// it reads over bright sky; buttons with a raised face that lights up under
+// the pointer, sinks while pressed and greys out when not interactable;
+// sliders as a track, a filled part and a round handle. Pictures have no
+// texture store yet, so an image shows its colour and its fill.
+#pragma once
+
+#include <span>
+
+#include "platform/render/render_types.h"
+#include "platform/render/ui_draw.h"
+#include "platform/ui/debug_draw.h"
+#include "platform/ui/ui_types.h"
+
+namespace app {
+
+struct PointerState {
+    eng::Vec2 position;  // screen pixels
+    bool primaryHeld = false;
+};
+
+void DrawUiItems(ImDrawList& dl, std::span<const eng::UiDrawItem> items, const PointerState& pointer);
+
+// Projects a world point into screen pixels for `camera` on a screen of
+// width x height; false when it lies behind the near plane.
+bool ProjectToScreen(const eng::RenderCamera& camera, float width, float height, eng::Vec3 world,
+                     eng::Vec2& screen);
+
+void DrawDebugShapes(ImDrawList& dl, std::span<const eng::DebugShape> shapes, const eng::RenderCamera& camera,
+                     float width, float height);
+
+}  // namespace app
