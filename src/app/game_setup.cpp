@@ -11,6 +11,7 @@
 #include "platform/nav/navigation_service.h"
 #include "platform/physics/physics_service.h"
 #include "platform/shooter/shooter_kinds.h"
+#include "platform/touch/touch_kinds.h"
 #include "platform/ui/ui_setup.h"
 
 #ifndef PRIMEVAL_ASSETS_DIR
@@ -32,6 +33,7 @@ void RegisterAllKinds() {
     eng::RegisterAudioKinds();
     eng::RegisterUiKinds();
     shooter::RegisterShooterKinds();
+    touch::RegisterTouchKinds();
     level::RegisterLevelKinds();
     creatures::RegisterCreatureKinds();
 }

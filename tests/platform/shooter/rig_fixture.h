@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/anim/animation_service.h"
+#include "platform/anim/animator_component.h"
 #include "platform/audio/audio_service.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/terrain.h"
@@ -30,6 +31,7 @@
 #include "platform/shooter/weapons_manager.h"
 #include "platform/touch/touch_controls.h"
 #include "platform/touch/touch_kinds.h"
+#include "platform/ui/ui_service.h"
 #include "platform/ui/ui_setup.h"
 
 namespace shootertest {
@@ -108,7 +110,8 @@ protected:
 
     // A flat play area of `flatRadius` around the origin with hills beyond,
     // the rig at `playerAt` (on the ground when y is omitted), and `extra` objects.
-    void LoadScene(const Json& extra = Json::array(), float flatRadius = 40, eng::Vec3 playerAt = {0, 0, 0}) {
+    void LoadScene(const Json& extra = Json::array(), float flatRadius = 40, eng::Vec3 playerAt = {0, 0, 0},
+                   int settleFrames = 30) {
         Json objects = Json::array();
         objects.push_back({{"name", "Terrain"},
                            {"components",
@@ -125,7 +128,7 @@ protected:
         ASSERT_TRUE(engine->LoadSceneFileNow(path, err)) << err;
         // Stand the rig on the ground wherever the terrain puts it.
         PlaceOnGround(playerAt.x, playerAt.z);
-        Frames(30);
+        Frames(settleFrames);
     }
 
     void Frames(int n) {

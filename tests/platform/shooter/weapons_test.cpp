@@ -34,8 +34,9 @@ TEST_F(RigTest, EachShotThatHitsACreatureCallsItsHitInterfaceOnce) {
         }
         EXPECT_EQ(weapon().shotsFired - fired, 3);
         EXPECT_EQ(counter.hits, 3);
-        EXPECT_NEAR(counter.damage, 3 * weapon().damage * weapon().pellets, 3 * weapon().damage * weapon().pellets);
-        EXPECT_GT(counter.damage, 0);
+        // Pellets of one shot add up into that shot's single hit.
+        EXPECT_GE(counter.damage, 3 * weapon().damage);
+        EXPECT_LE(counter.damage, 3 * weapon().damage * static_cast<float>(weapon().pellets));
     }
 }
 
@@ -110,11 +111,13 @@ TEST_F(RigTest, AnEmptyMagazineReloadsWhenFiredAndAnEmptyReserveCannotReload) {
 }
 
 TEST_F(RigTest, ThrowingAGrenadeUsesOneAndItsBlastHurtsCreaturesNearby) {
-    LoadScene(Json::array({TargetObject("Near", {0, 0, 7}), TargetObject("Far", {0, 0, 40})}));
+    LoadScene(Json::array({TargetObject("Near", {0, 0, 3}), TargetObject("Far", {0, 0, 40})}));
     for (const char* n : {"Near", "Far"}) {
         eng::Transform& t = engine->Find(n)->transform();
         t.SetPosition({t.position().x, GroundAt(t.position().x, t.position().z), t.position().z});
     }
+    look().vertical = -60;  // throw it down just ahead
+    Frames(2);
     auto& grenades = *weapons().offhandGrenade;
     ASSERT_EQ(grenades.ammo, 3);
     Tap("G");
@@ -166,12 +169,14 @@ TEST_F(RigTest, SwitchingWeaponsWaitsForTheReadyTimeAndSkipsWeaponsNotCarried) {
     Click();
     EXPECT_EQ(weapon().shotsFired, 1);
     // The armoury's gun lock: carry only gun 1 (the shotgun) and start with it.
-    LoadScene();
+    // It runs when the level is created, before the rig's first frame.
+    LoadScene(Json::array(), 40, {}, /*settleFrames=*/0);
     for (int i = 3; i < static_cast<int>(weapons().weaponOrder.size()); ++i)
         weapons().weaponOrder[static_cast<size_t>(i)]->carried = (i == 1 + 3);
     weapons().startingWeaponIndex = 1 + 3;
-    weapons().Start();
+    Frames(1);
     EXPECT_EQ(weapons().currentWeaponIndex, kShotgun);
+    EXPECT_FALSE(weapons().SelectWeapon(kRifle));
 }
 
 TEST_F(RigTest, ZoomNeedsAZoomableWeaponAndNarrowsTheView) {
