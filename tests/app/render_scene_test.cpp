@@ -1,6 +1,7 @@
 // The windowed runner's pieces: the scene-to-frame view (no GL needed), the
 // input bridge, the console overlay, and end-to-end offscreen screenshots of
 // the `primeval` binary read back and checked region by region.
+#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -62,19 +63,7 @@ namespace fs = std::filesystem;
 const std::string kScene = std::string(PRIMEVAL_TEST_DATA) + "/render/hunt_view.json";
 
 // A temporary directory removed with everything in it.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("render_scene_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using testsupport::TempDir;
 
 struct RunResult {
     int exitCode = -1;

@@ -103,6 +103,26 @@ public:
     }
 
     void AddRoot(GameObject* o) { roots_.push_back(o); }
+
+    // Both passes over a list of root objects; on failure everything built is
+    // freed and `err` names the problem.
+    bool BuildAll(const Json& objects, std::string& err) {
+        for (const Json& j : objects) {
+            GameObject* root = Build(j, nullptr, "");
+            if (!root) {
+                err = error_;
+                Abandon();
+                return false;
+            }
+            AddRoot(root);
+        }
+        if (!ApplyFields()) {
+            err = error_;
+            Abandon();
+            return false;
+        }
+        return true;
+    }
     const std::vector<GameObject*>& roots() const { return roots_; }
     const std::string& error() const { return error_; }
 
@@ -269,20 +289,7 @@ bool Engine::AddObjectsFromJson(const Json& objects, const std::string& file, st
         return false;
     }
     SceneBuilder b(*this, file);
-    for (const Json& j : objects) {
-        GameObject* root = b.Build(j, nullptr, "");
-        if (!root) {
-            err = b.error();
-            b.Abandon();
-            return false;
-        }
-        b.AddRoot(root);
-    }
-    if (!b.ApplyFields()) {
-        err = b.error();
-        b.Abandon();
-        return false;
-    }
+    if (!b.BuildAll(objects, err)) return false;
     for (GameObject* r : b.roots()) RegisterTree(*r);
     if (rootsOut) *rootsOut = b.roots();
     return true;
@@ -305,20 +312,11 @@ bool Engine::LoadSceneFileNow(const std::string& path, std::string& err) {
     // Build the new scene's objects before touching the old scene, so bad data
     // leaves the old scene running.
     SceneBuilder b(*this, path);
-    for (const Json& j : doc["objects"]) {
-        GameObject* root = b.Build(j, nullptr, "");
-        if (!root) {
-            err = b.error();
-            b.Abandon();
-            return false;
-        }
-        b.AddRoot(root);
-    }
-    if (!b.ApplyFields()) {
-        err = b.error();
-        b.Abandon();
+    if (!doc["objects"].is_array()) {
+        err = path + ": 'objects' must be a list";
         return false;
     }
+    if (!b.BuildAll(doc["objects"], err)) return false;
     // Services read (and check) the scene's settings before the old scene
     // goes, so bad settings also leave the old scene running.
     static const Json kNoSettings = Json::object();

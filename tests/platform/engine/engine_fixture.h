@@ -2,6 +2,7 @@
 // a Recorder component that writes its lifecycle calls to a journal.
 #pragma once
 
+#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,22 +53,7 @@ public:
     }
 };
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("primeval-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    static int& counter() {
-        static int c = 0;
-        return c;
-    }
-};
+using testsupport::TempDir;
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // End-to-end rendering in an offscreen window: a frame with sky, terrain, a
 // dinosaur, a tree and UI is drawn, read back and saved as a PNG, and the
 // regions where each should appear are checked by colour.
+#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,18 +53,7 @@ Rgb Mean(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1) {
 float ColourDistance(Rgb a, Rgb b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b); }
 
 // A temporary directory removed with everything in it.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("render_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using testsupport::TempDir;
 
 // The offscreen window and renderer shared by a test; skips when the machine
 // has no way to make a GL 3.3 context at all.

@@ -5,6 +5,7 @@
 // console's `input` command does.
 #pragma once
 
+#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,19 +68,7 @@ public:
     void CommandNPC() { ++commands; }
 };
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static int counter = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("primeval-shooter-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using testsupport::TempDir;
 
 class RigTest : public ::testing::Test {
 protected:
