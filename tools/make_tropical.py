@@ -108,7 +108,7 @@ def level_ui():
                                    comp("AudioSource", clip="reward", playOnAwake=False)])
     # On-screen sticks and buttons (a phone has no keyboard); laid out by the
     # touch package at start, under the play overlay so panels cover them.
-    touch = obj("TouchControls", [rect((0.5, 0.5), (1280, 720)), comp("TouchControls")])
+    touch = obj("TouchControls", [rect((0.5, 0.5), (1280, 720)), comp("TouchControls", hideUntilTouched=True)])
     gameplay["children"].insert(0, touch)
     return obj("Canvas", [comp("Canvas")], [gameplay, pause, over, complete, promo, splash, health_img, blood,
                                             score_fx])

@@ -35,6 +35,7 @@ void TouchControls::Describe(eng::TypeBuilder<TouchControls>& t) {
     t.field("lookArea", &TouchControls::lookArea);
     t.field("buttons", &TouchControls::buttons);
     t.field("autoLayout", &TouchControls::autoLayout);
+    t.field("hideUntilTouched", &TouchControls::hideUntilTouched);
     t.field("moveXAxis", &TouchControls::moveXAxis);
     t.field("moveYAxis", &TouchControls::moveYAxis);
     t.field("lookXAxis", &TouchControls::lookXAxis);
@@ -53,6 +54,32 @@ void TouchControls::Describe(eng::TypeBuilder<TouchControls>& t) {
 
 void TouchControls::Start() {
     if (autoLayout && !moveStick && !lookArea && buttons.empty()) BuildDefaultLayout();
+    for (size_t i = 0; i < buttons.size(); ++i) SetButtonLook(i);
+    if (hideUntilTouched && !touched_) ShowControls(false);
+}
+
+void TouchControls::ShowControls(bool shown) {
+    std::vector<eng::Image*> images;
+    std::vector<eng::Text*> texts;
+    gameObject().GetComponentsInChildren(images, true);
+    gameObject().GetComponentsInChildren(texts, true);
+    if (!shown) {
+        hiddenAlpha_.clear();
+        for (eng::Image* img : images) {
+            hiddenAlpha_.emplace_back(eng::Ref<eng::Component>(img), img->color.a);
+            img->color.a = 0;
+        }
+        for (eng::Text* t : texts) {
+            hiddenAlpha_.emplace_back(eng::Ref<eng::Component>(t), t->color.a);
+            t->color.a = 0;
+        }
+        return;
+    }
+    for (auto& [ref, alpha] : hiddenAlpha_) {
+        if (auto* img = dynamic_cast<eng::Image*>(ref.get())) img->color.a = alpha;
+        if (auto* t = dynamic_cast<eng::Text*>(ref.get())) t->color.a = alpha;
+    }
+    hiddenAlpha_.clear();
     for (size_t i = 0; i < buttons.size(); ++i) SetButtonLook(i);
 }
 
@@ -73,6 +100,10 @@ bool TouchControls::RectOf(const eng::ObjectRef& ref, eng::ScreenRect& out) cons
 
 bool TouchControls::OnTouch(int32_t id, TouchPhase phase, float x, float y) {
     const eng::Vec2 p{x, y};
+    if (!touched_ && phase == TouchPhase::Began) {
+        touched_ = true;
+        if (hideUntilTouched) ShowControls(true);
+    }
     auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Active& a) { return a.id == id; });
 
     if (phase == TouchPhase::Began) {
@@ -192,7 +223,8 @@ void TouchControls::PressButton(size_t index, bool down) {
 
 void TouchControls::SetButtonLook(size_t index) {
     if (eng::GameObject* obj = buttons[index].object.get())
-        if (eng::Image* img = obj->GetComponent<eng::Image>()) img->color.a = buttons[index].held ? kHeldAlpha : kIdleAlpha;
+        if (eng::Image* img = obj->GetComponent<eng::Image>())
+            img->color.a = (hideUntilTouched && !touched_) ? 0.0f : (buttons[index].held ? kHeldAlpha : kIdleAlpha);
 }
 
 void TouchControls::ReleaseAll() {

@@ -51,6 +51,9 @@ public:
     eng::ObjectRef lookArea;    // the drag area for looking
     std::vector<TouchButton> buttons;  // tested before the stick and the look area
     bool autoLayout = true;
+    // Keep the controls invisible until the first touch, so a desktop player
+    // with a mouse and keyboard sees the view; they still work while hidden.
+    bool hideUntilTouched = false;
 
     // ---- Mapping
     std::string moveXAxis = "Horizontal";
@@ -79,6 +82,9 @@ public:
     void ReleaseAll();
 
 private:
+    bool touched_ = false;
+    std::vector<std::pair<eng::Ref<eng::Component>, float>> hiddenAlpha_;  // widget alphas while hidden
+    void ShowControls(bool shown);
     enum class Control : uint8_t { Stick, Look, Button };
     struct Active {
         int32_t id;

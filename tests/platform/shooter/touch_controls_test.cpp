@@ -1,6 +1,7 @@
 // The touch controls drive the rig end to end: a stick to walk, a drag area
 // to look, and buttons for the rest. The default layout is on a 1280 x 720
 // screen; the stick's centre is at (200, 520).
+#include "platform/ui/image.h"
 #include "rig_fixture.h"
 
 namespace shootertest {
@@ -109,6 +110,25 @@ TEST_F(TouchTest, AFingerKeepsItsControlUntilItLiftsAndHidingTheControlsLetsGo) 
     EXPECT_FALSE(engine->input().GetButton(0));
     EXPECT_EQ(engine->input().GetAxis("Vertical"), 0);
     EXPECT_EQ(controls->activeTouches, 0);
+}
+
+TEST_F(TouchTest, HiddenControlsAppearOnTheFirstTouchAndWorkMeanwhile) {
+    Json objects = Json::array();
+    objects.push_back({{"name", "TouchCanvas"},
+                       {"components", {{{"kind", "TouchControls"}, {"fields", {{"hideUntilTouched", true}}}}}}});
+    LoadScene(objects);
+    controls = engine->Find("TouchCanvas")->GetComponent<touch::TouchControls>();
+    Frames(1);
+    auto fireAlpha = [&] {
+        for (const auto& b : controls->buttons)
+            if (b.name == "Fire") return b.object->GetComponent<eng::Image>()->color.a;
+        return -1.0f;
+    };
+    EXPECT_EQ(fireAlpha(), 0.0f);
+    const eng::Vec2 centre{200, 520};
+    ASSERT_TRUE(Touch(1, touch::TouchPhase::Began, centre));  // hidden, yet it takes the touch
+    EXPECT_GT(fireAlpha(), 0.0f);
+    EXPECT_EQ(controls->lookArea->GetComponent<eng::Image>()->color.a, 0.0f);  // the look area stays clear
 }
 
 }  // namespace
