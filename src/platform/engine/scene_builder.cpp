@@ -128,8 +128,12 @@ public:
 
     // Frees everything built so far (on failure).
     void Abandon() {
+        // Find the roots first: freeing a tree frees its children, which are
+        // in `created_` too.
+        std::vector<GameObject*> roots;
         for (GameObject* o : created_)
-            if (!o->transform_.parent_) engine_.FreeObjectTree(*o);
+            if (!o->transform_.parent_) roots.push_back(o);
+        for (GameObject* r : roots) engine_.FreeObjectTree(*r);
         created_.clear();
     }
 
