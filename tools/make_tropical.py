@@ -200,8 +200,11 @@ def tropical():
     return {
         "name": "Tropical",
         "settings": {
-            "navigation": {"cellSize": 0.5, "cellHeight": 0.25, "agentRadius": 0.6, "agentHeight": 2.0,
-                           "agentMaxClimb": 0.9, "agentMaxSlopeDegrees": 40, "tileSizeCells": 64},
+            # Coarse detail sampling: the hills are gentle, and it halves the
+            # build (the level must load in well under 300 ms).
+            "navigation": {"cellSize": 0.6, "cellHeight": 0.25, "agentRadius": 0.6, "agentHeight": 2.0,
+                           "agentMaxClimb": 0.9, "agentMaxSlopeDegrees": 40, "tileSizeCells": 64,
+                           "detailSampleDistance": 5.0, "detailSampleMaxError": 0.5},
             "render": {"skyTop": [0.28, 0.5, 0.85], "skyHorizon": [0.75, 0.86, 0.95], "fog": [0.7, 0.8, 0.88],
                        "fogStart": 80, "fogEnd": 420, "sunDirection": [-0.4, -0.8, 0.35]},
         },

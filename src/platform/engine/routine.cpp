@@ -107,9 +107,41 @@ void RoutineScheduler::WaitFrame(uint32_t idx) {
     frameWaiters_.emplace_back(idx, slots_[idx].generation);
 }
 
+void RoutineScheduler::TimedLane::PopFront() {
+    if (++head == wakes.size()) {
+        wakes.clear();
+        head = 0;
+    } else if (head >= 64 && head * 2 >= wakes.size()) {
+        // A lane that never runs dry (routines waiting the same length in a
+        // loop) drops its done half now and then.
+        wakes.erase(wakes.begin(), wakes.begin() + static_cast<std::ptrdiff_t>(head));
+        head = 0;
+    }
+}
+
 void RoutineScheduler::WaitTime(uint32_t idx, double seconds) {
     slots_[idx].wait = Wait::Time;
-    timed_.push({*gameTime_ + seconds, idx, slots_[idx].generation, wakeOrder_++});
+    const TimedWake wake{*gameTime_ + seconds, idx, slots_[idx].generation, wakeOrder_++};
+    TimedLane* lane = nullptr;
+    TimedLane* idle = nullptr;
+    for (TimedLane& l : lanes_) {
+        if (l.empty()) {
+            if (!idle) idle = &l;
+        } else if (l.seconds == seconds) {
+            lane = &l;
+            break;
+        }
+    }
+    if (!lane && idle) {
+        idle->seconds = seconds;
+        lane = idle;
+    }
+    // The order check only fails if game time went back; the heap copes with that.
+    if (lane && (lane->empty() || !(wake.at < lane->wakes.back().at))) {
+        lane->wakes.push_back(wake);
+        return;
+    }
+    timed_.push(wake);
 }
 
 void RoutineScheduler::WaitOther(uint32_t idx, RoutineHandle other) {
@@ -128,9 +160,23 @@ void RoutineScheduler::ResumeDue() {
     // the next frame, not in a loop within this one.
     const uint64_t orderLimit = wakeOrder_;
     const double now = *gameTime_;
-    while (!timed_.empty() && timed_.top().at <= now && timed_.top().order < orderLimit) {
-        TimedWake w = timed_.top();
-        timed_.pop();
+    for (;;) {
+        // The earliest wake is at the front of a lane or on top of the heap.
+        const TimedWake* next = nullptr;
+        TimedLane* from = nullptr;
+        for (TimedLane& l : lanes_)
+            if (!l.empty() && (!next || *next > l.front())) {
+                next = &l.front();
+                from = &l;
+            }
+        if (!timed_.empty() && (!next || *next > timed_.top())) {
+            next = &timed_.top();
+            from = nullptr;
+        }
+        if (!next || next->at > now || next->order >= orderLimit) break;
+        const TimedWake w = *next;  // the routine may queue new wakes, moving this one
+        if (from) from->PopFront();
+        else timed_.pop();
         Slot& s = slots_[w.slot];
         if (s.generation == w.generation && s.handle && s.wait == Wait::Time) Resume(w.slot);
     }

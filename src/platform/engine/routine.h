@@ -139,10 +139,27 @@ private:
     void WaitTime(uint32_t slot, double seconds);
     void WaitOther(uint32_t slot, RoutineHandle other);
 
+    // Timed waits of one length, in wake order. Game time never goes back, so
+    // routines that wait the same number of seconds wake in the order they
+    // started waiting: a lane is a queue, and resuming from it costs a pop at
+    // the front instead of a heap pop (a heap of 10,000 wakes cost ~90 ns per
+    // resumed routine, most of it in the pop's unpredictable branches).
+    struct TimedLane {
+        double seconds = 0;
+        std::vector<TimedWake> wakes;  // wakes before `head` are done; capacity is kept
+        size_t head = 0;
+        bool empty() const { return head == wakes.size(); }
+        const TimedWake& front() const { return wakes[head]; }
+        void PopFront();
+    };
+    // Distinct wait lengths served by lanes at once; other lengths use the heap.
+    static constexpr size_t kTimedLanes = 8;
+
     const double* gameTime_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<std::pair<uint32_t, uint32_t>> frameWaiters_, frameWaitersSwap_;
+    TimedLane lanes_[kTimedLanes];
     std::priority_queue<TimedWake, std::vector<TimedWake>, std::greater<>> timed_;
     uint64_t wakeOrder_ = 0;
     size_t live_ = 0;

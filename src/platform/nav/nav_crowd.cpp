@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <deque>
 #include <vector>
 
 namespace eng {
@@ -73,6 +72,29 @@ struct NavCrowdAgent {
     bool cornersDirty = true;
 };
 
+// FIFO of agent indices for the path searches. std::deque allocated a new
+// block every 128 orders as the queue moved along, which in steady play is
+// every few frames; this keeps one buffer and reuses it.
+class IndexQueue {
+public:
+    bool empty() const { return head_ == items_.size(); }
+    uint32_t front() const { return items_[head_]; }
+    void push_back(uint32_t index) { items_.push_back(index); }
+    void pop_front() {
+        if (++head_ == items_.size()) {
+            items_.clear();
+            head_ = 0;
+        } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+
+private:
+    std::vector<uint32_t> items_;
+    size_t head_ = 0;  // entries before it were taken
+};
+
 struct NavCrowd::Impl {
     const NavMesh::Impl& mesh;
     NavCrowdSettings settings;
@@ -82,7 +104,7 @@ struct NavCrowd::Impl {
     std::vector<uint32_t> freeSlots;
     size_t liveCount = 0;
 
-    std::deque<uint32_t> searchQueue;
+    IndexQueue searchQueue;
     bool searching = false;
     uint32_t searchAgent = 0;
     uint32_t searchGeneration = 0;

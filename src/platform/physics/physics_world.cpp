@@ -92,6 +92,19 @@ PhysicsWorld::Impl::Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
     // Static bodies only move through SetTransform, which refreshes their bounds.
     world.setForceUpdateAllAabbs(false);
+    // Pairs are searched once per step for all moved bodies together (one
+    // tree-against-tree pass) instead of a tree search inside every bounds
+    // update: with thousands of kinematic creatures moving each step, the
+    // per-update searches were most of the frame. Pairs exist by the time
+    // the step's narrow phase needs them either way.
+    broadphase.m_deferedcollide = true;
+    // A moving body's tree leaf is enlarged by half its size in the direction
+    // it moved, so a creature walking 3-6 units per second is re-inserted in
+    // the tree every few steps rather than every step (Bullet's default, no
+    // prediction, re-inserts any body that moves more than 0.05 units).
+    // Larger leaves only add broad-phase candidates; contacts and queries are
+    // decided on the exact shapes.
+    broadphase.m_prediction = 1;
     std::fill(std::begin(layerMatrix), std::end(layerMatrix), kAllLayers);
 }
 

@@ -28,14 +28,27 @@ GameObject* ParentOf(const GameObject& o) {
     return p ? &p->gameObject() : nullptr;
 }
 
-// Canvases that start a widget tree and are shown, in draw order.
-std::vector<Canvas*> RootCanvases(const Engine& engine) {
-    std::vector<Canvas*> roots;
-    for (Canvas* c : engine.FindAll<Canvas>())
-        if (c->enabled() && RootCanvasOf(c->gameObject()) == c) roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    return roots;
+// Canvases that start a widget tree and are shown, in draw order, into
+// `roots` (a buffer kept by the caller: this runs every frame). A level has a
+// handful of canvases, so a stable insertion sort does, where stable_sort
+// would allocate its scratch buffer every call.
+void RootCanvases(const Engine& engine, std::vector<Canvas*>& roots) {
+    engine.FindAll(roots);
+    std::erase_if(roots, [](const Canvas* c) { return !c->enabled() || RootCanvasOf(c->gameObject()) != c; });
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
+            std::swap(roots[j], roots[j - 1]);
+}
+
+// Clears an item for reuse, keeping its text buffers' capacity so that
+// rewriting the same texts each frame allocates nothing.
+void ResetKeepingBuffers(UiDrawItem& item) {
+    std::string picture = std::move(item.picture), text = std::move(item.text);
+    item = UiDrawItem{};
+    picture.clear();
+    text.clear();
+    item.picture = std::move(picture);
+    item.text = std::move(text);
 }
 
 void Walk(const GameObject& o, const ScreenRect& parentRect, float scale, bool isRoot,
@@ -78,10 +91,16 @@ void UiService::SetScreenSize(int width, int height) {
 
 std::vector<WidgetInfo> UiService::CollectWidgets() const {
     std::vector<WidgetInfo> out;
-    const ScreenRect screen{0, 0, static_cast<float>(screenW_), static_cast<float>(screenH_)};
-    for (const Canvas* root : RootCanvases(engine_))
-        Walk(root->gameObject(), screen, root->ScaleFor(screenSize()), true, out);
+    std::vector<Canvas*> canvases;
+    CollectWidgets(out, canvases);
     return out;
+}
+
+void UiService::CollectWidgets(std::vector<WidgetInfo>& out, std::vector<Canvas*>& canvases) const {
+    out.clear();
+    const ScreenRect screen{0, 0, static_cast<float>(screenW_), static_cast<float>(screenH_)};
+    RootCanvases(engine_, canvases);
+    for (const Canvas* root : canvases) Walk(root->gameObject(), screen, root->ScaleFor(screenSize()), true, out);
 }
 
 bool UiService::ScreenRectOf(const GameObject& obj, ScreenRect& out) const {
@@ -148,7 +167,8 @@ Button* UiService::ClickAt(Vec2 p) {
 }
 
 void UiService::RunGuiPass(std::vector<UiDrawItem>& out) {
-    std::vector<Component*> callees;
+    std::vector<Component*>& callees = guiCallees_;
+    callees.clear();
     for (const TypeInfo* kind : TypeRegistry::Global().all())
         if (kind->hasOnGUI) engine_.ForEachComponent(*kind, [&](Component* c) { callees.push_back(c); });
     std::sort(callees.begin(), callees.end(),
@@ -163,9 +183,13 @@ void UiService::RunGuiPass(std::vector<UiDrawItem>& out) {
     gui_.EndPass();
 }
 
-void UiService::AppendWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const {
-    for (const WidgetInfo& w : widgets) {
-        UiDrawItem item;
+void UiService::WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const {
+    // The previous frame's items are overwritten in place (see ResetKeepingBuffers).
+    out.resize(widgets.size());
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const WidgetInfo& w = widgets[i];
+        UiDrawItem& item = out[i];
+        ResetKeepingBuffers(item);
         item.rect = w.rect;
         item.objectSerial = w.component->gameObject().serial();
         switch (w.kind) {
@@ -203,7 +227,6 @@ void UiService::AppendWidgetItems(const std::vector<WidgetInfo>& widgets, std::v
                 break;
             }
         }
-        out.push_back(std::move(item));
     }
 }
 
@@ -251,15 +274,18 @@ Json UiService::WidgetsJson() const {
 void UiService::AfterLateUpdate(double) {
     // Values written directly (scene data, the console) are put back in range
     // once per frame, before anything reads them for drawing.
-    for (Image* img : engine_.FindAll<Image>()) img->ClampFill();
-    for (Slider* s : engine_.FindAll<Slider>()) s->ClampValue();
+    // Runs every frame: the lists are members so their buffers are reused.
+    engine_.FindAll(images_);
+    for (Image* img : images_) img->ClampFill();
+    engine_.FindAll(sliders_);
+    for (Slider* s : sliders_) s->ClampValue();
 
     guiItems_.clear();
     RunGuiPass(guiItems_);
     for (Vec2 p : gui_.UnusedClicks()) ClickAt(p);
 
-    drawList_.clear();
-    AppendWidgetItems(CollectWidgets(), drawList_);
+    CollectWidgets(widgets_, canvases_);
+    WriteWidgetItems(widgets_, drawList_);
     drawList_.insert(drawList_.end(), std::make_move_iterator(guiItems_.begin()),
                      std::make_move_iterator(guiItems_.end()));
 }

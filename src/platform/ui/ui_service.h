@@ -31,6 +31,8 @@ namespace eng {
 
 class Button;
 class Canvas;
+class Image;
+class Slider;
 
 enum class WidgetKind : uint8_t { Image, Text, Slider, Button };
 const char* WidgetKindName(WidgetKind k);
@@ -80,13 +82,22 @@ public:
 
 private:
     void RunGuiPass(std::vector<UiDrawItem>& out);
-    void AppendWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const;
+    // Widgets into `out`, with `canvases` as scratch; both are cleared first.
+    void CollectWidgets(std::vector<WidgetInfo>& out, std::vector<Canvas*>& canvases) const;
+    // Replaces `out` with the widgets' draw items, reusing its items' buffers.
+    void WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const;
 
     Engine& engine_;
     int screenW_ = 1280, screenH_ = 720;
     Gui gui_;
     std::vector<UiDrawItem> drawList_;
     std::vector<UiDrawItem> guiItems_;
+    // Per-frame scratch lists, kept so a steady frame allocates nothing.
+    std::vector<Image*> images_;
+    std::vector<Slider*> sliders_;
+    std::vector<Component*> guiCallees_;
+    std::vector<Canvas*> canvases_;
+    std::vector<WidgetInfo> widgets_;
 };
 
 }  // namespace eng

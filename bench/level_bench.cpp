@@ -1,0 +1,314 @@
+// Level benchmarks: what a phone frame of the game costs with the real level,
+// how it scales with the number of dinosaurs, and how long the level takes to
+// load. Simulation only (behaviours, routines, physics, navigation, animation,
+// audio and widgets); nothing is drawn.
+//
+//   Level_TropicalLargestWave     Tropical with every creature of its largest
+//                                 wave out, the player kept beyond their reach
+//   Level_DinosaurStress/<N>      N raptors on the Tropical terrain and mesh,
+//                                 the player walking a circle through them
+//   Level_LoadTropical            scene file to the end of the first frame,
+//                                 navigation mesh build included
+//   Level_BuildTropicalNavMesh    the mesh build alone (part of the load)
+//
+// The frame benchmarks also count heap allocations per frame
+// (allocs_per_frame); the steady state should make none.
+//
+// Relies on assets/scenes/Tropical.json (its WaveSpawner's waves, its
+// "Waypoint" objects, its Terrain and Water) and assets/templates/raptor.json.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_counter.h"
+#include "bench/game_bench.h"
+#include "creatures/dino_ai.h"
+#include "level/pref_keys.h"
+#include "level/wave_spawner.h"
+#include "platform/engine/terrain.h"
+#include "platform/nav/navigation_service.h"
+
+namespace bench {
+namespace {
+
+// Steps until `done` holds or `maxSeconds` of game time ran out.
+template <class F>
+bool StepUntil(eng::Engine& engine, double maxSeconds, F&& done) {
+    for (int frames = static_cast<int>(maxSeconds / kFrameDt); frames > 0; --frames) {
+        if (done()) return true;
+        engine.Step(kFrameDt);
+    }
+    return done();
+}
+
+void StepFrames(eng::Engine& engine, int frames) {
+    while (frames-- > 0) engine.Step(kFrameDt);
+}
+
+// Heap allocations per frame over a counted stretch of frames outside the
+// timed loop (the benchmark library's own loop allocates now and then).
+constexpr int kCountedFrames = 240;
+
+double AllocationsPerFrame(eng::Engine& engine) {
+    AllocationScope allocations;
+    StepFrames(engine, kCountedFrames);
+    return static_cast<double>(allocations.count()) / kCountedFrames;
+}
+
+// Times frames; the allocation count is taken once per fixture, after the
+// first timed run, so it sees the steady state.
+void TimeFrames(benchmark::State& state, eng::Engine& engine, std::optional<double>& allocsPerFrame) {
+    for (auto _ : state) engine.Step(kFrameDt);
+    if (!allocsPerFrame) allocsPerFrame = AllocationsPerFrame(engine);
+    state.counters["allocs_per_frame"] = *allocsPerFrame;
+}
+
+// Google Benchmark calls a benchmark function several times while it picks an
+// iteration count; building a level each time would cost more than the
+// measurement. One fixture is kept and reused while the same one is asked for.
+template <class Fixture>
+Fixture* CachedFixture(int key) {
+    static std::unique_ptr<Fixture> fixture;
+    static int fixtureKey = -1;
+    if (!fixture || fixtureKey != key) {
+        fixture.reset();  // the old level goes before the new one is built
+        fixture = std::make_unique<Fixture>(key);
+        fixtureKey = key;
+    }
+    return fixture.get();
+}
+
+// A dry place on the Tropical terrain farther than `clearance` from every
+// waypoint and spawn point and from the disc they span, so no creature's
+// roaming brings it within chase range. Searches the corners inwards.
+bool FindRemotePlace(eng::Engine& engine, float clearance, eng::Vec3& out) {
+    const eng::Terrain* terrain = engine.FindFirst<eng::Terrain>();
+    if (!terrain) return false;
+    float spanned = 0;  // radius of the disc the creatures roam in
+    for (int i = 1; i <= creatures::DinoAi::kWaypointCount; ++i)
+        if (eng::GameObject* w = engine.Find("Waypoint" + std::to_string(i))) {
+            eng::Vec3 p = w->transform().position();
+            spanned = std::max(spanned, std::hypot(p.x, p.z));
+        }
+    if (const level::WaveSpawner* spawner = engine.FindFirst<level::WaveSpawner>())
+        for (const eng::ObjectRef& s : spawner->spawnPoints)
+            if (eng::GameObject* o = s.get()) {
+                eng::Vec3 p = o->transform().position();
+                spanned = std::max(spanned, std::hypot(p.x, p.z));
+            }
+    for (float c = 190; c > 0; c -= 5) {
+        for (float sx : {1.f, -1.f})
+            for (float sz : {1.f, -1.f}) {
+                float x = sx * c, z = sz * c;
+                float h = terrain->HeightAt(x, z);
+                if (std::hypot(x, z) > spanned + clearance && h > terrain->waterLevel + 1) {
+                    out = {x, h + 0.2f, z};
+                    return true;
+                }
+            }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Tropical at its largest wave
+
+struct TropicalLargestWave {
+    std::unique_ptr<eng::Engine> engine;
+    int waveIndex = -1;
+    int creatures = 0;
+    std::optional<double> allocsPerFrame;
+    std::string error;
+
+    explicit TropicalLargestWave(int) : engine(CreateBenchEngine()) {
+        if (!engine->LoadSceneNow("Tropical", error)) return;
+        level::WaveSpawner* spawner = engine->FindFirst<level::WaveSpawner>();
+        if (!spawner || spawner->waves.empty()) {
+            error = "Tropical has no WaveSpawner with waves";
+            return;
+        }
+        for (size_t i = 0; i < spawner->waves.size(); ++i)
+            if (waveIndex < 0 || spawner->waves[i].count > spawner->waves[static_cast<size_t>(waveIndex)].count)
+                waveIndex = static_cast<int>(i);
+        creatures = spawner->waves[static_cast<size_t>(waveIndex)].count;
+        // The spawner reads the stored index when the wave starts, after its pause.
+        engine->prefs().SetInt(level::prefkeys::kNextWave, waveIndex);
+
+        // Out of reach, the player is never attacked, so the level never pauses
+        // on the game-over panel and the creatures keep roaming.
+        eng::GameObject* player = engine->FindWithTag("Player");
+        eng::Vec3 remote;
+        if (!player || !FindRemotePlace(*engine, 2 * creatures::DinoAi::kRoamBeyond, remote)) {
+            error = "no player, or no place out of the creatures' reach";
+            return;
+        }
+        player->transform().SetPosition(remote);
+
+        const double pause = spawner->timeBetweenWaves;
+        const auto& wave = spawner->waves[static_cast<size_t>(waveIndex)];
+        const double spawning = wave.rate > 0 ? wave.count / wave.rate : 0;
+        if (!StepUntil(*engine, pause + spawning + 5,
+                       [&] { return spawner->State() == level::WaveSpawner::SpawnState::WAITING; })) {
+            error = "the largest wave did not finish spawning";
+            return;
+        }
+        StepFrames(*engine, 120);  // first paths planned, pools and buffers at their working size
+        if (static_cast<int>(engine->CountWithTag("Enemy")) != creatures)
+            error = "expected " + std::to_string(creatures) + " creatures, found " +
+                    std::to_string(engine->CountWithTag("Enemy"));
+    }
+};
+
+void Level_TropicalLargestWave(benchmark::State& state) {
+    TropicalLargestWave* f = CachedFixture<TropicalLargestWave>(0);
+    if (!f->error.empty()) {
+        state.SkipWithError(f->error.c_str());
+        return;
+    }
+    TimeFrames(state, *f->engine, f->allocsPerFrame);
+    state.counters["wave"] = f->waveIndex;
+    state.counters["creatures"] = f->creatures;
+    // Still all there: nothing reached the player, nothing died.
+    state.counters["alive_after"] = static_cast<double>(f->engine->CountWithTag("Enemy"));
+}
+BENCHMARK(Level_TropicalLargestWave)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Dinosaur stress scene
+
+// The player of the stress scene: walks a circle of radius 60 round the
+// origin, one turn per 20 s, on the ground, so creatures near its path chase
+// and attack it while the rest roam.
+class CircleWalker : public eng::Component {
+public:
+    static constexpr float kRadius = 60;
+    static constexpr float kSecondsPerTurn = 20;
+    float walked = 0;  // seconds
+
+    static void Describe(eng::TypeBuilder<CircleWalker>& t) { t.state("walked", &CircleWalker::walked); }
+    void Start() override { terrain_ = engine().FindFirst<eng::Terrain>(); }
+    void Update() override {
+        walked += static_cast<float>(engine().time().deltaTime);
+        const float a = walked * 2 * 3.14159265f / kSecondsPerTurn;
+        const float x = kRadius * std::cos(a), z = kRadius * std::sin(a);
+        transform().SetPosition({x, terrain_ ? terrain_->HeightAt(x, z) : 0, z});
+    }
+
+private:
+    const eng::Terrain* terrain_ = nullptr;
+};
+
+// Writes the stress scene: Tropical's settings, terrain, water and waypoints,
+// and a walking player; the dinosaurs are added after the mesh exists.
+bool WriteStressScene(const std::string& path, std::string& err) {
+    std::ifstream in(app::DefaultAssetsRoot() + "/scenes/Tropical.json");
+    eng::Json tropical = eng::Json::parse(in, nullptr, false);
+    if (tropical.is_discarded() || !tropical.contains("objects")) {
+        err = "cannot read assets/scenes/Tropical.json";
+        return false;
+    }
+    eng::Json scene;
+    scene["name"] = "DinosaurStress";
+    scene["settings"] = tropical.value("settings", eng::Json::object());
+    eng::Json objects = eng::Json::array();
+    for (const eng::Json& o : tropical["objects"]) {
+        const std::string name = o.value("name", "");
+        if (name == "Terrain" || name == "Water" || name.rfind("Waypoint", 0) == 0) objects.push_back(o);
+    }
+    objects.push_back({{"name", "Player"}, {"tag", "Player"}, {"components", {{{"kind", "BenchCircleWalker"}}}}});
+    scene["objects"] = std::move(objects);
+    std::ofstream(path) << scene.dump(1);
+    return true;
+}
+
+struct DinosaurStress {
+    std::unique_ptr<eng::Engine> engine;
+    int dinosaurs = 0;
+    std::optional<double> allocsPerFrame;
+    std::string error;
+
+    explicit DinosaurStress(int n) : engine(CreateBenchEngine()), dinosaurs(n) {
+        if (!eng::KindInfo<CircleWalker>::info) eng::RegisterKind<CircleWalker>("BenchCircleWalker");
+        const std::string path = ScratchDir() + "/dinosaur_stress.json";
+        if (!WriteStressScene(path, error) || !engine->LoadSceneFileNow(path, error)) return;
+        const eng::Terrain* terrain = engine->FindFirst<eng::Terrain>();
+        const eng::NavigationService* nav = engine->service<eng::NavigationService>();
+        if (!terrain || !nav || !nav->mesh()) {
+            error = "the stress scene has no terrain or no navigation mesh";
+            return;
+        }
+        // Evenly over the play area (radius 130, where Tropical's waypoints
+        // are), on the mesh; the same places every run.
+        std::mt19937 rng(12345);
+        std::uniform_real_distribution<float> unit(0, 1);
+        int placed = 0, tries = 0;
+        while (placed < n && tries++ < 100 * n) {
+            const float r = 130 * std::sqrt(unit(rng)), a = 2 * 3.14159265f * unit(rng);
+            eng::Vec3 p{r * std::cos(a), 0, r * std::sin(a)};
+            p.y = terrain->HeightAt(p.x, p.z);
+            if (!nav->IsOnMesh(p, 0.5f)) continue;
+            if (!engine->Instantiate("raptor", p, eng::Quat::Euler(0, 360 * unit(rng), 0), &error)) return;
+            ++placed;
+        }
+        if (placed < n) {
+            error = "placed only " + std::to_string(placed) + " dinosaurs on the mesh";
+            return;
+        }
+        // Ten seconds, half a turn of the walker: the dinosaurs near its path
+        // have taken up the chase, so the timed frames see the mix of roaming,
+        // chasing and attacking that the scene keeps from then on.
+        StepFrames(*engine, 600);
+    }
+};
+
+void Level_DinosaurStress(benchmark::State& state) {
+    DinosaurStress* f = CachedFixture<DinosaurStress>(static_cast<int>(state.range(0)));
+    if (!f->error.empty()) {
+        state.SkipWithError(f->error.c_str());
+        return;
+    }
+    TimeFrames(state, *f->engine, f->allocsPerFrame);
+    state.counters["dinosaurs"] = f->dinosaurs;
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(Level_DinosaurStress)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Scene load
+
+void Level_LoadTropical(benchmark::State& state) {
+    std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
+    std::string err;
+    for (auto _ : state) {
+        if (!engine->LoadSceneNow("Tropical", err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine->Step(kFrameDt);
+    }
+}
+BENCHMARK(Level_LoadTropical)->Unit(benchmark::kMillisecond);
+
+void Level_BuildTropicalNavMesh(benchmark::State& state) {
+    std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
+    std::string err;
+    if (!engine->LoadSceneNow("Tropical", err)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    eng::NavigationService* nav = engine->service<eng::NavigationService>();
+    for (auto _ : state)
+        if (!nav->BuildMesh()) {
+            state.SkipWithError("the navigation mesh did not build");
+            return;
+        }
+}
+BENCHMARK(Level_BuildTropicalNavMesh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bench
