@@ -297,6 +297,7 @@ CharacterMoveResult PhysicsWorld::MoveCharacter(BodyId id, Vec3 displacement, fl
     BodyRecord* body = impl_->Find(id);
     if (!body || !body->character) return {};
     CharacterState& c = *body->character;
+    impl_->RefreshStaleBounds();  // the sweeps must see where creatures are now
     Mover mover(*impl_, id.index, *body);
     CharacterMoveResult result;
 

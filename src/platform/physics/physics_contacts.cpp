@@ -14,6 +14,18 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(a) << 32) | b;
 }
 
+// One bit per pair class: motion, and whether the body is a trigger.
+enum PairClass : int {
+    kStaticSolid = 1 << 0,
+    kStaticTrigger = 1 << 1,
+    kKinematicSolid = 1 << 2,
+    kKinematicTrigger = 1 << 3,
+    kDynamicSolid = 1 << 4,
+    kDynamicTrigger = 1 << 5,
+};
+constexpr int kAnyDynamic = kDynamicSolid | kDynamicTrigger;
+constexpr int kAnyClass = (1 << 6) - 1;
+
 }  // namespace
 
 // ---- Pair filtering -------------------------------------------------------------
@@ -37,20 +49,42 @@ bool PhysicsWorld::Impl::ShouldPair(uint32_t a, uint32_t b) const {
     return !IsIgnored(a, b);
 }
 
+// The motion rules of ShouldPair as a table: the mask relation is
+// symmetric, so one group-against-mask test on the proxies decides it.
+int PhysicsWorld::Impl::PairClassGroup(const BodyRecord& body) {
+    switch (body.motion) {
+        case Motion::Static: return body.isTrigger ? kStaticTrigger : kStaticSolid;
+        case Motion::Kinematic: return body.isTrigger ? kKinematicTrigger : kKinematicSolid;
+        case Motion::Dynamic: return body.isTrigger ? kDynamicTrigger : kDynamicSolid;
+    }
+    return kAnyClass;
+}
+
+int PhysicsWorld::Impl::PairClassMask(const BodyRecord& body) {
+    switch (PairClassGroup(body)) {
+        case kStaticSolid: return kKinematicTrigger | kAnyDynamic;
+        case kStaticTrigger: return kKinematicSolid | kKinematicTrigger | kAnyDynamic;
+        case kKinematicSolid: return kStaticTrigger | kKinematicTrigger | kAnyDynamic;
+        default: return kAnyClass;  // kinematic triggers and dynamic bodies meet everything
+    }
+}
+
 bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                               btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
     auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     return impl->ShouldPair(impl->SlotOf(o0), impl->SlotOf(o1));
 }
 
 void PhysicsWorld::Impl::RefreshPairs(BodyRecord& body) {
+    // Dropping and re-creating the proxy (which keeps its group and mask)
+    // throws away pairs that no longer pass the filter and finds the ones that
+    // now do.
     if (btBroadphaseProxy* proxy = body.rigid->getBroadphaseHandle()) {
-        proxy->m_collisionFilterGroup = static_cast<int>(LayerBit(body.layer));
-        proxy->m_collisionFilterMask = static_cast<int>(body.collidesWith);
+        proxy->m_collisionFilterGroup = PairClassGroup(body);
+        proxy->m_collisionFilterMask = PairClassMask(body);
     }
-    // Dropping and re-creating the proxy throws away pairs that no longer pass
-    // the filter and finds the ones that now do.
     world.refreshBroadphaseProxy(body.rigid.get());
     body.rigid->activate(true);
 }

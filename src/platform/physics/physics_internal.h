@@ -72,6 +72,10 @@ struct BodyRecord {
     btTransform shapeOffset = btTransform::getIdentity();
     bool hasShapeOffset = false;
 
+    // Moved kinematic body whose broad-phase bounds wait for the next query
+    // or step; listed in Impl::staleBounds.
+    bool hasStaleBounds = false;
+
     std::vector<uint32_t> ignored;  // slots of bodies this one does not collide with
     std::unique_ptr<CharacterState> character;
 
@@ -93,6 +97,14 @@ struct PhysicsWorld::Impl {
 
     // Whether two bodies may form a contact or trigger pair at all.
     bool ShouldPair(uint32_t a, uint32_t b) const;
+    // The body's pair class (its motion and trigger flag) as a broad-phase
+    // proxy filter group, and the classes it can ever pair with as the mask.
+    // The pair filter tests these on the proxies first, so the pairs that
+    // only motion rules out (kinematic creatures against the terrain and each
+    // other, thousands a step) are dropped without reading the records.
+    // Queries filter through their own callbacks and never look at them.
+    static int PairClassGroup(const BodyRecord& body);
+    static int PairClassMask(const BodyRecord& body);
     bool IsIgnored(uint32_t a, uint32_t b) const;
     bool DoLayersCollideRaw(int a, int b) const { return (layerMatrix[a] & LayerBit(b)) != 0; }
     // Whether a query with this mask and trigger mode may hit the object.
@@ -104,6 +116,11 @@ struct PhysicsWorld::Impl {
     void AddToWorld(BodyRecord& body);
     void ApplyMotion(BodyRecord& body);
     void CollectEvents();
+    // Brings the broad-phase bounds of kinematic bodies moved since the last
+    // step up to date. Every query and character move calls it first; the
+    // step does not need it, as Bullet refreshes the bounds of all moving
+    // bodies itself before it looks for pairs.
+    void RefreshStaleBounds();
 
     struct PairFilter : btOverlapFilterCallback {
         const Impl* impl = nullptr;
@@ -128,6 +145,8 @@ struct PhysicsWorld::Impl {
     size_t liveCount = 0;
     uint32_t nextSerial = 0;
     uint32_t layerMatrix[kLayerCount];
+
+    std::vector<uint32_t> staleBounds;  // slots with hasStaleBounds set
 
     std::vector<TouchingPair> touching;     // as of the end of the last step, sorted
     std::vector<TouchingPair> touchingNow;  // scratch for the step being collected

@@ -134,6 +134,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float m
                                             QueryTriggers triggers) const {
     QuerySegment seg;
     if (!layerMask || !MakeSegment(origin, direction, maxDistance, seg)) return std::nullopt;
+    impl_->RefreshStaleBounds();
     NearestRay callback(*impl_, layerMask, triggers);
     impl_->world.rayTest(seg.from, seg.to, callback);
     if (!callback.hasHit()) return std::nullopt;
@@ -147,6 +148,7 @@ size_t PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, 
     hits.clear();
     QuerySegment seg;
     if (!layerMask || !MakeSegment(origin, direction, maxDistance, seg)) return 0;
+    impl_->RefreshStaleBounds();
     EveryRayHit callback(*impl_, layerMask, triggers, seg, hits);
     impl_->world.rayTest(seg.from, seg.to, callback);
     // Bullet reports in broadphase order; callers walk hits nearest first.
@@ -161,6 +163,7 @@ std::optional<RayHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 d
     btSphereShape sphere(radius);
     btTransform from(btQuaternion::getIdentity(), seg.from);
     btTransform to(btQuaternion::getIdentity(), seg.to);
+    impl_->RefreshStaleBounds();
     NearestSweep callback(*impl_, layerMask, triggers);
     impl_->world.convexSweepTest(&sphere, from, to, callback, 0);
     if (!callback.hasHit()) return std::nullopt;

@@ -131,6 +131,16 @@ bool PhysicsWorld::Impl::PassesQuery(const btCollisionObject* object, uint32_t l
     return !body.isTrigger || triggers == QueryTriggers::Collide;
 }
 
+void PhysicsWorld::Impl::RefreshStaleBounds() {
+    for (uint32_t slot : staleBounds) {
+        BodyRecord& body = bodies[slot];
+        if (!body.hasStaleBounds) continue;  // removed since it moved
+        body.hasStaleBounds = false;
+        world.updateSingleAabb(body.rigid.get());
+    }
+    staleBounds.clear();
+}
+
 void PhysicsWorld::Impl::ApplyMotion(BodyRecord& body) {
     btRigidBody& rigid = *body.rigid;
     int flags = rigid.getCollisionFlags() &
@@ -161,10 +171,9 @@ void PhysicsWorld::Impl::ApplyMotion(BodyRecord& body) {
 }
 
 void PhysicsWorld::Impl::AddToWorld(BodyRecord& body) {
-    // The pair filter reads the records directly; the group and mask are kept
-    // in step only for Bullet's own debugging tools.
-    world.addRigidBody(body.rigid.get(), static_cast<int>(LayerBit(body.layer)),
-                       static_cast<int>(body.collidesWith));
+    // The proxy carries the body's pair class, not its layer: layers, masks
+    // and ignored pairs are read from the records by the pair filter.
+    world.addRigidBody(body.rigid.get(), PairClassGroup(body), PairClassMask(body));
 }
 
 // ---- Simulation ---------------------------------------------------------------
@@ -174,6 +183,10 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
+    // Kinematic bodies never sleep, so the step's own bounds update covers
+    // every stale one.
+    for (uint32_t slot : impl_->staleBounds) impl_->bodies[slot].hasStaleBounds = false;
+    impl_->staleBounds.clear();
     impl_->world.stepSimulation(dt, 0, dt);
     impl_->CollectEvents();
 }
@@ -274,6 +287,7 @@ void PhysicsWorld::RemoveBody(BodyId id) {
     });
     for (uint32_t other : body->ignored) std::erase(w.bodies[other].ignored, id.index);
     body->ignored.clear();
+    body->hasStaleBounds = false;
     body->rigid.reset();
     body->character.reset();
     body->shape.reset();
@@ -297,13 +311,24 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
         SetCharacterPosition(id, position);  // characters stay upright
         return;
     }
-    btTransform t = ToBulletTransform(position, rotation) * body->shapeOffset;
+    btTransform t = ToBulletTransform(position, rotation);
+    if (body->hasShapeOffset) t = t * body->shapeOffset;  // only height fields have one
     btRigidBody& rigid = *body->rigid;
     rigid.setWorldTransform(t);
     // Kinematic bodies keep their last-step transform as the interpolation
     // start, from which Bullet derives the velocity that pushes others.
     if (body->motion != Motion::Kinematic) rigid.setInterpolationWorldTransform(t);
     if (body->motion == Motion::Dynamic) rigid.activate(true);
+    // Thousands of creatures move every frame, and the step updates the bounds
+    // of kinematic bodies anyway: doing it here as well cost as much again.
+    // Queries catch up on the stale ones first.
+    if (body->motion == Motion::Kinematic) {
+        if (!body->hasStaleBounds) {
+            body->hasStaleBounds = true;
+            impl_->staleBounds.push_back(id.index);
+        }
+        return;
+    }
     impl_->world.updateSingleAabb(&rigid);
 }
 

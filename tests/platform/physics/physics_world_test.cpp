@@ -1,5 +1,7 @@
 #include "platform/physics/physics_test_util.h"
 
+#include <optional>
+
 using namespace eng;
 using namespace eng::physics;
 using namespace eng::physics::testing;
@@ -280,7 +282,164 @@ TEST_F(Physics, StaticTriggerIgnoresStaticGeometryAndRemovedBodiesLeaveSilently)
     EXPECT_EQ(world.PendingEvents().size(), 1u);
 }
 
+// ---- Which pairs report ------------------------------------------------------------------
+
+TEST_F(Physics, OnlyPairsWhereSomethingMovesReportForEveryMotionAndTriggerMix) {
+    using enum Motion;
+    using enum PhysicsEventType;
+    struct Side { Motion motion; bool isTrigger; };
+    struct Case { Side a; Side b; std::optional<PhysicsEventType> expected; };
+    constexpr Side kS{Static, false}, kST{Static, true}, kK{Kinematic, false}, kKT{Kinematic, true},
+        kD{Dynamic, false}, kDT{Dynamic, true};
+    const Case cases[] = {
+        {kS, kS, std::nullopt},          {kS, kST, std::nullopt},         {kST, kST, std::nullopt},
+        {kK, kS, std::nullopt},          {kK, kK, std::nullopt},          {kK, kST, TriggerEnter},
+        {kKT, kS, TriggerEnter},         {kKT, kK, TriggerEnter},         {kKT, kST, TriggerEnter},
+        {kKT, kKT, TriggerEnter},        {kD, kS, ContactBegin},          {kD, kK, ContactBegin},
+        {kD, kD, ContactBegin},          {kD, kST, TriggerEnter},         {kD, kKT, TriggerEnter},
+        {kDT, kS, TriggerEnter},         {kDT, kK, TriggerEnter},         {kDT, kD, TriggerEnter},
+        {kDT, kST, TriggerEnter},        {kDT, kKT, TriggerEnter},        {kDT, kDT, TriggerEnter},
+    };
+    for (const Case& c : cases) {
+        for (bool aFirst : {true, false}) {  // creation order decides which proxy the pair starts from
+            SCOPED_TRACE(::testing::Message() << "motions " << int(c.a.motion) << "/" << int(c.b.motion)
+                                              << ", triggers " << c.a.isTrigger << "/" << c.b.isTrigger
+                                              << (aFirst ? ", a first" : ", b first"));
+            PhysicsWorld fresh;
+            fresh.SetGravity({});
+            auto add = [&fresh](Side s, Vec3 at, float half) {
+                BodyDesc d;
+                d.shape = BoxShape{{half, half, half}};
+                d.motion = s.motion;
+                d.isTrigger = s.isTrigger;
+                d.position = at;
+                d.layer = 8;  // where the creatures are
+                return fresh.CreateBody(d);
+            };
+            BodyId a, b;
+            if (aFirst) {
+                a = add(c.a, {0, 0, 0}, 1);
+                b = add(c.b, {0.5f, 0, 0}, 0.5f);
+            } else {
+                b = add(c.b, {0.5f, 0, 0}, 0.5f);
+                a = add(c.a, {0, 0, 0}, 1);
+            }
+            for (int i = 0; i < 3; ++i) fresh.Step(PhysicsWorld::kFixedStep);
+            int begins = 0, wrongKind = 0;
+            for (const PhysicsEvent& e : fresh.PendingEvents()) {
+                ASSERT_TRUE((e.a == a && e.b == b) || (e.a == b && e.b == a));
+                if (e.type != TriggerEnter && e.type != ContactBegin) continue;
+                if (c.expected && e.type == *c.expected) ++begins; else ++wrongKind;
+            }
+            EXPECT_EQ(begins, c.expected ? 1 : 0);
+            EXPECT_EQ(wrongKind, 0);
+        }
+    }
+}
+
+TEST_F(Physics, ChangingTriggerOrMotionPairsTheBodyByWhatItIsNow) {
+    world.SetGravity({});
+    BodyId wall = AddBox({0, 0, 0}, {2, 2, 2});
+    BodyId body = AddBox({1, 0, 0}, {0.5f, 0.5f, 0.5f}, Motion::Kinematic, 8);
+    Run(0.1f);
+    EXPECT_TRUE(world.PendingEvents().empty());  // kinematic against static: nothing
+
+    world.SetTrigger(body, true);
+    Run(0.1f);
+    EXPECT_EQ(CountEvents(PhysicsEventType::TriggerEnter, body, wall), 1);
+    world.SetTrigger(body, false);
+    Run(0.1f);
+    EXPECT_EQ(CountEvents(PhysicsEventType::TriggerExit, body, wall), 1);
+    EXPECT_EQ(world.PendingEvents().size(), 2u);
+
+    world.SetKinematic(body, false);  // dynamic now: pushed out of the wall
+    Run(0.1f);
+    EXPECT_EQ(CountEvents(PhysicsEventType::ContactBegin, body, wall), 1);
+}
+
+TEST_F(Physics, DynamicBodyLandsOnAKinematicOne) {
+    AddBox({0, -20, 0}, {10, 0.5f, 10});  // far below, so falling through shows
+    BodyId platform = AddBox({0, 0, 0}, {2, 0.25f, 2}, Motion::Kinematic, 8);
+    BodyId crate = AddBox({0, 3, 0}, {0.5f, 0.5f, 0.5f}, Motion::Dynamic);
+    for (int i = 0; i < 100; ++i) {
+        world.SetTransform(platform, {0, 0, 0}, {});  // held in place every frame, as creatures are
+        world.Step(PhysicsWorld::kFixedStep);
+    }
+    EXPECT_NEAR(world.GetTransform(crate).position.y, 0.75f, 0.03f);
+    EXPECT_EQ(CountEvents(PhysicsEventType::ContactBegin, crate, platform), 1);
+}
+
 // ---- Queries -------------------------------------------------------------------------
+
+TEST_F(Physics, QueriesSeeKinematicAndStaticBodiesWhateverTheLayerMatrixSays) {
+    // Creatures' layer collides with nothing, not even itself; queries still
+    // hit every body on a layer in their mask.
+    for (int other = 0; other < kLayerCount; ++other) world.SetLayerCollision(8, other, false);
+    BodyId creature = AddBox({0, 0, 5}, {0.5f, 0.5f, 0.5f}, Motion::Kinematic, 8);
+    BodyId rock = AddBox({0, 0, 10}, {0.5f, 0.5f, 0.5f}, Motion::Static, 8);
+    std::vector<RayHit> hits;
+    for (int steps : {0, 5}) {  // fresh bodies, and ones the broad phase has settled
+        SCOPED_TRACE(steps);
+        Run(static_cast<float>(steps) * PhysicsWorld::kFixedStep);
+        auto ray = world.Raycast({0, 0, 0}, {0, 0, 1}, 50, LayerBit(8));
+        ASSERT_TRUE(ray);
+        EXPECT_EQ(ray->body, creature);
+        auto sphere = world.SphereCast({0, 0, 0}, 0.3f, {0, 0, 1}, 50, LayerBit(8));
+        ASSERT_TRUE(sphere);
+        EXPECT_EQ(sphere->body, creature);
+        ASSERT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 50, hits, LayerBit(8) | LayerBit(3)), 2u);
+        EXPECT_EQ(hits[0].body, creature);
+        EXPECT_EQ(hits[1].body, rock);
+        auto behind = world.Raycast({0, 0, 7}, {0, 0, 1}, 50, LayerBit(8));
+        ASSERT_TRUE(behind);
+        EXPECT_EQ(behind->body, rock);
+        EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 50, ~LayerBit(8)));
+    }
+}
+
+TEST_F(Physics, QueriesFindAMovedKinematicBodyWhereItIsBeforeTheNextStep) {
+    BodyId creature = AddBox({0, 0, 0}, {0.5f, 0.5f, 0.5f}, Motion::Kinematic, 8);
+    Run(0.2f);
+    struct Move { const char* name; Vec3 to; };
+    const Move moves[] = {
+        {"within its broad-phase leaf", {0.3f, 0, 0}},
+        {"far away", {40, 0, 0}},
+        {"back again", {0, 0, 0}},
+    };
+    Vec3 was{0, 0, 0};
+    std::vector<RayHit> hits;
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        world.SetTransform(creature, m.to, {});
+        const Vec3 above = m.to + Vec3{0, 5, 0};
+        auto ray = world.Raycast(above, -Vec3::Up(), 10);
+        ASSERT_TRUE(ray);
+        EXPECT_EQ(ray->body, creature);
+        EXPECT_NEAR(ray->distance, 4.5f, 1e-3f);
+        auto sphere = world.SphereCast(above, 0.2f, -Vec3::Up(), 10);
+        ASSERT_TRUE(sphere);
+        EXPECT_EQ(sphere->body, creature);
+        EXPECT_EQ(world.RaycastAll(above, -Vec3::Up(), 10, hits), 1u);
+        if (Length(m.to - was) > 1) {
+            EXPECT_FALSE(world.Raycast(was + Vec3{0, 5, 0}, -Vec3::Up(), 10));
+        }
+        world.Step(PhysicsWorld::kFixedStep);
+        EXPECT_TRUE(world.Raycast(above, -Vec3::Up(), 10));
+        was = m.to;
+    }
+
+    // Moved and removed before the step; its slot goes to a new body.
+    world.SetTransform(creature, {10, 0, 0}, {});
+    world.RemoveBody(creature);
+    BodyId next = AddBox({-10, 0, 0}, {0.5f, 0.5f, 0.5f}, Motion::Kinematic, 8);
+    EXPECT_FALSE(world.Raycast({10, 5, 0}, -Vec3::Up(), 10));
+    auto ray = world.Raycast({-10, 5, 0}, -Vec3::Up(), 10);
+    ASSERT_TRUE(ray);
+    EXPECT_EQ(ray->body, next);
+    world.Step(PhysicsWorld::kFixedStep);
+    EXPECT_TRUE(world.Raycast({-10, 5, 0}, -Vec3::Up(), 10));
+}
+
 
 TEST_F(Physics, RaycastAllReturnsEveryHitNearestFirst) {
     // Created out of order, so broadphase order is not distance order.
