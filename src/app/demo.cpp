@@ -39,7 +39,7 @@ float PitchTo(eng::Vec3 d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * 
 }  // namespace
 
 eng::GameObject* Autopilot::PickTarget(eng::GameObject& player, eng::GameObject& camera) {
-    std::vector<eng::GameObject*> enemies;
+    std::vector<eng::GameObject*>& enemies = enemies_;
     engine_.FindAllWithTag("Enemy", enemies);
     const eng::Vec3 eye = camera.transform().position();
     eng::GameObject* best = nullptr;
@@ -156,11 +156,11 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     const auto wallStart = std::chrono::steady_clock::now();
     auto lastPrint = wallStart - std::chrono::seconds(2);
     const long long totalFrames = static_cast<long long>(std::ceil(o.seconds / o.dt));
+    std::vector<creatures::DinoAi*> dinos;
     for (long long f = 0; f < totalFrames; ++f) {
         pilot.Drive();
         engine->Step(o.dt);
         ++r.frames;
-        std::vector<creatures::DinoAi*> dinos;
         engine->FindAll(dinos);
         for (creatures::DinoAi* d : dinos)
             if (d->BulletHit >= 4) dead.insert(d->gameObject().serial());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace eng {
 class Engine;
@@ -54,6 +55,7 @@ private:
     void PressPanelButtons();
 
     eng::Engine& engine_;
+    std::vector<eng::GameObject*> enemies_;  // reused every frame
     bool fireDown_ = false;
     int shots_ = 0;
     int revives_ = 0;

@@ -70,24 +70,14 @@ void DinoAi::Update() {
         } else if (d > kAttackWithin && d < kRoamBeyond) {
             Chase(playerPos);
         } else if (d < kAttackWithin) {
-            if (eng::NavAgent* a = agent.get()) {
-                a->SetDestination(playerPos);
-                a->speed = 0;
-            }
-            SetAnimState(3);
-            Attack(playerPos);
+            StandAndAttack(playerPos);
         }
         // Exactly 35 or exactly 10: nothing more this frame.
     } else if (BulletHit == 2 || BulletHit == 3) {
         if (d > kAttackWithin) {
             Chase(playerPos);
         } else if (d < kAttackWithin) {
-            SetAnimState(3);
-            if (eng::NavAgent* a = agent.get()) {
-                a->SetDestination(playerPos);
-                a->speed = 0;
-            }
-            Attack(playerPos);
+            StandAndAttack(playerPos);
         }
     } else if (BulletHit >= 4) {
         Die();
@@ -105,17 +95,10 @@ void DinoAi::Roam(eng::Vec3 self) {
     timethink -= 1;
     eng::GameObject* target = targetPosition.get();
     eng::NavAgent* a = agent.get();
-    if (!target) {
-        // An empty waypoint slot: stand, and pick again when the countdown ends.
-        SetAnimState(0);
-        if (a) {
-            a->speed = 0;
-            a->SetDestination(self);
-        }
-        return;
-    }
-    distance = eng::Distance(target->transform().position(), self);
-    if (distance < kArrivedWithin) {
+    // An empty waypoint slot stands like an arrival, and picks again when the
+    // countdown ends.
+    if (target) distance = eng::Distance(target->transform().position(), self);
+    if (!target || distance < kArrivedWithin) {
         SetAnimState(0);
         if (a) {
             a->speed = 0;
@@ -136,6 +119,15 @@ void DinoAi::Chase(eng::Vec3 playerPos) {
         a->speed = kChaseSpeed;
     }
     SetAnimState(2);
+}
+
+void DinoAi::StandAndAttack(eng::Vec3 playerPos) {
+    if (eng::NavAgent* a = agent.get()) {
+        a->SetDestination(playerPos);
+        a->speed = 0;
+    }
+    SetAnimState(3);
+    Attack(playerPos);
 }
 
 void DinoAi::Attack(eng::Vec3 playerPos) {

@@ -56,6 +56,7 @@ public:
 private:
     void Roam(eng::Vec3 self);
     void Chase(eng::Vec3 playerPos);
+    void StandAndAttack(eng::Vec3 playerPos);  // close range: stop, attack pose, attack
     void Attack(eng::Vec3 playerPos);
     void Die();
     void SetAnimState(int v);
