@@ -24,9 +24,9 @@
 #include "bench/alloc_counter.h"
 #include "bench/game_bench.h"
 #include "level/score_manager.h"
-#include "platform/audio/audio_source_component.h"
+#include "platform/services/audio/audio_source_component.h"
 #include "platform/engine/routine.h"
-#include "platform/ui/text.h"
+#include "platform/services/ui/text.h"
 
 namespace bench {
 namespace {

@@ -31,7 +31,7 @@
 #include "level/pref_keys.h"
 #include "level/wave_spawner.h"
 #include "platform/engine/terrain.h"
-#include "platform/nav/navigation_service.h"
+#include "platform/services/nav/navigation_service.h"
 
 namespace bench {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/render/ui_draw.h"
+#include "platform/services/render/ui_draw.h"
 
 namespace app {
 

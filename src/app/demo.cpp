@@ -15,9 +15,9 @@
 #include "level/score_manager.h"
 #include "level/wave_spawner.h"
 #include "platform/engine/engine.h"
-#include "platform/physics/physics_service.h"
-#include "platform/shooter/mouse_look.h"
-#include "platform/ui/button.h"
+#include "platform/services/physics/physics_service.h"
+#include "platform/packages/shooter/mouse_look.h"
+#include "platform/services/ui/button.h"
 
 namespace app {
 

@@ -23,7 +23,7 @@
 #include <functional>
 
 #include "platform/engine/input.h"
-#include "platform/render/window.h"
+#include "platform/services/render/window.h"
 
 namespace app {
 

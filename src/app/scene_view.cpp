@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/anim/animator_component.h"
+#include "platform/services/anim/animator_component.h"
 #include "platform/engine/terrain.h"
-#include "platform/nav/nav_agent.h"
+#include "platform/services/nav/nav_agent.h"
 
 namespace app {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/render/render_types.h"
+#include "platform/services/render/render_types.h"
 
 namespace app {
 

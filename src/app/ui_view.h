@@ -11,10 +11,10 @@
 
 #include <span>
 
-#include "platform/render/render_types.h"
-#include "platform/render/ui_draw.h"
-#include "platform/ui/debug_draw.h"
-#include "platform/ui/ui_types.h"
+#include "platform/services/render/render_types.h"
+#include "platform/services/render/ui_draw.h"
+#include "platform/services/ui/debug_draw.h"
+#include "platform/services/ui/ui_types.h"
 
 namespace app {
 

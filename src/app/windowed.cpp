@@ -14,13 +14,13 @@
 #include "app/input_bridge.h"
 #include "app/scene_view.h"
 #include "app/ui_view.h"
-#include "platform/render/png_writer.h"
-#include "platform/render/renderer.h"
-#include "platform/render/window.h"
-#include "platform/touch/touch_controls.h"
-#include "platform/ui/debug_draw.h"
-#include "platform/ui/platform_service.h"
-#include "platform/ui/ui_service.h"
+#include "platform/services/render/png_writer.h"
+#include "platform/services/render/renderer.h"
+#include "platform/services/render/window.h"
+#include "platform/packages/touch/touch_controls.h"
+#include "platform/services/ui/debug_draw.h"
+#include "platform/services/ui/platform_service.h"
+#include "platform/services/ui/ui_service.h"
 
 namespace app {
 

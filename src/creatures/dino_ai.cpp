@@ -4,7 +4,7 @@
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
 #include "platform/engine/engine.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/services/physics/rigidbody.h"
 
 namespace creatures {
 

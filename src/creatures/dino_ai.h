@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "level/health_find.h"
-#include "platform/anim/animator_component.h"
-#include "platform/audio/audio_source_component.h"
+#include "platform/services/anim/animator_component.h"
+#include "platform/services/audio/audio_source_component.h"
 #include "platform/engine/component.h"
 #include "platform/engine/type_registry.h"
-#include "platform/nav/nav_agent.h"
-#include "platform/shooter/weapon_hit.h"
+#include "platform/services/nav/nav_agent.h"
+#include "platform/packages/shooter/weapon_hit.h"
 
 namespace creatures {
 

@@ -5,10 +5,10 @@
 
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
-#include "platform/audio/audio_listener_component.h"
-#include "platform/audio/audio_source_component.h"
+#include "platform/services/audio/audio_listener_component.h"
+#include "platform/services/audio/audio_source_component.h"
 #include "platform/engine/engine.h"
-#include "platform/ui/platform_service.h"
+#include "platform/services/ui/platform_service.h"
 
 namespace level {
 

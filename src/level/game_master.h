@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "platform/anim/clip_animation.h"
+#include "platform/services/anim/clip_animation.h"
 #include "platform/engine/component.h"
 #include "platform/engine/type_registry.h"
-#include "platform/shooter/fps_player.h"
-#include "platform/ui/image.h"
-#include "platform/ui/text.h"
+#include "platform/packages/shooter/fps_player.h"
+#include "platform/services/ui/image.h"
+#include "platform/services/ui/text.h"
 
 namespace level {
 

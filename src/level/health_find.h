@@ -4,7 +4,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/type_registry.h"
-#include "platform/ui/image.h"
+#include "platform/services/ui/image.h"
 
 namespace level {
 

@@ -9,7 +9,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/type_registry.h"
-#include "platform/ui/text.h"
+#include "platform/services/ui/text.h"
 
 namespace level {
 

@@ -1,0 +1,40 @@
+#include "platform/packages/shooter/player_mover.h"
+
+#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/mouse_look.h"
+
+namespace shooter {
+
+void PlayerMover::Describe(eng::TypeBuilder<PlayerMover>& t) {
+    t.field("destination", &PlayerMover::destination);
+    t.field("triggerRadius", &PlayerMover::triggerRadius);
+    t.field("rearmDelay", &PlayerMover::rearmDelay);
+    t.state("movingTime", &PlayerMover::movingTime);
+    t.state("moveCount", &PlayerMover::moveCount);
+    t.op("MovePlayer", &PlayerMover::MovePlayer);
+}
+
+void PlayerMover::Update() {
+    if (triggerRadius <= 0) return;
+    const float now = static_cast<float>(engine().time().time);
+    if (movingTime >= 0 && now < movingTime + rearmDelay) return;
+    const eng::GameObject* player = engine().FindWithTag("Player");
+    if (player && eng::Distance(player->transform().position(), transform().position()) <= triggerRadius) MovePlayer();
+}
+
+bool PlayerMover::MovePlayer() {
+    eng::GameObject* player = engine().FindWithTag("Player");
+    eng::GameObject* dest = destination.get();
+    if (!player || !dest) return false;
+    player->transform().SetPosition(dest->transform().position());
+    const float yaw = dest->transform().eulerAngles().y;
+    player->transform().SetRotation(eng::Quat::Euler(0, yaw, 0));
+    // The view turns the player every frame; turn the view too.
+    if (MouseLook* look = player->GetComponentInChildren<MouseLook>()) look->horizontal = yaw;
+    movingTime = static_cast<float>(engine().time().time);
+    ++moveCount;
+    WriteMainCameraField(engine(), "CameraControl", "movingTime", movingTime);
+    return true;
+}
+
+}  // namespace shooter

@@ -1,0 +1,137 @@
+#include "platform/packages/shooter/weapon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/packages/shooter/fps_player.h"
+#include "platform/packages/shooter/grenade_weapon.h"
+#include "platform/packages/shooter/hit_delivery.h"
+#include "platform/packages/shooter/mouse_look.h"
+#include "platform/packages/shooter/view_ray.h"
+
+namespace shooter {
+
+void Weapon::Describe(eng::TypeBuilder<Weapon>& t) {
+    t.field("displayName", &Weapon::displayName);
+    t.field("carried", &Weapon::carried);
+    t.field("damage", &Weapon::damage);
+    t.field("range", &Weapon::range);
+    t.field("fireInterval", &Weapon::fireInterval);
+    t.field("magazineSize", &Weapon::magazineSize);
+    t.field("ammoInMagazine", &Weapon::ammoInMagazine);
+    t.field("reserveAmmo", &Weapon::reserveAmmo);
+    t.field("reloadTime", &Weapon::reloadTime);
+    t.field("readyTime", &Weapon::readyTime);
+    t.field("pellets", &Weapon::pellets);
+    t.field("spreadDegrees", &Weapon::spreadDegrees);
+    t.field("automatic", &Weapon::automatic);
+    t.field("recoil", &Weapon::recoil);
+    t.field("silentShots", &Weapon::silentShots);
+    t.field("canZoom", &Weapon::canZoom);
+    t.field("firstPersonZoom", &Weapon::firstPersonZoom);
+    t.field("zoomFieldOfView", &Weapon::zoomFieldOfView);
+    t.field("melee", &Weapon::melee);
+    t.field("meleeSwingDelay", &Weapon::meleeSwingDelay);
+    t.state("shotStartTime", &Weapon::shotStartTime);
+    t.state("releaseTime", &Weapon::releaseTime);
+    t.state("nextShotTime", &Weapon::nextShotTime);
+    t.state("reloading", &Weapon::reloading);
+    t.state("reloadEndTime", &Weapon::reloadEndTime);
+    t.state("swinging", &Weapon::swinging);
+    t.state("shotsFired", &Weapon::shotsFired);
+    t.state("hitsLanded", &Weapon::hitsLanded);
+    t.op("Fire", &Weapon::Fire);
+    t.op("Reload", &Weapon::Reload);
+}
+
+eng::GameObject* Weapon::playerObject() const {
+    FpsPlayer* p = gameObject().GetComponentInParent<FpsPlayer>();
+    return p ? &p->gameObject() : &transform().root().gameObject();
+}
+
+bool Weapon::Fire() {
+    const float t = now();
+    if (reloading || swinging || t < nextShotTime) return false;
+    if (GrenadeWeapon* g = GetComponent<GrenadeWeapon>()) {
+        if (!g->Throw()) return false;
+        shotStartTime = t;
+        nextShotTime = t + fireInterval;
+        ++shotsFired;
+        return true;
+    }
+    if (!hasAmmo()) {
+        Reload();  // an empty gun reloads by itself when fired
+        return false;
+    }
+    if (magazineSize > 0) --ammoInMagazine;
+    shotStartTime = t;
+    nextShotTime = t + fireInterval;
+    ++shotsFired;
+    if (melee) {
+        swinging = true;
+        strikeTime_ = t + meleeSwingDelay;
+        if (meleeSwingDelay <= 0) Strike();
+    } else {
+        FireRays();
+    }
+    if (recoil != 0)
+        if (MouseLook* look = gameObject().GetComponentInParent<MouseLook>())
+            look->AddRecoil(recoil, engine().random().Range(-recoil * 0.3f, recoil * 0.3f));
+    return true;
+}
+
+void Weapon::FireRays() {
+    eng::GameObject* player = playerObject();
+    const ViewRay ray = ViewRayOf(engine(), transform());
+    const eng::Quat aim = eng::Quat::LookRotation(ray.direction);
+    HitBatch batch(player);
+    const int rays = std::max(1, pellets);
+    for (int i = 0; i < rays; ++i) {
+        eng::Vec3 dir = ray.direction;
+        if (spreadDegrees > 0) {
+            // A uniform point in the cone's disc, turned into the aim frame.
+            const float angle = engine().random().Range(0.0f, 2 * eng::kPi);
+            const float r = spreadDegrees * std::sqrt(engine().random().Value());
+            dir = aim * (eng::Quat::Euler(r * std::sin(angle), r * std::cos(angle), 0) * eng::Vec3::Forward());
+        }
+        if (auto hit = RaycastIgnoring(engine(), ray.origin, dir, range, player)) batch.Add(*hit, damage);
+    }
+    if (batch.Deliver() > 0) ++hitsLanded;
+}
+
+void Weapon::Strike() {
+    swinging = false;
+    eng::GameObject* player = playerObject();
+    const ViewRay ray = ViewRayOf(engine(), transform());
+    HitBatch batch(player);
+    if (auto hit = RaycastIgnoring(engine(), ray.origin, ray.direction, range, player)) batch.Add(*hit, damage);
+    if (batch.Deliver() > 0) ++hitsLanded;
+}
+
+bool Weapon::Reload() {
+    if (reloading || magazineSize <= 0 || ammoInMagazine >= magazineSize || reserveAmmo <= 0) return false;
+    reloading = true;
+    reloadEndTime = now() + reloadTime;
+    return true;
+}
+
+void Weapon::CancelReload() { reloading = false; }
+
+void Weapon::TriggerUpdate(bool held, bool pressed) {
+    if (triggerHeld_ && !held) releaseTime = now();
+    triggerHeld_ = held;
+    if (pressed || (held && automatic)) Fire();
+}
+
+void Weapon::Tick() {
+    const float t = now();
+    if (reloading && t >= reloadEndTime) {
+        const int32_t take = std::min(magazineSize - ammoInMagazine, reserveAmmo);
+        ammoInMagazine += take;
+        reserveAmmo -= take;
+        reloading = false;
+    }
+    if (swinging && t >= strikeTime_) Strike();
+}
+
+}  // namespace shooter

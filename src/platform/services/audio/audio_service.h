@@ -1,0 +1,67 @@
+// The audio service: owns the output device and the clip library, and after
+// LateUpdate every frame hears the mix from the first enabled AudioListener
+// and moves every enabled AudioSource with its object. It runs on real
+// (unscaled) frame time, so music and menu sounds go on at time scale 0.
+//
+// The library holds the built-in sounds (ClipLibrary::AddBuiltins) and every
+// assets/audio/<name>.wav found at start-up, under <name>; a file may replace
+// a built-in.
+//
+// The device is silent unless the application asks for sound
+// (InstallAudioService(engine, true)); even then PRIMEVAL_SILENT_AUDIO=1 or a
+// missing sound card keeps it silent. Play state is the same either way.
+//
+// Console command (registered by InstallAudioService):
+//   audio OBJECT -> {"sources": [{every AudioSource field, "playing", "paused", "enabled", "time"}]}
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/services/audio/audio_clip_ref.h"
+#include "platform/services/audio/audio_device.h"
+#include "platform/services/audio/audio_listener.h"
+#include "platform/services/audio/clip_library.h"
+#include "platform/engine/engine.h"
+
+namespace eng {
+
+class AudioSource;
+class AudioListenerComponent;
+
+class AudioService : public EngineService {
+public:
+    AudioService(Engine& engine, const AudioDeviceOptions& options);
+
+    AudioDevice& device() { return device_; }
+    ClipLibrary& clips() { return library_; }
+    const ClipLibrary& clips() const { return library_; }
+    // Null for an empty or unknown name.
+    std::shared_ptr<const AudioClip> FindClip(const AudioClipRef& clip) const { return library_.Find(clip.name); }
+    // The listener the mix was heard from this frame; null when every listener is off.
+    const AudioListenerComponent* heardListener() const { return heard_; }
+
+    void AfterLateUpdate(double scaledDt) override;
+
+    static Json DescribeSource(const AudioSource& source);
+
+private:
+    void LoadAssetClips();
+
+    Engine& engine_;
+    AudioDevice device_;
+    ClipLibrary library_;
+    AudioListener ears_;  // after device_: it unregisters from it
+    const AudioListenerComponent* heard_ = nullptr;
+    Vec3 lastEarPosition_;
+    bool hasEarPosition_ = false;
+    std::vector<AudioSource*> sources_;  // reused each frame
+};
+
+// Registers "AudioSource" and "AudioListener".
+void RegisterAudioKinds();
+// Adds the AudioService and its console command. `openDevice` false keeps
+// the device silent (tests, headless runs).
+AudioService& InstallAudioService(Engine& engine, bool openDevice);
+
+}  // namespace eng

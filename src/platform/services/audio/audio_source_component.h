@@ -1,0 +1,86 @@
+// The "AudioSource" component (class eng::AudioSource): a sound emitter on a
+// scene object. Its fields are the designer settings of AudioSourceState
+// (copied in before each play and each frame, so game code may simply assign
+// them) plus the clip and the start-on-enable switch. The AudioService moves
+// it with its object every frame in real time, so sound goes on while the
+// game is paused.
+//
+// A source sounds only while its object is active and the component enabled:
+// disabling either stops it, and enabling it again with `playOnAwake` plays
+// the clip from the start. A clip name that the library does not hold plays
+// nothing and is logged once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/services/audio/audio_clip_ref.h"
+#include "platform/services/audio/audio_source_state.h"
+#include "platform/engine/component.h"
+#include "platform/engine/type_registry.h"
+
+template <>
+struct eng::EnumNames<eng::AudioRolloff> {
+    static constexpr std::pair<const char*, eng::AudioRolloff> items[] = {
+        {"Logarithmic", eng::AudioRolloff::Logarithmic}, {"Linear", eng::AudioRolloff::Linear}};
+};
+
+namespace eng {
+
+class AudioSource : public Component {
+public:
+    AudioClipRef clip;
+    bool mute = false;
+    float volume = 1;         // 0..1
+    float pitch = 1;          // playback rate
+    float spatialBlend = 0;   // 0 = 2-D, 1 = fully positional
+    float dopplerLevel = 1;   // 0 = no Doppler shift
+    bool bypassEffects = false;          // kept for data; the mix has no effects yet
+    bool bypassListenerEffects = false;  // likewise
+    bool bypassReverbZones = false;      // likewise
+    float minDistance = 1;    // scene units
+    float maxDistance = 500;  // scene units
+    AudioRolloff rolloff = AudioRolloff::Logarithmic;
+    bool playOnAwake = true;  // play the clip whenever the source is enabled
+    bool loop = false;
+
+    static void Describe(TypeBuilder<AudioSource>& t);
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Plays the clip from the start; a paused source resumes instead, so
+    // "play if not playing" continues music where it was paused.
+    void Play();
+    // Plays `clip` once over whatever sounds, leaving `clip` (the field) alone.
+    void PlayOneShot(const AudioClipRef& oneShot);
+    void PlayOneShot(const AudioClipRef& oneShot, float volumeScale);
+    void Pause();
+    void UnPause();
+    void Stop();
+    bool IsPlaying() const;  // the clip or a one-shot sounds and is not paused
+    bool isPaused() const;
+    float time() const;  // seconds into the clip
+
+    // The mix state, for the console and tests; null before Awake or
+    // without an audio service.
+    const AudioSourceState* state() const { return state_.get(); }
+
+    // Called by the AudioService once per frame with real seconds.
+    void Tick(float realDt);
+
+private:
+    bool OpIsPlaying() { return IsPlaying(); }  // op takes non-const members
+    void OpPlayOneShot(const AudioClipRef& c) { PlayOneShot(c); }
+    bool Ready();  // settings and clip copied into the state; false without a service
+    std::shared_ptr<const AudioClip> Lookup(const std::string& name);
+
+    std::unique_ptr<AudioSourceState> state_;
+    std::string boundClip_;  // the clip name `state_` holds
+    std::string warnedClip_;
+    Vec3 lastPosition_;
+    bool hasLastPosition_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,193 @@
+#include "platform/services/audio/clip_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+size_t SampleCount(float seconds) {
+    return static_cast<size_t>(std::max(0.0f, seconds) * static_cast<float>(kSynthSampleRate));
+}
+
+// Scales to `peak`, fades both ends over `fadeSeconds` and converts to PCM16.
+AudioClip Finish(const char* name, std::vector<float>& buf, float peak, float fadeSeconds = 0.005f) {
+    size_t fade = std::min(buf.size() / 2, SampleCount(fadeSeconds));
+    for (size_t i = 0; i < fade; ++i) {
+        float g = static_cast<float>(i) / static_cast<float>(fade);
+        buf[i] *= g;
+        buf[buf.size() - 1 - i] *= g;
+    }
+    float maxAbs = 0;
+    for (float s : buf) maxAbs = std::max(maxAbs, std::fabs(s));
+    float scale = maxAbs > 0 ? peak / maxAbs : 0;
+    AudioClip clip;
+    clip.name = name;
+    clip.sampleRate = kSynthSampleRate;
+    clip.samples.resize(buf.size());
+    for (size_t i = 0; i < buf.size(); ++i)
+        clip.samples[i] = static_cast<int16_t>(std::lround(Clamp(buf[i] * scale, -1.0f, 1.0f) * 32767.0f));
+    return clip;
+}
+
+float Noise(Random& rng) { return rng.Range(-1.0f, 1.0f); }
+
+// One-pole low-pass; `cutoffHz` sets how dull the result is.
+class LowPass {
+public:
+    explicit LowPass(float cutoffHz)
+        : a_(1.0f - std::exp(-static_cast<float>(kTwoPi) * cutoffHz / static_cast<float>(kSynthSampleRate))) {}
+    float operator()(float x) { return y_ += a_ * (x - y_); }
+
+private:
+    float a_;
+    float y_ = 0;
+};
+
+struct VoiceShape {
+    float attack;       // seconds
+    float releaseFrac;  // final fraction of the clip spent fading
+    float tremoloHz;
+    float tremoloDepth;
+    float noiseMix;
+    float noiseCutoffHz;
+};
+
+AudioClip MakeCreatureVoice(const char* name, float seconds, float baseHz, uint64_t seed, const VoiceShape& v) {
+    std::vector<float> buf(SampleCount(seconds));
+    Random rng(seed);
+    LowPass breath(v.noiseCutoffHz);
+    const float harmonics[][2] = {{1.0f, 1.0f}, {2.02f, 0.6f}, {3.1f, 0.35f}, {4.23f, 0.2f}, {5.9f, 0.1f}};
+    double phase[5] = {};
+    double tremPhase = 0;
+    const float dt = 1.0f / static_cast<float>(kSynthSampleRate);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) * dt;
+        float u = seconds > 0 ? t / seconds : 0;
+        // Pitch glides up over the first third, then sags as the breath runs out.
+        float glide = u < 0.33f ? 0.8f + 0.2f * (u / 0.33f) : 1.0f - 0.25f * (u - 0.33f) / 0.67f;
+        float wobble = 1.0f + 0.02f * std::sin(static_cast<float>(kTwoPi) * 5.5f * t);
+        float f0 = baseHz * glide * wobble;
+        float s = 0;
+        for (int h = 0; h < 5; ++h) {
+            phase[h] += kTwoPi * f0 * harmonics[h][0] * dt;
+            s += harmonics[h][1] * static_cast<float>(std::sin(phase[h]));
+        }
+        tremPhase += kTwoPi * v.tremoloHz * (0.9 + 0.2 * rng.Value()) * dt;  // uneven rasp
+        float trem = 1.0f - v.tremoloDepth * (0.5f + 0.5f * static_cast<float>(std::sin(tremPhase)));
+        float env = std::min(1.0f, t / v.attack);
+        if (u > 1.0f - v.releaseFrac) env *= std::max(0.0f, (1.0f - u) / v.releaseFrac);
+        buf[i] = env * (trem * s + v.noiseMix * breath(Noise(rng)) * 4.0f);
+    }
+    return Finish(name, buf, 0.85f);
+}
+
+float NoteHz(int semitonesFromA4) { return 440.0f * std::pow(2.0f, static_cast<float>(semitonesFromA4) / 12.0f); }
+
+}  // namespace
+
+AudioClip MakeTone(float frequencyHz, float seconds, float amplitude) {
+    std::vector<float> buf(SampleCount(seconds));
+    for (size_t i = 0; i < buf.size(); ++i)
+        buf[i] = static_cast<float>(std::sin(kTwoPi * frequencyHz * static_cast<double>(i) / kSynthSampleRate));
+    return Finish("tone", buf, Clamp01(amplitude));
+}
+
+AudioClip MakeNoiseBurst(float seconds, float decayPerSecond, uint64_t seed) {
+    std::vector<float> buf(SampleCount(seconds));
+    Random rng(seed);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        buf[i] = Noise(rng) * std::exp(-decayPerSecond * t);
+    }
+    return Finish("noise", buf, 0.8f, 0.002f);
+}
+
+AudioClip MakeRoar(float seconds, float baseHz, uint64_t seed) {
+    return MakeCreatureVoice("roar", seconds, baseHz, seed, {0.15f, 0.4f, 28.0f, 0.35f, 0.35f, 900.0f});
+}
+
+AudioClip MakeGrowl(float seconds, float baseHz, uint64_t seed) {
+    return MakeCreatureVoice("growl", seconds, baseHz, seed, {0.08f, 0.3f, 19.0f, 0.6f, 0.5f, 500.0f});
+}
+
+AudioClip MakeGunshot(float seconds, uint64_t seed) {
+    std::vector<float> buf(SampleCount(seconds));
+    Random rng(seed);
+    LowPass tailFilter(1200.0f);
+    double thump = 0;
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float n = Noise(rng);
+        float crack = n * std::exp(-t / 0.012f);
+        thump += kTwoPi * (60.0 + 40.0 * std::exp(-t / 0.03f)) / kSynthSampleRate;
+        float body = 0.8f * static_cast<float>(std::sin(thump)) * std::exp(-t / 0.07f);
+        float tail = 1.5f * tailFilter(n) * std::exp(-t / 0.18f);
+        buf[i] = crack + body + tail;
+    }
+    return Finish("gunshot", buf, 0.95f, 0.001f);
+}
+
+AudioClip MakeFootstep(float seconds, uint64_t seed) {
+    std::vector<float> buf(SampleCount(seconds));
+    Random rng(seed);
+    LowPass dull(400.0f);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float thud = static_cast<float>(std::sin(kTwoPi * 85.0 * t)) * std::exp(-t / 0.025f);
+        buf[i] = (3.0f * dull(Noise(rng)) + thud) * std::exp(-t / 0.035f);
+    }
+    return Finish("footstep", buf, 0.6f, 0.002f);
+}
+
+AudioClip MakeRewardChime() {
+    const int notes[] = {3, 7, 10, 15};  // C5 E5 G5 C6
+    const float step = 0.09f;
+    const float seconds = 0.75f;
+    std::vector<float> buf(SampleCount(seconds));
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float s = 0;
+        for (int k = 0; k < 4; ++k) {
+            float start = static_cast<float>(k) * step;
+            if (t < start) continue;
+            float lt = t - start;
+            float f = NoteHz(notes[k]);
+            s += std::exp(-lt / 0.18f) * (static_cast<float>(std::sin(kTwoPi * f * lt)) +
+                                          0.3f * static_cast<float>(std::sin(kTwoPi * 2 * f * lt)));
+        }
+        buf[i] = s;
+    }
+    return Finish("reward", buf, 0.7f);
+}
+
+AudioClip MakeMusicLoop() {
+    // Am, F, C, G; two seconds each. Every note fades in and out inside its bar,
+    // so the end meets the start without a click.
+    const int chords[4][3] = {{0, 3, 7}, {-4, 0, 3}, {-9, -5, -2}, {-2, 2, 5}};
+    const int bass[4] = {-24, -28, -21, -26};
+    const float bar = 2.0f;
+    std::vector<float> buf(SampleCount(4 * bar));
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        int b = std::min(3, static_cast<int>(t / bar));
+        float lt = t - static_cast<float>(b) * bar;
+        float pad = std::min(1.0f, lt / 0.4f) * std::min(1.0f, (bar - lt) / 0.4f);
+        float s = 0;
+        for (int n : chords[b]) s += 0.3f * static_cast<float>(std::sin(kTwoPi * NoteHz(n - 12) * t));
+        float beat = std::fmod(lt, 0.5f);
+        float pluck = std::exp(-beat / 0.2f) * std::min(1.0f, (bar - lt) / 0.05f);
+        s = s * pad + 0.5f * pluck * static_cast<float>(std::sin(kTwoPi * NoteHz(bass[b]) * t));
+        buf[i] = s;
+    }
+    return Finish("music", buf, 0.5f, 0.01f);
+}
+
+}  // namespace eng

@@ -1,0 +1,32 @@
+// Sounds generated in code, so the game has its roars, shots and music without
+// shipping recordings. Every generator is deterministic for its seed, mono,
+// 16-bit at kSynthSampleRate, peak-normalised, with no clicks at either end.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/services/audio/audio_clip.h"
+
+namespace eng {
+
+inline constexpr int kSynthSampleRate = 22050;
+
+// A sine with 5 ms fades. `amplitude` is the peak, 0..1.
+AudioClip MakeTone(float frequencyHz, float seconds, float amplitude = 0.5f);
+// White noise decaying by e every 1 / decayPerSecond seconds.
+AudioClip MakeNoiseBurst(float seconds, float decayPerSecond, uint64_t seed = 1);
+// A creature voice: a few detuned harmonics of `baseHz` gliding up then down,
+// with a rough tremolo and breathy low-passed noise. Roars are long and
+// high-ish (base ~70 Hz), growls short and low with more rasp.
+AudioClip MakeRoar(float seconds = 1.6f, float baseHz = 70.0f, uint64_t seed = 7);
+AudioClip MakeGrowl(float seconds = 0.9f, float baseHz = 52.0f, uint64_t seed = 11);
+// A crack of noise with a very fast decay over a low thump and a short tail.
+AudioClip MakeGunshot(float seconds = 0.6f, uint64_t seed = 3);
+// A soft, dull thud.
+AudioClip MakeFootstep(float seconds = 0.16f, uint64_t seed = 5);
+// A rising four-note chime for coins.
+AudioClip MakeRewardChime();
+// An 8-second pad and bass progression that loops without a seam.
+AudioClip MakeMusicLoop();
+
+}  // namespace eng

@@ -1,0 +1,575 @@
+// Navigation agents on Detour path corridors. Why this instead of dtCrowd, and
+// what each frame costs, is in nav_crowd.h.
+//
+// Sections: agent state · handles and placement · orders · path searches ·
+// steering · queries.
+#include "platform/services/nav/nav_crowd.h"
+
+#include "platform/services/nav/nav_mesh_internal.h"
+
+#include <DetourCommon.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+namespace eng {
+
+using nav_detail::Float3;
+using nav_detail::ToVec3;
+
+namespace {
+
+// Nodes for the crowd's A* searches: enough to cross a 400 x 400 level.
+constexpr int kSearchNodes = 8192;
+// Three corners: the one steered for and two to skip to when it is reached.
+constexpr int kCachedCorners = 3;
+// Closer than this to the end of the path counts as arrived.
+constexpr float kArriveEpsilon = 0.01f;
+// A slid corridor end farther than this from the destination means a wall was
+// in the way, so a full search is needed.
+constexpr float kSlideMiss = 0.1f;
+
+float DistXZ(const float* a, const float* b) {
+    const float dx = b[0] - a[0], dz = b[2] - a[2];
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Agent state
+// ---------------------------------------------------------------------------
+
+struct NavCrowdAgent {
+    uint32_t generation = 0;
+    bool alive = false;
+    bool onMesh = false;
+    bool stopped = false;
+    bool hasDestination = false;  // an order exists; kept after arrival
+    bool arrived = false;
+    bool pending = false;         // a full search is queued or running
+    bool hasPlan = false;         // the corridor leads to a searched destination
+    bool partial = false;         // the destination cannot be reached
+    bool truncated = false;       // the search stopped early; continue at the corridor end
+    bool slideAfterSearch = false;  // destination moved a little while the search ran
+    uint32_t requestSerial = 0;   // bumped per full request, to spot stale results
+    NavAgentParams params;
+    float pos[3] = {};
+    float vel[3] = {};
+    float requested[3] = {};  // last destination as given, before projection
+    float target[3] = {};     // projected destination of the current full request
+    dtPolyRef targetRef = 0;
+    float planned[3] = {};    // destination the corridor was searched for
+    std::unique_ptr<dtPathCorridor> corridor;
+    // Corner cache, valid while the corridor's first polygon stays `cornerPoly`.
+    float corners[kCachedCorners * 3] = {};
+    unsigned char cornerFlags[kCachedCorners] = {};
+    int cornerCount = 0;
+    dtPolyRef cornerPoly = 0;
+    bool cornersDirty = true;
+};
+
+// FIFO of agent indices for the path searches. std::deque allocated a new
+// block every 128 orders as the queue moved along, which in steady play is
+// every few frames; this keeps one buffer and reuses it.
+class IndexQueue {
+public:
+    bool empty() const { return head_ == items_.size(); }
+    uint32_t front() const { return items_[head_]; }
+    void push_back(uint32_t index) { items_.push_back(index); }
+    void pop_front() {
+        if (++head_ == items_.size()) {
+            items_.clear();
+            head_ = 0;
+        } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+
+private:
+    std::vector<uint32_t> items_;
+    size_t head_ = 0;  // entries before it were taken
+};
+
+struct NavCrowd::Impl {
+    const NavMesh::Impl& mesh;
+    NavCrowdSettings settings;
+    nav_detail::NavQueryPtr query;
+    dtQueryFilter filter;
+    std::vector<NavCrowdAgent> agents;
+    std::vector<uint32_t> freeSlots;
+    size_t liveCount = 0;
+
+    IndexQueue searchQueue;
+    bool searching = false;
+    uint32_t searchAgent = 0;
+    uint32_t searchGeneration = 0;
+    uint32_t searchSerial = 0;
+    std::vector<dtPolyRef> pathBuffer;
+    std::vector<dtPolyRef> spliceBuffer;
+
+    Impl(const NavMesh& m, const NavCrowdSettings& s) : mesh(m.GetImpl()), settings(s) {
+        query = nav_detail::MakeQuery(*mesh.mesh, kSearchNodes);
+        assert(query && "NavCrowd: could not allocate its Detour query; the mesh must be built");
+        filter = mesh.filter;
+        settings.maxCorridorPolys = std::max(settings.maxCorridorPolys, 4);
+        settings.pathIterationsPerUpdate = std::max(settings.pathIterationsPerUpdate, 1);
+        pathBuffer.resize(static_cast<size_t>(settings.maxCorridorPolys));
+        spliceBuffer.resize(static_cast<size_t>(settings.maxCorridorPolys));
+    }
+
+    NavCrowdAgent* Find(NavAgentHandle h) {
+        if (h.index >= agents.size()) return nullptr;
+        NavCrowdAgent& a = agents[h.index];
+        return a.alive && a.generation == h.generation ? &a : nullptr;
+    }
+    const NavCrowdAgent* Find(NavAgentHandle h) const { return const_cast<Impl*>(this)->Find(h); }
+
+    dtPolyRef Place(Vec3 position, float* nearest) const {
+        const float tol = settings.placementTolerance;
+        dtPolyRef ref = mesh.FindNearest(position, {tol, tol, tol}, nearest);
+        if (!ref || Distance(ToVec3(nearest), position) > tol) return 0;
+        return ref;
+    }
+
+    void RequestSearch(NavCrowdAgent& a, uint32_t index) {
+        ++a.requestSerial;
+        a.slideAfterSearch = false;
+        // An agent already queued reads its new target when its search starts;
+        // one being searched is queued again when the stale result comes back.
+        if (!a.pending) {
+            a.pending = true;
+            searchQueue.push_back(index);
+        }
+    }
+
+    void UpdateSearches();
+    void ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus status, int count);
+    void Steer(NavCrowdAgent& a, float dt);
+    bool RefreshCorners(NavCrowdAgent& a);
+};
+
+// ---------------------------------------------------------------------------
+// Handles and placement
+// ---------------------------------------------------------------------------
+
+NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
+    : impl_(std::make_unique<Impl>(mesh, settings)) {}
+NavCrowd::~NavCrowd() = default;
+
+NavAddAgentResult NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params) {
+    uint32_t index;
+    if (!impl_->freeSlots.empty()) {
+        index = impl_->freeSlots.back();
+        impl_->freeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(impl_->agents.size());
+        impl_->agents.emplace_back();
+    }
+    NavCrowdAgent& a = impl_->agents[index];
+    const uint32_t generation = a.generation;
+    std::unique_ptr<dtPathCorridor> corridor = std::move(a.corridor);
+    a = NavCrowdAgent{};
+    a.generation = generation;
+    a.alive = true;
+    a.params = params;
+    if (!corridor) {
+        corridor = std::make_unique<dtPathCorridor>();
+        corridor->init(impl_->settings.maxCorridorPolys);
+    }
+    a.corridor = std::move(corridor);
+    ++impl_->liveCount;
+
+    float nearest[3];
+    const dtPolyRef ref = impl_->Place(position, nearest);
+    NavAddAgentResult result{{index, generation}, NavAgentPlacement::OffMesh};
+    if (ref) {
+        a.onMesh = true;
+        a.corridor->reset(ref, nearest);
+        dtVcopy(a.pos, nearest);
+        result.placement = NavAgentPlacement::OnMesh;
+    } else {
+        a.corridor->reset(0, Float3(position));
+        dtVcopy(a.pos, Float3(position));
+    }
+    return result;
+}
+
+void NavCrowd::RemoveAgent(NavAgentHandle h) {
+    NavCrowdAgent* a = impl_->Find(h);
+    if (!a) return;
+    a->alive = false;
+    a->pending = false;  // a queued search entry is skipped when reached
+    ++a->generation;
+    impl_->freeSlots.push_back(h.index);
+    --impl_->liveCount;
+}
+
+bool NavCrowd::IsValid(NavAgentHandle h) const { return impl_->Find(h) != nullptr; }
+size_t NavCrowd::AgentCount() const { return impl_->liveCount; }
+
+bool NavCrowd::Warp(NavAgentHandle h, Vec3 position) {
+    NavCrowdAgent* a = impl_->Find(h);
+    if (!a) return false;
+    float nearest[3];
+    const dtPolyRef ref = impl_->Place(position, nearest);
+    if (!ref) return false;
+    a->onMesh = true;
+    a->corridor->reset(ref, nearest);
+    dtVcopy(a->pos, nearest);
+    dtVset(a->vel, 0, 0, 0);
+    a->hasPlan = false;
+    a->cornersDirty = true;
+    if (a->hasDestination) {
+        a->arrived = false;
+        impl_->RequestSearch(*a, h.index);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+// ---------------------------------------------------------------------------
+
+bool NavCrowd::SetDestination(NavAgentHandle h, Vec3 destination) {
+    NavCrowdAgent* a = impl_->Find(h);
+    if (!a || !a->onMesh) return false;
+    const Float3 dest(destination);
+    // The same order again (a behaviour re-asserting it every frame) is free.
+    if (a->hasDestination && dtVdistSqr(dest, a->requested) < 1e-6f) return true;
+
+    const float replan = impl_->settings.replanDistance;
+    if (a->hasDestination && a->pending && dtVdist(dest, a->target) < replan) {
+        // The search has not delivered yet; slide to the new point once it has.
+        // Restarting it instead would starve it while the target keeps moving.
+        dtVcopy(a->requested, dest);
+        a->slideAfterSearch = true;
+        return true;
+    }
+    if (a->hasDestination && a->hasPlan && !a->arrived && (a->partial || a->truncated) &&
+        dtVdist(dest, a->planned) < replan) {
+        // Unreachable (or still far): the nearest reachable point barely moves,
+        // so keep the plan rather than search again every frame. Once there, a
+        // changed destination is searched again.
+        dtVcopy(a->requested, dest);
+        return true;
+    }
+    if (a->hasDestination && a->hasPlan && dtVdist(dest, a->planned) < replan) {
+        // A small move: slide the corridor's end along the surface instead of searching.
+        a->corridor->moveTargetPosition(dest, impl_->query.get(), &impl_->filter);
+        if (DistXZ(a->corridor->getTarget(), dest) <= kSlideMiss) {
+            dtVcopy(a->requested, dest);
+            a->arrived = false;
+            a->partial = false;
+            a->cornersDirty = true;
+            return true;
+        }
+        // Blocked on the way (or the point is off the mesh): search properly.
+    }
+
+    float nearest[3];
+    const dtPolyRef ref = impl_->mesh.FindNearest(destination, impl_->settings.destinationExtents, nearest);
+    if (!ref) return false;
+    dtVcopy(a->requested, dest);
+    dtVcopy(a->target, nearest);
+    a->targetRef = ref;
+    a->hasDestination = true;
+    a->arrived = false;
+    impl_->RequestSearch(*a, h.index);
+    return true;
+}
+
+void NavCrowd::ClearDestination(NavAgentHandle h) {
+    NavCrowdAgent* a = impl_->Find(h);
+    if (!a) return;
+    a->hasDestination = false;
+    a->pending = false;
+    a->hasPlan = false;
+    a->arrived = false;
+    ++a->requestSerial;
+    dtVset(a->vel, 0, 0, 0);
+    if (a->onMesh) a->corridor->reset(a->corridor->getFirstPoly(), a->pos);
+}
+
+void NavCrowd::Stop(NavAgentHandle h) {
+    if (NavCrowdAgent* a = impl_->Find(h)) {
+        a->stopped = true;
+        dtVset(a->vel, 0, 0, 0);
+    }
+}
+
+void NavCrowd::Resume(NavAgentHandle h) {
+    if (NavCrowdAgent* a = impl_->Find(h)) a->stopped = false;
+}
+
+bool NavCrowd::IsStopped(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a && a->stopped;
+}
+
+void NavCrowd::SetSpeed(NavAgentHandle h, float maxSpeed) {
+    if (NavCrowdAgent* a = impl_->Find(h)) a->params.maxSpeed = std::max(0.0f, maxSpeed);
+}
+
+float NavCrowd::Speed(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a ? a->params.maxSpeed : 0.0f;
+}
+
+void NavCrowd::SetAcceleration(NavAgentHandle h, float acceleration) {
+    if (NavCrowdAgent* a = impl_->Find(h)) a->params.acceleration = std::max(0.0f, acceleration);
+}
+
+const NavAgentParams& NavCrowd::Params(NavAgentHandle h) const {
+    static const NavAgentParams kNone{};
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a ? a->params : kNone;
+}
+
+// ---------------------------------------------------------------------------
+// Path searches
+// ---------------------------------------------------------------------------
+
+void NavCrowd::Impl::UpdateSearches() {
+    int budget = settings.pathIterationsPerUpdate;
+    while (budget > 0) {
+        if (!searching) {
+            if (searchQueue.empty()) return;
+            const uint32_t index = searchQueue.front();
+            searchQueue.pop_front();
+            NavCrowdAgent& a = agents[index];
+            if (!a.alive || !a.pending) continue;
+            const dtStatus init =
+                query->initSlicedFindPath(a.corridor->getFirstPoly(), a.targetRef, a.pos, a.target, &filter);
+            if (dtStatusFailed(init)) {
+                ApplySearch(a, index, init, 0);
+                continue;
+            }
+            searching = true;
+            searchAgent = index;
+            searchGeneration = a.generation;
+            searchSerial = a.requestSerial;
+        }
+        int done = 0;
+        dtStatus status = query->updateSlicedFindPath(budget, &done);
+        budget -= std::max(done, 1);
+        if (dtStatusInProgress(status)) continue;
+        searching = false;
+        NavCrowdAgent& a = agents[searchAgent];
+        if (!a.alive || a.generation != searchGeneration || !a.pending) continue;
+        if (a.requestSerial != searchSerial) {
+            searchQueue.push_back(searchAgent);  // the order changed meanwhile: search again
+            continue;
+        }
+        int count = 0;
+        // dtPathCorridor keeps one slot spare, so a path may fill all but one.
+        if (dtStatusSucceed(status))
+            status = query->finalizeSlicedFindPath(pathBuffer.data(), &count, settings.maxCorridorPolys - 1);
+        ApplySearch(a, searchAgent, status, count);
+    }
+}
+
+void NavCrowd::Impl::ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus status, int count) {
+    a.pending = false;
+    if (dtStatusFailed(status) || count == 0) {
+        a.hasDestination = false;
+        a.hasPlan = false;
+        return;
+    }
+    // The agent may have walked on along its old corridor while the search ran:
+    // join the new path to where it stands now.
+    dtPolyRef* path = pathBuffer.data();
+    const dtPolyRef current = a.corridor->getFirstPoly();
+    if (path[0] != current) {
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i)
+            if (path[i] == current) found = i;
+        if (found > 0) {
+            path += found;
+            count -= found;
+        } else {
+            const dtPolyRef* old = a.corridor->getPath();
+            const int oldCount = a.corridor->getPathCount();
+            int k = -1;
+            for (int i = 0; i < oldCount && k < 0; ++i)
+                if (old[i] == path[0]) k = i;
+            if (k < 0 || k + count > settings.maxCorridorPolys - 1) {
+                RequestSearch(a, index);  // lost track of the start: search from here
+                return;
+            }
+            std::copy(old, old + k, spliceBuffer.begin());
+            std::copy(path, path + count, spliceBuffer.begin() + k);
+            path = spliceBuffer.data();
+            count += k;
+        }
+    }
+    const bool reached = path[count - 1] == a.targetRef;
+    float end[3];
+    dtVcopy(end, a.target);
+    if (!reached) query->closestPointOnPoly(path[count - 1], a.target, end, nullptr);
+    const bool cutShort = (status & (DT_OUT_OF_NODES | DT_BUFFER_TOO_SMALL)) != 0;
+    a.truncated = !reached && cutShort;
+    a.partial = !reached && !cutShort;
+    a.corridor->setCorridor(end, path, count);
+    dtVcopy(a.planned, a.target);
+    a.hasPlan = true;
+    a.cornersDirty = true;
+    if (a.slideAfterSearch && reached) {
+        a.slideAfterSearch = false;
+        a.corridor->moveTargetPosition(a.requested, query.get(), &filter);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Steering
+// ---------------------------------------------------------------------------
+
+bool NavCrowd::Impl::RefreshCorners(NavCrowdAgent& a) {
+    dtPolyRef polys[kCachedCorners];
+    a.cornerCount = a.corridor->findCorners(a.corners, a.cornerFlags, polys, kCachedCorners, query.get(), &filter);
+    a.cornerPoly = a.corridor->getFirstPoly();
+    a.cornersDirty = false;
+    return a.cornerCount > 0;
+}
+
+void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
+    const float speed = a.params.maxSpeed;
+    if (speed <= 0 && a.vel[0] == 0 && a.vel[2] == 0) return;  // standing still costs nothing
+
+    if (a.cornersDirty || a.corridor->getFirstPoly() != a.cornerPoly) RefreshCorners(a);
+    if (a.cornerCount == 0) {
+        // Already at the corridor's end.
+        a.cornerCount = 1;
+        dtVcopy(a.corners, a.corridor->getTarget());
+        a.cornerFlags[0] = DT_STRAIGHTPATH_END;
+    }
+
+    // Steer for the first cached corner not yet reached; run out of cached
+    // corners and the cache is refreshed next frame.
+    const float lookAhead = std::clamp(speed * dt * 1.5f, 0.05f, std::max(a.params.radius, 0.05f));
+    int c = 0;
+    while (c + 1 < a.cornerCount && DistXZ(a.pos, &a.corners[c * 3]) < lookAhead) ++c;
+    if (c > 0 && c + 1 == a.cornerCount && !(a.cornerFlags[c] & DT_STRAIGHTPATH_END)) a.cornersDirty = true;
+    const float* corner = &a.corners[c * 3];
+    const bool towardsEnd = (a.cornerFlags[c] & DT_STRAIGHTPATH_END) != 0;
+
+    float toCorner[3] = {corner[0] - a.pos[0], 0, corner[2] - a.pos[2]};
+    const float dist = std::sqrt(toCorner[0] * toCorner[0] + toCorner[2] * toCorner[2]);
+    float remaining = dist;
+    if (towardsEnd) {
+        if (!a.truncated) remaining -= a.params.stoppingDistance;
+        if (remaining <= kArriveEpsilon) {
+            dtVset(a.vel, 0, 0, 0);
+            if (a.truncated) {
+                a.truncated = false;
+                a.hasPlan = false;  // wait here for the rest of the way
+                RequestSearch(a, static_cast<uint32_t>(&a - agents.data()));  // carry on from here
+            } else {
+                a.arrived = true;
+            }
+            return;
+        }
+    }
+
+    // Accelerate towards the corner at full speed; near the end, the speed
+    // from which the agent can still brake to a halt in the distance left.
+    float limit = speed;
+    if (towardsEnd) limit = std::min(limit, std::sqrt(2 * a.params.acceleration * remaining));
+    float desired[3] = {0, 0, 0};
+    if (dist > 1e-6f) dtVscale(desired, toCorner, limit / dist);
+    float dv[3] = {desired[0] - a.vel[0], 0, desired[2] - a.vel[2]};
+    const float dvLen = std::sqrt(dv[0] * dv[0] + dv[2] * dv[2]);
+    const float maxDv = a.params.acceleration * dt;
+    if (dvLen > maxDv) dtVscale(dv, dv, maxDv / dvLen);
+    a.vel[0] += dv[0];
+    a.vel[2] += dv[2];
+
+    float step[3] = {a.vel[0] * dt, 0, a.vel[2] * dt};
+    const float stepLen = std::sqrt(step[0] * step[0] + step[2] * step[2]);
+    if (towardsEnd && stepLen > remaining) dtVscale(step, step, remaining / stepLen);  // land, do not overshoot
+
+    const float before[3] = {a.pos[0], a.pos[1], a.pos[2]};
+    float next[3] = {a.pos[0] + step[0], a.pos[1], a.pos[2] + step[2]};
+    a.corridor->movePosition(next, query.get(), &filter);
+    dtVcopy(a.pos, a.corridor->getPos());
+    // Report what actually happened (sliding along a border, climbing a hill).
+    for (int i = 0; i < 3; ++i) a.vel[i] = (a.pos[i] - before[i]) / dt;
+}
+
+void NavCrowd::Update(float dt) {
+    if (!(dt > 0)) return;
+    impl_->UpdateSearches();
+    for (NavCrowdAgent& a : impl_->agents) {
+        if (!a.alive || !a.onMesh) continue;
+        if (a.stopped || !a.hasDestination || a.arrived || !a.hasPlan) {
+            dtVset(a.vel, 0, 0, 0);
+            continue;
+        }
+        impl_->Steer(a, dt);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+// ---------------------------------------------------------------------------
+
+bool NavCrowd::HasPath(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a && a->hasDestination && !a->arrived;
+}
+
+bool NavCrowd::IsPathPending(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a && a->pending;
+}
+
+bool NavCrowd::IsPathPartial(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a && a->hasDestination && a->partial;
+}
+
+float NavCrowd::RemainingDistance(NavAgentHandle h) const {
+    NavCrowdAgent* a = impl_->Find(h);
+    if (!a || !a->hasDestination || a->arrived) return 0;
+    if (!a->hasPlan) return dtVdist(a->pos, a->target);
+    constexpr int kMax = 64;
+    float corners[kMax * 3];
+    unsigned char flags[kMax];
+    dtPolyRef polys[kMax];
+    const int n = a->corridor->findCorners(corners, flags, polys, kMax, impl_->query.get(), &impl_->filter);
+    float total = 0;
+    const float* from = a->pos;
+    for (int i = 0; i < n; ++i) {
+        total += dtVdist(from, &corners[i * 3]);
+        from = &corners[i * 3];
+    }
+    if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END)) total += dtVdist(from, a->corridor->getTarget());
+    return total;
+}
+
+Vec3 NavCrowd::Destination(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    if (!a || !a->hasDestination) return {};
+    return a->hasPlan && !a->pending ? ToVec3(a->corridor->getTarget()) : ToVec3(a->target);
+}
+
+bool NavCrowd::IsOnMesh(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a && a->onMesh;
+}
+
+Vec3 NavCrowd::Position(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a ? ToVec3(a->pos) : Vec3{};
+}
+
+Vec3 NavCrowd::Velocity(NavAgentHandle h) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    return a ? ToVec3(a->vel) : Vec3{};
+}
+
+}  // namespace eng

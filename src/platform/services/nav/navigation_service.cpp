@@ -1,0 +1,303 @@
+#include "platform/services/nav/navigation_service.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/engine/terrain.h"
+#include "platform/services/nav/nav_agent.h"
+#include "platform/services/nav/nav_obstacle.h"
+
+namespace eng {
+
+namespace {
+
+const std::vector<FieldInfo>& SettingsFields() {
+    static const std::vector<FieldInfo> fields = [] {
+        std::vector<FieldInfo> f;
+        RecordBuilder<NavBuildSettings> b(f);
+        b.field("cellSize", &NavBuildSettings::cellSize)
+            .field("cellHeight", &NavBuildSettings::cellHeight)
+            .field("agentHeight", &NavBuildSettings::agentHeight)
+            .field("agentRadius", &NavBuildSettings::agentRadius)
+            .field("agentMaxClimb", &NavBuildSettings::agentMaxClimb)
+            .field("agentMaxSlopeDegrees", &NavBuildSettings::agentMaxSlopeDegrees)
+            .field("regionMinSizeCells", &NavBuildSettings::regionMinSizeCells)
+            .field("regionMergeSizeCells", &NavBuildSettings::regionMergeSizeCells)
+            .field("edgeMaxLength", &NavBuildSettings::edgeMaxLength)
+            .field("edgeMaxError", &NavBuildSettings::edgeMaxError)
+            .field("detailSampleDistance", &NavBuildSettings::detailSampleDistance)
+            .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError)
+            .field("tileSizeCells", &NavBuildSettings::tileSizeCells)
+            .field("partition", &NavBuildSettings::partition);
+        return f;
+    }();
+    return fields;
+}
+
+// The terrain's samples as a nav height grid. Terrain spacing may differ in x
+// and z while the grid has one spacing, so unequal ones are resampled at the
+// finer of the two.
+NavHeightGrid GridOf(const Terrain& t) {
+    NavHeightGrid g;
+    g.origin = t.origin();
+    const int n = std::max(t.resolution, 2);
+    const float sx = t.size.x / static_cast<float>(n - 1), sz = t.size.y / static_cast<float>(n - 1);
+    if (std::fabs(sx - sz) <= 1e-4f * std::max(sx, sz) &&
+        t.heights().size() == static_cast<size_t>(n) * static_cast<size_t>(n)) {
+        g.spacing = sx;
+        g.countX = g.countZ = n;
+        g.heights = t.heights();
+        return g;
+    }
+    g.spacing = std::min(sx, sz);
+    g.countX = static_cast<int>(std::floor(t.size.x / g.spacing + 1e-3f)) + 1;
+    g.countZ = static_cast<int>(std::floor(t.size.y / g.spacing + 1e-3f)) + 1;
+    g.heights.resize(static_cast<size_t>(g.countX) * static_cast<size_t>(g.countZ));
+    for (int z = 0; z < g.countZ; ++z)
+        for (int x = 0; x < g.countX; ++x)
+            g.heights[static_cast<size_t>(z) * static_cast<size_t>(g.countX) + static_cast<size_t>(x)] =
+                t.HeightAt(g.origin.x + static_cast<float>(x) * g.spacing,
+                           g.origin.z + static_cast<float>(z) * g.spacing) -
+                g.origin.y;
+    return g;
+}
+
+std::string FormatVec(Vec3 v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return buf;
+}
+
+}  // namespace
+
+NavigationService::NavigationService(Engine& engine) : engine_(engine) {}
+
+NavigationService::~NavigationService() = default;
+
+bool NavigationService::ParseSettings(const Json& nav, NavBuildSettings& out, std::string& err) {
+    NavBuildSettings s;
+    if (!nav.is_object()) {
+        err = "expected a record of navigation build settings, got " + nav.dump();
+        return false;
+    }
+    CodecContext ctx;
+    for (auto it = nav.begin(); it != nav.end(); ++it) {
+        const FieldInfo* field = nullptr;
+        for (const FieldInfo& f : SettingsFields())
+            if (f.name == it.key()) field = &f;
+        if (!field) {
+            err = "unknown key '" + it.key() + "'";
+            return false;
+        }
+        if (!field->load(&s, it.value(), ctx, err)) {
+            err = it.key() + ": " + err;
+            return false;
+        }
+    }
+    out = s;
+    return true;
+}
+
+bool NavigationService::OnSceneLoading(const Json& settings, const std::string& file, std::string& err) {
+    settings_ = {};
+    state_ = MeshState::Pending;
+    if (!settings.is_object() || !settings.contains("navigation")) return true;
+    std::string why;
+    if (!ParseSettings(settings["navigation"], settings_, why)) {
+        err = file + ": settings: navigation: " + why;
+        settings_ = {};
+        return false;
+    }
+    return true;
+}
+
+void NavigationService::OnSceneUnloading() {
+    // Agents that survive the load rejoin the next scene's mesh.
+    if (const TypeInfo* kind = KindInfo<NavAgent>::info)
+        engine_.ForEachComponent(*kind, [](Component* c) {
+            auto* a = static_cast<NavAgent*>(c);
+            a->handle_ = {};
+            a->warnedOffMesh_ = false;
+        });
+    crowd_.reset();
+    mesh_.reset();
+    state_ = MeshState::Pending;
+}
+
+bool NavigationService::BuildMesh() {
+    if (const TypeInfo* kind = KindInfo<NavAgent>::info)
+        engine_.ForEachComponent(*kind, [](Component* c) { static_cast<NavAgent*>(c)->handle_ = {}; });
+    crowd_.reset();
+    mesh_.reset();
+
+    NavBuildInput input;
+    if (const TypeInfo* kind = KindInfo<Terrain>::info)
+        engine_.ForEachComponent(*kind, [&](Component* c) {
+            if (c->enabled()) input.terrains.push_back(GridOf(*static_cast<Terrain*>(c)));
+        });
+    if (const TypeInfo* kind = KindInfo<NavObstacle>::info)
+        engine_.ForEachComponent(*kind, [&](Component* c) {
+            if (c->enabled()) input.obstacleBoxes.push_back(static_cast<NavObstacle*>(c)->WorldBox());
+        });
+
+    state_ = MeshState::Absent;
+    if (!input.terrains.empty()) {
+        NavBuildResult r = NavMesh::Build(input, settings_);
+        if (r.status == NavBuildStatus::Ok) {
+            mesh_ = std::move(r.mesh);
+            crowd_ = std::make_unique<NavCrowd>(*mesh_);
+            state_ = MeshState::Built;
+            char line[128];
+            std::snprintf(line, sizeof line, "Navigation mesh built in %.1f ms (%d tiles, %d polygons)", r.buildMs,
+                          r.tileCount, r.polygonCount);
+            engine_.log().Info(line);
+        } else {
+            engine_.log().Error("Navigation mesh not built: " + r.error);
+        }
+    }
+    if (const TypeInfo* kind = KindInfo<NavAgent>::info) {
+        agents_.clear();
+        engine_.ForEachComponent(*kind, [&](Component* c) { agents_.push_back(static_cast<NavAgent*>(c)); });
+        for (NavAgent* a : agents_)
+            if (a->enabled()) JoinCrowd(*a);
+    }
+    return mesh_ != nullptr;
+}
+
+void NavigationService::JoinCrowd(NavAgent& a) {
+    if (state_ == MeshState::Pending || !a.handle_.IsNull()) return;
+    const Vec3 at = a.transform().position();
+    a.lastPlaced_ = at;
+    if (!crowd_) {
+        if (!a.warnedOffMesh_)
+            engine_.log().Warning("NavAgent on '" + a.gameObject().name() +
+                                  "': this scene has no navigation mesh; the agent stays put");
+        a.warnedOffMesh_ = true;
+        return;
+    }
+    NavAgentParams p;
+    p.radius = a.radius;
+    p.height = a.height;
+    p.maxSpeed = a.speed;
+    p.acceleration = a.acceleration;
+    p.stoppingDistance = a.stoppingDistance;
+    NavAddAgentResult r = crowd_->AddAgent(at, p);
+    a.handle_ = r.handle;
+    if (r.placement == NavAgentPlacement::OffMesh) {
+        if (!a.warnedOffMesh_)
+            engine_.log().Warning("NavAgent on '" + a.gameObject().name() + "' at " + FormatVec(at) +
+                                  " is not on the navigation mesh; it stays put until moved onto it");
+        a.warnedOffMesh_ = true;
+    }
+    if (a.stopped_) crowd_->Stop(a.handle_);
+    if (a.hasDestination_ && !crowd_->SetDestination(a.handle_, a.destination_)) a.hasDestination_ = false;
+}
+
+void NavigationService::LeaveCrowd(NavAgent& a) {
+    if (crowd_ && !a.handle_.IsNull()) crowd_->RemoveAgent(a.handle_);
+    a.handle_ = {};
+}
+
+void NavigationService::AfterUpdate(double dt) {
+    if (!crowd_) return;
+    const TypeInfo* kind = KindInfo<NavAgent>::info;
+    if (!kind) return;
+    agents_.clear();
+    engine_.ForEachComponent(*kind, [&](Component* c) {
+        auto* a = static_cast<NavAgent*>(c);
+        if (a->enabled() && !a->handle_.IsNull()) agents_.push_back(a);
+    });
+
+    for (NavAgent* a : agents_) {
+        // Game code may assign the fields directly.
+        if (crowd_->Speed(a->handle_) != a->speed) crowd_->SetSpeed(a->handle_, a->speed);
+        if (crowd_->Params(a->handle_).acceleration != a->acceleration)
+            crowd_->SetAcceleration(a->handle_, a->acceleration);
+        const Vec3 at = a->transform().position();
+        if (Distance(at, a->lastPlaced_) > kTeleportTolerance) {
+            // Moved from outside: follow it. Off the mesh the agent stays inert
+            // where the object now is.
+            crowd_->Warp(a->handle_, at);
+            a->lastPlaced_ = at;
+        }
+    }
+
+    const float step = static_cast<float>(dt);
+    crowd_->Update(step);
+
+    for (NavAgent* a : agents_) {
+        if (!crowd_->IsOnMesh(a->handle_)) continue;
+        Transform& t = a->transform();
+        t.SetPosition(crowd_->Position(a->handle_));
+        a->lastPlaced_ = t.position();
+        Face(*a, crowd_->Velocity(a->handle_), step);
+    }
+}
+
+void NavigationService::Face(NavAgent& a, Vec3 v, float dt) {
+    const Vec3 flat{v.x, 0, v.z};
+    if (Length(flat) <= kFacingMinSpeed) return;
+    Transform& t = a.transform();
+    const Quat want = Quat::LookRotation(flat);
+    t.SetRotation(a.angularSpeed > 0 ? RotateTowards(t.rotation(), want, a.angularSpeed * dt) : want);
+}
+
+NavPath NavigationService::FindPath(Vec3 from, Vec3 to) const {
+    if (!mesh_) return {};
+    return mesh_->FindPath(from, to);
+}
+
+bool NavigationService::IsOnMesh(Vec3 point, float tolerance) const {
+    return mesh_ && mesh_->IsOnMesh(point, tolerance);
+}
+
+std::optional<Vec3> NavigationService::ClosestPoint(Vec3 point) const {
+    if (!mesh_) return std::nullopt;
+    return mesh_->FindClosestPoint(point);
+}
+
+Json NavigationService::DescribeAgent(const NavAgent& a) {
+    Json out;
+    out["speed"] = a.speed;
+    out["destination"] = Codec<Vec3>::Save(a.destination());
+    out["stopped"] = a.isStopped();
+    out["hasPath"] = a.hasPath();
+    out["pathPending"] = a.pathPending();
+    out["onMesh"] = a.isOnNavMesh();
+    out["position"] = Codec<Vec3>::Save(a.transform().position());
+    out["velocity"] = Codec<Vec3>::Save(a.velocity());
+    out["remainingDistance"] = a.remainingDistance();
+    return out;
+}
+
+void RegisterNavKinds() {
+    RegisterKind<NavAgent>("NavAgent");
+    RegisterKind<NavObstacle>("NavObstacle");
+}
+
+NavigationService& InstallNavService(Engine& engine) {
+    RegisterNavKinds();
+    NavigationService& service = engine.AddService(std::make_unique<NavigationService>(engine));
+    engine.AddConsoleCommand("agent", [&engine](const std::vector<std::string>& words, std::string_view, Json& out) {
+        if (words.empty()) {
+            out["error"] = "usage: agent OBJECT";
+            return false;
+        }
+        GameObject* obj = engine.FindByPath(words[0]);
+        if (!obj) {
+            out["error"] = "no object '" + words[0] + "'";
+            return false;
+        }
+        const NavAgent* a = obj->GetComponent<NavAgent>();
+        if (!a) {
+            out["error"] = "object '" + words[0] + "' has no NavAgent";
+            return false;
+        }
+        out.update(NavigationService::DescribeAgent(*a));
+        return true;
+    });
+    return service;
+}
+
+}  // namespace eng

@@ -1,0 +1,98 @@
+// The navigation service: builds the scene's navigation mesh when a scene has
+// loaded — from every active Terrain (walkable ground) and every NavObstacle
+// (blocking boxes) — and moves every NavAgent after Update by the scaled frame
+// time, so agents stand still at time scale 0. A scene without a Terrain has
+// no mesh: its agents report that they are off the mesh.
+//
+// Scene settings: "settings": {"navigation": {...}} sets any NavBuildSettings
+// field by its name (cellSize, cellHeight, agentHeight, agentRadius,
+// agentMaxClimb, agentMaxSlopeDegrees, regionMinSizeCells,
+// regionMergeSizeCells, edgeMaxLength, edgeMaxError, detailSampleDistance,
+// detailSampleMaxError, tileSizeCells, partition = "Watershed" | "Monotone" |
+// "Layers"); unset fields keep their defaults, an unknown key fails the load.
+//
+// Console command (registered by InstallNavService):
+//   agent OBJECT -> {"speed", "destination": [x,y,z], "stopped", "hasPath",
+//                    "pathPending", "onMesh", "position": [x,y,z],
+//                    "velocity": [x,y,z], "remainingDistance"}
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/services/nav/nav_crowd.h"
+#include "platform/services/nav/nav_mesh.h"
+
+template <>
+struct eng::EnumNames<eng::NavPartition> {
+    static constexpr std::pair<const char*, eng::NavPartition> items[] = {
+        {"Watershed", eng::NavPartition::Watershed},
+        {"Monotone", eng::NavPartition::Monotone},
+        {"Layers", eng::NavPartition::Layers}};
+};
+
+namespace eng {
+
+class NavAgent;
+
+class NavigationService : public EngineService {
+public:
+    // How far (straight line) the object may be from where the service put it
+    // before the move counts as a teleport and warps the agent.
+    static constexpr float kTeleportTolerance = 0.01f;
+    // Slower than this (units per second) an agent keeps its facing.
+    static constexpr float kFacingMinSpeed = 0.05f;
+
+    explicit NavigationService(Engine& engine);
+    ~NavigationService() override;
+
+    bool OnSceneLoading(const Json& settings, const std::string& file, std::string& err) override;
+    void OnSceneLoaded() override { BuildMesh(); }
+    void OnSceneUnloading() override;
+    void AfterUpdate(double dt) override;
+
+    // Builds the mesh now from the current objects, replacing any mesh; agents
+    // join it. For tools and tests that add objects without a scene load.
+    // False when there is no mesh afterwards.
+    bool BuildMesh();
+    const NavMesh* mesh() const { return mesh_.get(); }
+    // The agents of the current mesh (the renderer draws them); null without a mesh.
+    NavCrowd* crowd() const { return crowd_.get(); }
+    // True until the current scene's build has run: agent orders are kept until then.
+    bool isPending() const { return state_ == MeshState::Pending; }
+    const NavBuildSettings& buildSettings() const { return settings_; }
+
+    // Path queries for game code; with no mesh they report off-mesh / nothing.
+    NavPath FindPath(Vec3 from, Vec3 to) const;
+    bool IsOnMesh(Vec3 point, float tolerance = 0.5f) const;
+    std::optional<Vec3> ClosestPoint(Vec3 point) const;
+
+    // The "navigation" block of scene settings over the defaults.
+    static bool ParseSettings(const Json& navigation, NavBuildSettings& out, std::string& err);
+    static Json DescribeAgent(const NavAgent& agent);
+
+private:
+    friend class NavAgent;
+    enum class MeshState { Pending, Built, Absent };  // Pending: before the scene's build
+
+    void JoinCrowd(NavAgent& agent);
+    void LeaveCrowd(NavAgent& agent);
+    void Face(NavAgent& agent, Vec3 velocity, float dt);
+
+    Engine& engine_;
+    NavBuildSettings settings_;
+    std::unique_ptr<NavMesh> mesh_;
+    std::unique_ptr<NavCrowd> crowd_;  // after mesh_: it must go first
+    MeshState state_ = MeshState::Pending;
+    std::vector<NavAgent*> agents_;  // reused each frame
+};
+
+// Registers "NavAgent" and "NavObstacle".
+void RegisterNavKinds();
+// Adds the NavigationService and its console command.
+NavigationService& InstallNavService(Engine& engine);
+
+}  // namespace eng

@@ -1,0 +1,156 @@
+// Private to the physics service: the Bullet world behind PhysicsWorld, the
+// per-body records, the frame conversion and the filters shared by the world,
+// the queries and the character capsule. Never include this outside
+// src/platform/services/physics.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/services/physics/physics_world.h"
+
+namespace eng::physics {
+
+// ---- Frame conversion (engine left-handed <-> Bullet right-handed) ---------
+// Mirror Z. A mirror reverses the sense of rotation, so a quaternion keeps the
+// mirrored axis' Z part and negates X and Y (axis (x,y,z) angle t becomes axis
+// (x,y,-z) angle -t). Angular velocities are axial vectors and convert the same.
+inline btVector3 ToBullet(Vec3 v) { return {v.x, v.y, -v.z}; }
+inline Vec3 FromBullet(const btVector3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(-v.z())};
+}
+inline btQuaternion ToBullet(Quat q) {
+    q = Normalize(q);
+    if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 0) q = Quat::Identity();
+    return {-q.x, -q.y, q.z, q.w};
+}
+inline Quat FromBullet(const btQuaternion& q) {
+    return {static_cast<float>(-q.x()), static_cast<float>(-q.y()), static_cast<float>(q.z()),
+            static_cast<float>(q.w())};
+}
+inline btVector3 AxialToBullet(Vec3 v) { return {-v.x, -v.y, v.z}; }
+inline Vec3 AxialFromBullet(const btVector3& v) {
+    return {static_cast<float>(-v.x()), static_cast<float>(-v.y()), static_cast<float>(v.z())};
+}
+
+struct CharacterState {
+    float radius = 0;
+    float height = 0;
+    float stepHeight = 0;
+    float minGroundNormalY = 0;  // cos(max slope)
+    float skinWidth = 0;
+    float gravity = 0;
+    float verticalVelocity = 0;
+    bool isGrounded = false;
+    Vec3 groundNormal;
+};
+
+struct BodyRecord {
+    uint32_t generation = 1;
+    bool isAlive = false;
+
+    Motion motion = Motion::Static;
+    bool isTrigger = false;
+    int layer = kDefaultLayer;
+    uint32_t collidesWith = kAllLayers;
+    uint64_t userData = 0;
+    float mass = 1;
+    uint32_t serial = 0;  // creation order, for stable event ordering
+
+    std::unique_ptr<btCollisionShape> shape;
+    // Data Bullet keeps pointers into; owned here.
+    std::vector<float> heights;
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btRigidBody> rigid;
+    // Where the Bullet shape sits relative to the body's origin (height fields
+    // are centred on their bounds in Bullet, cornered at their origin here).
+    btTransform shapeOffset = btTransform::getIdentity();
+    bool hasShapeOffset = false;
+
+    // Moved kinematic body whose broad-phase bounds wait for the next query
+    // or step; listed in Impl::staleBounds.
+    bool hasStaleBounds = false;
+
+    std::vector<uint32_t> ignored;  // slots of bodies this one does not collide with
+    std::unique_ptr<CharacterState> character;
+
+    BodyId Id(uint32_t index) const { return {index, generation}; }
+};
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    BodyRecord* Find(BodyId id);
+    const BodyRecord* Find(BodyId id) const;
+    const BodyRecord& Of(const btCollisionObject* object) const {
+        return bodies[static_cast<size_t>(object->getUserIndex())];
+    }
+    uint32_t SlotOf(const btCollisionObject* object) const {
+        return static_cast<uint32_t>(object->getUserIndex());
+    }
+
+    // Whether two bodies may form a contact or trigger pair at all.
+    bool ShouldPair(uint32_t a, uint32_t b) const;
+    // The body's pair class (its motion and trigger flag) as a broad-phase
+    // proxy filter group, and the classes it can ever pair with as the mask.
+    // The pair filter tests these on the proxies first, so the pairs that
+    // only motion rules out (kinematic creatures against the terrain and each
+    // other, thousands a step) are dropped without reading the records.
+    // Queries filter through their own callbacks and never look at them.
+    static int PairClassGroup(const BodyRecord& body);
+    static int PairClassMask(const BodyRecord& body);
+    bool IsIgnored(uint32_t a, uint32_t b) const;
+    bool DoLayersCollideRaw(int a, int b) const { return (layerMatrix[a] & LayerBit(b)) != 0; }
+    // Whether a query with this mask and trigger mode may hit the object.
+    bool PassesQuery(const btCollisionObject* object, uint32_t layerMask, QueryTriggers triggers) const;
+
+    // Re-runs pair filtering for one body after its layer, mask, trigger flag
+    // or ignore list changed.
+    void RefreshPairs(BodyRecord& body);
+    void AddToWorld(BodyRecord& body);
+    void ApplyMotion(BodyRecord& body);
+    void CollectEvents();
+    // Brings the broad-phase bounds of kinematic bodies moved since the last
+    // step up to date. Every query and character move calls it first; the
+    // step does not need it, as Bullet refreshes the bounds of all moving
+    // bodies itself before it looks for pairs.
+    void RefreshStaleBounds();
+
+    struct PairFilter : btOverlapFilterCallback {
+        const Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    };
+
+    struct TouchingPair {
+        uint64_t key = 0;  // lower slot << 32 | higher slot
+        bool isTrigger = false;
+        bool operator<(const TouchingPair& o) const { return key < o.key; }
+    };
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    PairFilter pairFilter;
+
+    std::vector<BodyRecord> bodies;
+    std::vector<uint32_t> freeSlots;
+    size_t liveCount = 0;
+    uint32_t nextSerial = 0;
+    uint32_t layerMatrix[kLayerCount];
+
+    std::vector<uint32_t> staleBounds;  // slots with hasStaleBounds set
+
+    std::vector<TouchingPair> touching;     // as of the end of the last step, sorted
+    std::vector<TouchingPair> touchingNow;  // scratch for the step being collected
+    std::vector<PhysicsEvent> events;
+};
+
+}  // namespace eng::physics

@@ -1,0 +1,354 @@
+// Bodies for colliders: registration, the build list, Rigidbody groups, and
+// the placement copies into and out of the world around each step.
+//
+// Building is lazy: enabling a collider or a Rigidbody only marks it, and
+// Flush() builds what is marked before the next step, query or move. That
+// way a Rigidbody enabled after its colliders (or the other way round, as
+// scene objects activate component by component) is built once, whole.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/services/physics/physics_service.h"
+
+namespace eng {
+
+namespace {
+
+float DampingFromDrag(float drag) { return drag > 0 ? 1.0f - std::exp(-drag) : 0.0f; }
+
+bool SamePose(const physics::Pose& a, const physics::Pose& b) {
+    return a.position == b.position && a.rotation == b.rotation;
+}
+
+}  // namespace
+
+// ---- Registration ------------------------------------------------------------
+
+void PhysicsService::Register(Collider& c) {
+    if (c.slotGeneration_) return;
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[slot].collider = &c;
+    c.slot_ = slot;
+    c.slotGeneration_ = slots_[slot].generation;
+    c.hasMoved_ = false;
+    c.reportedError_ = false;
+    MarkDirty(c);
+}
+
+void PhysicsService::Unregister(Collider& c) {
+    if (!c.slotGeneration_) return;
+    RemoveBody(c);
+    ForgetPairsOf(c);
+    if (c.dirty_) {
+        std::erase(dirtyColliders_, &c);
+        c.dirty_ = false;
+    }
+    if (Rigidbody* rb = c.rigidbody_) {
+        std::erase(rb->members_, &c);
+        if (rb->main_ == &c) rb->main_ = nullptr;
+        MarkDirty(*rb);  // another collider may take over as its shape
+    }
+    c.rigidbody_ = nullptr;
+    c.isMain_ = false;
+    ColliderSlot& s = slots_[c.slot_];
+    s.collider = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    freeSlots_.push_back(c.slot_);
+    c.slotGeneration_ = 0;
+}
+
+void PhysicsService::Register(Rigidbody& rb) {
+    if (rb.registered_) return;
+    rb.registered_ = true;
+    rb.listIndex_ = rigidbodies_.size();
+    rigidbodies_.push_back(&rb);
+    rb.appliedKinematic_ = rb.isKinematic;
+    MarkDirty(rb);
+    // Colliders below it that moved with an outer Rigidbody, or alone, join it.
+    std::vector<Collider*> below;
+    rb.gameObject().GetComponentsInChildren(below);
+    for (Collider* c : below) {
+        if (!c->slotGeneration_) continue;
+        if (Rigidbody* old = c->rigidbody_; old && old != &rb) MarkDirty(*old);
+        MarkDirty(*c);
+    }
+}
+
+void PhysicsService::Unregister(Rigidbody& rb) {
+    if (!rb.registered_) return;
+    for (Collider* c : rb.members_) {
+        c->rigidbody_ = nullptr;
+        c->isMain_ = false;
+        MarkDirty(*c);
+    }
+    rb.members_.clear();
+    rb.main_ = nullptr;
+    if (rb.dirty_) {
+        std::erase(dirtyRigidbodies_, &rb);
+        rb.dirty_ = false;
+    }
+    Rigidbody* last = rigidbodies_.back();
+    rigidbodies_[rb.listIndex_] = last;
+    last->listIndex_ = rb.listIndex_;
+    rigidbodies_.pop_back();
+    rb.registered_ = false;
+}
+
+Collider* PhysicsService::ColliderOf(uint64_t userData) const {
+    const uint32_t slot = static_cast<uint32_t>(userData & 0xffffffffu);
+    const uint32_t generation = static_cast<uint32_t>(userData >> 32);
+    if (slot >= slots_.size() || slots_[slot].generation != generation) return nullptr;
+    return slots_[slot].collider;
+}
+
+// ---- Building ------------------------------------------------------------------
+
+void PhysicsService::MarkDirty(Collider& c) {
+    if (Rigidbody* rb = c.rigidbody_) {
+        MarkDirty(*rb);
+        return;
+    }
+    if (c.dirty_) return;
+    c.dirty_ = true;
+    dirtyColliders_.push_back(&c);
+}
+
+void PhysicsService::MarkDirty(Rigidbody& rb) {
+    if (rb.dirty_ || !rb.registered_) return;
+    rb.dirty_ = true;
+    dirtyRigidbodies_.push_back(&rb);
+}
+
+Rigidbody* PhysicsService::FindRigidbodyFor(const Collider& c) const {
+    if (c.isCharacter()) return nullptr;
+    for (const Transform* t = &c.transform(); t; t = t->parent())
+        for (const auto& comp : t->gameObject().components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->registered_) return rb;
+    return nullptr;
+}
+
+void PhysicsService::Flush() {
+    // A group rebuild may hand colliders back to the lone list and the other
+    // way round; a few rounds settle it.
+    for (int round = 0; round < 8 && (!dirtyColliders_.empty() || !dirtyRigidbodies_.empty()); ++round) {
+        std::vector<Collider*> colliders;
+        colliders.swap(dirtyColliders_);
+        for (Collider* c : colliders) {
+            if (!c->dirty_) continue;
+            c->dirty_ = false;
+            if (Rigidbody* rb = FindRigidbodyFor(*c))
+                MarkDirty(*rb);
+            else
+                BuildLone(*c);
+        }
+        std::vector<Rigidbody*> rigidbodies;
+        rigidbodies.swap(dirtyRigidbodies_);
+        for (Rigidbody* rb : rigidbodies) {
+            if (!rb->dirty_) continue;
+            rb->dirty_ = false;
+            RebuildGroup(*rb);
+        }
+    }
+}
+
+void PhysicsService::BuildLone(Collider& c) {
+    c.rigidbody_ = nullptr;
+    c.isMain_ = false;
+    const bool moving = c.hasMoved_ && c.canBeKinematic();
+    BuildBody(c, moving ? physics::Motion::Kinematic : physics::Motion::Static, nullptr);
+}
+
+void PhysicsService::RebuildGroup(Rigidbody& rb) {
+    // Keep the motion across the rebuild: a child collider enabling must not
+    // stop a falling body.
+    Vec3 velocity, spin;
+    if (rb.main_ && rb.main_->body_) {
+        velocity = world_.GetLinearVelocity(rb.main_->body_);
+        spin = world_.GetAngularVelocity(rb.main_->body_);
+    }
+    std::vector<Collider*> found;
+    rb.gameObject().GetComponentsInChildren(found);
+    std::vector<Collider*> members;
+    for (Collider* c : found)
+        if (c->slotGeneration_ && FindRigidbodyFor(*c) == &rb) members.push_back(c);
+    // Old members that now belong elsewhere are built there.
+    for (Collider* old : rb.members_)
+        if (std::find(members.begin(), members.end(), old) == members.end()) {
+            old->rigidbody_ = nullptr;
+            old->isMain_ = false;
+            MarkDirty(*old);
+        }
+
+    Collider* main = nullptr;
+    for (Collider* c : members)
+        if (&c->gameObject() == &rb.gameObject() && c->canBeDynamic()) {
+            main = c;
+            break;
+        }
+    if (main) std::iter_swap(std::find(members.begin(), members.end(), main), members.begin());
+    rb.main_ = main;
+    rb.members_ = members;
+    rb.builtMass_ = rb.mass;
+    rb.builtDrag_ = rb.drag;
+    rb.builtAngularDrag_ = rb.angularDrag;
+    rb.appliedKinematic_ = rb.isKinematic;
+
+    for (Collider* c : members) {
+        if (c->dirty_) {
+            std::erase(dirtyColliders_, c);
+            c->dirty_ = false;
+        }
+        c->rigidbody_ = &rb;
+        c->isMain_ = c == main;
+        physics::Motion motion;
+        if (c == main)
+            motion = rb.isKinematic ? physics::Motion::Kinematic : physics::Motion::Dynamic;
+        else
+            motion = c->canBeKinematic() ? physics::Motion::Kinematic : physics::Motion::Static;
+        BuildBody(*c, motion, c == main ? &rb : nullptr);
+    }
+    for (size_t i = 0; i < members.size(); ++i)
+        for (size_t j = i + 1; j < members.size(); ++j)
+            if (members[i]->body_ && members[j]->body_)
+                world_.IgnoreCollision(members[i]->body_, members[j]->body_, true);
+    if (main && main->body_ && !rb.isKinematic) {
+        world_.SetLinearVelocity(main->body_, velocity);
+        world_.SetAngularVelocity(main->body_, spin);
+        rb.writtenPose_ = world_.GetTransform(main->body_);
+    }
+}
+
+bool PhysicsService::BuildBody(Collider& c, physics::Motion motion, const Rigidbody* shapeOf) {
+    const bool rebuilt = static_cast<bool>(c.body_);
+    RemoveBody(c);
+    GameObject& obj = c.gameObject();
+    const Vec3 scale = c.bodyScale();
+    const physics::Pose pose = c.BodyPose();
+    c.builtKey_ = c.shapeKey();
+    c.builtScale_ = scale;
+    c.builtLayer_ = obj.layer();
+    c.builtTrigger_ = c.isTrigger;
+    c.syncedVersion_ = c.transform().version();
+
+    physics::BodyDesc desc;
+    desc.motion = motion;
+    desc.position = pose.position;
+    desc.rotation = pose.rotation;
+    desc.isTrigger = c.isTrigger && !c.isCharacter();
+    desc.layer = obj.layer();
+    desc.userData = UserDataOf(c);
+    if (shapeOf) {
+        desc.mass = shapeOf->mass;
+        desc.linearDamping = DampingFromDrag(shapeOf->drag);
+        desc.angularDamping = DampingFromDrag(shapeOf->angularDrag);
+    }
+    std::string err;
+    if (c.BuildShape(scale, desc.shape, err)) {
+        std::string_view descErr = physics::PhysicsWorld::FindBodyDescError(desc);
+        if (descErr.empty())
+            c.body_ = c.CreateBody(world_, desc);
+        else
+            err = descErr;
+    }
+    if (!c.body_) {
+        if (!c.reportedError_)
+            engine_.log().Error(c.type().name + " on '" + obj.name() + "' has no body: " +
+                                (err.empty() ? std::string("the physics world refused it") : err));
+        c.reportedError_ = true;
+        return false;
+    }
+    c.reportedError_ = false;
+    c.builtMotion_ = world_.GetMotion(c.body_);
+    ApplyIgnores(c);
+    if (rebuilt) MarkRebuilt(c);
+    return true;
+}
+
+void PhysicsService::RemoveBody(Collider& c) {
+    if (!c.body_) return;
+    world_.RemoveBody(c.body_);
+    c.body_ = {};
+}
+
+void PhysicsService::ApplyIgnores(Collider& c) {
+    if (ignoredPairs_.empty()) return;
+    for (uint64_t key : ignoredPairs_) {
+        const uint32_t a = static_cast<uint32_t>(key >> 32), b = static_cast<uint32_t>(key);
+        if (a != c.slot_ && b != c.slot_) continue;
+        Collider* other = slots_[a == c.slot_ ? b : a].collider;
+        if (other && other->body_) world_.IgnoreCollision(c.body_, other->body_, true);
+    }
+}
+
+// ---- Placements in and out ---------------------------------------------------------
+
+void PhysicsService::SyncIn() {
+    Flush();
+    for (Rigidbody* rb : rigidbodies_)
+        if (rb->mass != rb->builtMass_ || rb->drag != rb->builtDrag_ || rb->angularDrag != rb->builtAngularDrag_)
+            MarkDirty(*rb);
+    for (ColliderSlot& s : slots_) {
+        Collider* c = s.collider;
+        if (!c || c->dirty_) continue;
+        const Transform& t = c->transform();
+        const bool moved = t.version() != c->syncedVersion_;
+        if (!(c->shapeKey() == c->builtKey_) || (moved && !(c->bodyScale() == c->builtScale_))) {
+            if (moved && !c->rigidbody_) c->hasMoved_ = true;
+            MarkDirty(*c);
+            continue;
+        }
+        if (!c->body_) continue;  // its shape is bad; reported when it was built
+        if (c->gameObject().layer() != c->builtLayer_) {
+            c->builtLayer_ = c->gameObject().layer();
+            world_.SetLayer(c->body_, c->builtLayer_);
+        }
+        if (c->isTrigger != c->builtTrigger_ && !c->isCharacter()) {
+            c->builtTrigger_ = c->isTrigger;
+            world_.SetTrigger(c->body_, c->isTrigger);
+        }
+        if (!moved) continue;
+        if (!c->rigidbody_ && c->builtMotion_ == physics::Motion::Static && c->canBeKinematic()) {
+            // A prop that moves is kinematic from now on, so it pushes what it
+            // meets and reports triggers.
+            c->hasMoved_ = true;
+            MarkDirty(*c);
+            continue;
+        }
+        const physics::Pose pose = c->BodyPose();
+        world_.SetTransform(c->body_, pose.position, pose.rotation);
+        c->syncedVersion_ = t.version();
+    }
+    Flush();
+    for (Rigidbody* rb : rigidbodies_) ApplyKinematic(*rb);
+}
+
+void PhysicsService::WriteBack() {
+    for (Rigidbody* rb : rigidbodies_) {
+        Collider* main = rb->main_;
+        if (!main || !main->body_ || world_.GetMotion(main->body_) != physics::Motion::Dynamic) continue;
+        const physics::Pose pose = world_.GetTransform(main->body_);
+        if (SamePose(pose, rb->writtenPose_)) continue;  // asleep or resting
+        rb->writtenPose_ = pose;
+        Transform& t = rb->transform();
+        t.SetRotation(pose.rotation);
+        t.SetPosition(pose.position - pose.rotation * main->BodyOffset(main->bodyScale()));
+        const uint32_t version = t.version();
+        main->syncedVersion_ = version;
+        // The rest of the group rides along now, not a step late.
+        for (Collider* m : rb->members_) {
+            if (m == main || !m->body_) continue;
+            const physics::Pose p = m->BodyPose();
+            world_.SetTransform(m->body_, p.position, p.rotation);
+            m->syncedVersion_ = m->transform().version();
+        }
+    }
+}
+
+}  // namespace eng

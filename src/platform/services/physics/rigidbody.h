@@ -1,0 +1,69 @@
+// Rigidbody: makes the colliders of its object, and of its children, one body
+// that physics moves.
+//
+// The simulated shape is the first collider on the Rigidbody's own object
+// that can be simulated (a box, sphere or capsule). Every other collider on
+// that object and on its children (down to a child with a Rigidbody of its
+// own) moves with the body without adding to its mass: such colliders
+// follow their objects, which move because the body moves the Rigidbody's
+// object, and report this Rigidbody as their attachedRigidbody and its object
+// as the rigid body object of hits and contacts. Colliders of one Rigidbody
+// never collide with one another. A Rigidbody with no collider on its own
+// object does nothing.
+//
+// Dynamic (isKinematic false): gravity and contacts move the body, and its
+// placement is written back to the object after each step; placing the
+// object from outside teleports the body and keeps its velocity. Kinematic:
+// physics leaves it alone and it follows its object, pushing dynamic bodies
+// aside. Changing isKinematic is cheap and may be done every frame.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/type_registry.h"
+#include "platform/services/physics/physics_types.h"
+
+namespace eng {
+
+class Collider;
+class PhysicsService;
+
+class Rigidbody : public Component {
+public:
+    float mass = 1;            // kilograms, above 0
+    bool isKinematic = false;
+    bool useGravity = true;
+    float drag = 0;            // per second: velocity shrinks by about e^(-drag) each second
+    float angularDrag = 0.05f;
+
+    static void Describe(TypeBuilder<Rigidbody>& t);
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // The same as setting isKinematic, applied to the world at once.
+    void SetKinematic(bool kinematic);
+    // Units per second; zero while the body is not in the world.
+    Vec3 velocity() const;
+    void SetVelocity(Vec3 unitsPerSecond);  // dynamic bodies only
+    Vec3 angularVelocity() const;           // radians per second about the axis
+    void SetAngularVelocity(Vec3 radiansPerSecond);
+    // The collider that gives the body its shape, or null.
+    Collider* shapeCollider() const { return main_; }
+
+private:
+    friend class PhysicsService;
+
+    PhysicsService* service_ = nullptr;
+    bool registered_ = false;
+    bool dirty_ = false;
+    bool appliedKinematic_ = false;
+    float builtMass_ = 0, builtDrag_ = 0, builtAngularDrag_ = 0;
+    Collider* main_ = nullptr;
+    std::vector<Collider*> members_;  // main_ first, then the followers
+    size_t listIndex_ = 0;
+    Vec3 velocityBeforeStep_;
+    physics::Pose writtenPose_;
+};
+
+}  // namespace eng

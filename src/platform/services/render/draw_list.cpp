@@ -1,0 +1,131 @@
+#include "platform/services/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace eng {
+
+namespace {
+
+constexpr float kViewModelNear = 0.01f;
+constexpr float kViewModelFar = 20;
+
+float MaxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}); }
+
+}  // namespace
+
+FrameViews FrameViews::Make(const RenderFrame& frame, float aspect, int shadowMapSize) {
+    FrameViews v;
+    const RenderCamera& cam = frame.camera;
+    v.view = Mat4::View(cam.position, cam.rotation);
+    v.projection = CameraProjection(cam, aspect);
+    v.viewProj = v.projection * v.view;
+    v.cameraWorld = Mat4::TRS(cam.position, cam.rotation, Vec3::One());
+    // Guns keep a steady look whatever the world field of view (zoom, etc.).
+    v.viewModelViewProj =
+        Mat4::Perspective(Clamp(cam.fovYDeg, 45.0f, 65.0f), aspect, kViewModelNear, kViewModelFar) * v.view;
+    v.frustum = Frustum::FromViewProj(v.viewProj);
+    const Vec3 sun = Normalize(frame.sunDirection);
+    v.shadows = shadowMapSize > 0 && frame.shadowDistance > 0 && sun.y > 0.02f;
+    if (v.shadows) v.shadow = ComputeShadowView(cam, sun, frame.shadowDistance, shadowMapSize);
+    return v;
+}
+
+void DrawList::Clear() {
+    for (auto& items : items_) items.clear();
+    for (auto& batches : batches_) batches.clear();
+    staged_.clear();
+    instances_.clear();
+    culled_ = 0;
+}
+
+void DrawList::Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint) {
+    InstanceData d;
+    std::memcpy(d.model, model.m, sizeof(d.model));
+    d.tint[0] = tint.r;
+    d.tint[1] = tint.g;
+    d.tint[2] = tint.b;
+    d.tint[3] = tint.a;
+    staged_.push_back(d);
+    items_[static_cast<size_t>(pass)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1)});
+}
+
+void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views) {
+    if (model.kind >= ModelKind::Count) return;
+    const CatalogModel& cm = catalog.Model(model.kind);
+    Mat4 world = Mat4::TRS(model.position, model.rotation, model.scale);
+    bool inMain = true, inShadow = false;
+    DrawPass mainPass = DrawPass::Main;
+    if (model.firstPersonViewModel) {
+        world = views.cameraWorld * world;
+        mainPass = DrawPass::ViewModel;
+    } else {
+        const Vec3 center = world.TransformPoint(cm.boundsCenter);
+        const float radius = cm.boundsRadius * MaxAbs(model.scale);
+        inMain = views.frustum.IsSphereVisible(center, radius);
+        inShadow = views.shadows && IsInShadowVolume(views.shadow, center, radius);
+        if (!inMain && !inShadow) {
+            ++culled_;
+            return;
+        }
+    }
+    pose_.resize(cm.rig.parts.size());
+    PoseRig(cm.rig, model.pose, pose_);
+    for (size_t i = 0; i < cm.rig.parts.size(); ++i) {
+        const Mat4 m = world * pose_[i];
+        const uint32_t mesh = cm.partMeshes[i];
+        if (inMain) Add(mainPass, mesh, m, model.tint);
+        if (inShadow) {
+            // Share the staged matrix with the main pass when both draw it.
+            if (inMain) items_[static_cast<size_t>(DrawPass::Shadow)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1)});
+            else Add(DrawPass::Shadow, mesh, m, model.tint);
+        }
+    }
+}
+
+void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, const FrameViews& views) {
+    for (const RenderModel& model : frame.models) AddModel(model, catalog, views);
+    for (const RenderMesh& mesh : frame.meshes) {
+        if (mesh.kind >= MeshKind::Count) continue;
+        const Mat4 world = Mat4::TRS(mesh.position, mesh.rotation, mesh.scale);
+        const float radius = catalog.PrimitiveRadius(mesh.kind) * MaxAbs(mesh.scale);
+        const bool inMain = views.frustum.IsSphereVisible(mesh.position, radius);
+        const bool inShadow = views.shadows && IsInShadowVolume(views.shadow, mesh.position, radius);
+        const uint32_t id = catalog.Primitive(mesh.kind);
+        if (inMain) Add(DrawPass::Main, id, world, mesh.color);
+        if (inShadow) {
+            if (inMain) items_[static_cast<size_t>(DrawPass::Shadow)].push_back({id, static_cast<uint32_t>(staged_.size() - 1)});
+            else Add(DrawPass::Shadow, id, world, mesh.color);
+        }
+        if (!inMain && !inShadow) ++culled_;
+    }
+    // The shared plane is 10 x 10 units.
+    for (const RenderWater& water : frame.water) {
+        const Vec3 scale{water.sizeX / 10, 1, water.sizeZ / 10};
+        const float radius = 0.5f * std::sqrt(water.sizeX * water.sizeX + water.sizeZ * water.sizeZ);
+        if (!views.frustum.IsSphereVisible(water.center, radius)) continue;
+        Add(DrawPass::Water, catalog.Primitive(MeshKind::Plane), Mat4::TRS(water.center, Quat::Identity(), scale),
+            Color::White());
+    }
+}
+
+void DrawList::Finish() {
+    instances_.clear();
+    for (size_t p = 0; p < items_.size(); ++p) {
+        auto& items = items_[p];
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.mesh != b.mesh ? a.mesh < b.mesh : a.source < b.source;
+        });
+        auto& batches = batches_[p];
+        batches.clear();
+        for (const Item& item : items) {
+            if (batches.empty() || batches.back().mesh != item.mesh)
+                batches.push_back({item.mesh, static_cast<uint32_t>(instances_.size()), 0});
+            instances_.push_back(staged_[item.source]);
+            ++batches.back().count;
+        }
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,65 @@
+// One frame's instances sorted into per-mesh batches for each pass. Built on
+// the CPU from a RenderFrame; reused frame to frame so that a steady scene
+// allocates nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/services/render/mesh_atlas.h"
+#include "platform/services/render/model_catalog.h"
+#include "platform/services/render/view_volume.h"
+
+namespace eng {
+
+enum class DrawPass : uint8_t { Main, Shadow, ViewModel, Water, Count };
+
+struct DrawBatch {
+    uint32_t mesh = 0;
+    uint32_t first = 0;  // index into Instances()
+    uint32_t count = 0;
+};
+
+// The camera and light volumes of a frame.
+struct FrameViews {
+    Mat4 view, projection, viewProj;
+    Mat4 cameraWorld;        // camera space to world, for first-person models
+    Mat4 viewModelViewProj;  // its own near plane and field of view
+    Frustum frustum;
+    ShadowView shadow;
+    bool shadows = false;
+
+    static FrameViews Make(const RenderFrame& frame, float aspect, int shadowMapSize);
+};
+
+class DrawList {
+public:
+    void Clear();
+    // Appends every model and mesh of the frame, culled per pass.
+    void Collect(const RenderFrame& frame, const ModelCatalog& catalog, const FrameViews& views);
+    // Sorts by mesh and lays the instances out batch by batch.
+    void Finish();
+
+    std::span<const InstanceData> Instances() const { return instances_; }
+    std::span<const DrawBatch> Batches(DrawPass pass) const { return batches_[static_cast<size_t>(pass)]; }
+    int CulledModels() const { return culled_; }
+
+private:
+    struct Item {
+        uint32_t mesh;
+        uint32_t source;  // index into staged_
+    };
+    void Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint);
+    void AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views);
+
+    std::array<std::vector<Item>, static_cast<size_t>(DrawPass::Count)> items_;
+    std::array<std::vector<DrawBatch>, static_cast<size_t>(DrawPass::Count)> batches_;
+    std::vector<InstanceData> staged_;
+    std::vector<InstanceData> instances_;
+    std::vector<Mat4> pose_;
+    int culled_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,40 @@
+// Every procedural model kind and generic shape, built once, with the GPU
+// mesh id of each part. The renderer fills it at start-up through a callback
+// that uploads a mesh and returns its id, which keeps this class free of GL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/services/render/rig.h"
+
+namespace eng {
+
+struct CatalogModel {
+    Rig rig;                          // part meshes are released after upload
+    std::vector<uint32_t> partMeshes;  // one GPU mesh per rig part
+    Vec3 boundsCenter;                 // model space, rest pose
+    float boundsRadius = 0;            // padded for animation
+    uint32_t triangles = 0;
+};
+
+class ModelCatalog {
+public:
+    using AddMesh = std::function<uint32_t(const MeshData&)>;
+
+    void Build(const AddMesh& addMesh);
+    const CatalogModel& Model(ModelKind kind) const { return models_[static_cast<size_t>(kind)]; }
+    uint32_t Primitive(MeshKind kind) const { return primitives_[static_cast<size_t>(kind)]; }
+    float PrimitiveRadius(MeshKind kind) const { return primitiveRadius_[static_cast<size_t>(kind)]; }
+    size_t MaxParts() const { return maxParts_; }
+
+private:
+    std::array<CatalogModel, static_cast<size_t>(ModelKind::Count)> models_;
+    std::array<uint32_t, static_cast<size_t>(MeshKind::Count)> primitives_{};
+    std::array<float, static_cast<size_t>(MeshKind::Count)> primitiveRadius_{};
+    size_t maxParts_ = 0;
+};
+
+}  // namespace eng

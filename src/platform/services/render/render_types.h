@@ -1,0 +1,130 @@
+// The plain-data description of one frame that the scene hands to the
+// renderer. Nothing here owns GPU state, so the object model can fill it from
+// scene objects every frame without knowing about SDL or OpenGL.
+//
+// Units are scene units (metres) and degrees; coordinates are the engine's
+// left-handed Y-up, Z-forward frame. Models are authored with their origin at
+// ground level under the body, facing +Z; `scale` multiplies those sizes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/core/math.h"
+
+namespace eng {
+
+struct RenderCamera {
+    Vec3 position;
+    Quat rotation;  // forward is rotation * (0, 0, 1)
+    float fovYDeg = 60;
+    float nearClip = 0.1f;
+    float farClip = 1000;
+};
+
+// A square height field: `heights` holds resolution x resolution samples,
+// row-major with rows along +Z and columns along +X, in scene units above
+// `origin.y`. The renderer keeps its mesh until `version` or the pointer
+// changes, so bump `version` whenever the heights are edited in place.
+struct RenderTerrain {
+    int resolution = 0;
+    float sizeX = 0, sizeZ = 0;
+    Vec3 origin;  // the corner at sample (0, 0)
+    const float* heights = nullptr;
+    uint64_t version = 0;
+};
+
+// A flat translucent water rectangle centred on `center`.
+struct RenderWater {
+    Vec3 center;
+    float sizeX = 0, sizeZ = 0;
+};
+
+// Built-in procedural models. Approximate sizes at scale 1 (length x height):
+// Raptor 3 x 1.6, TRex 9 x 4.5, Triceratops 7 x 2.6, Deer 1.8 x 1.9,
+// EnemyCreature and Npc 1.8 tall, Tree 7 tall, PalmTree 8 tall, Rock 1.6
+// across, GrassClump 0.5 tall, guns 0.6 to 1.3 long (muzzle along +Z, the
+// grip at the origin), Vehicle 4 x 1.9, Crate 1 m cube, Waypoint 2 m post.
+enum class ModelKind : uint8_t {
+    Raptor,
+    TRex,
+    Triceratops,
+    Deer,
+    EnemyCreature,
+    Npc,
+    Tree,
+    PalmTree,
+    Rock,
+    GrassClump,
+    Bush,
+    Rifle,
+    Pistol,
+    Shotgun,
+    Sniper,
+    Vehicle,
+    Crate,
+    Waypoint,
+    Count
+};
+
+// Drives the procedural animation of creatures; ignored by props and guns.
+struct ModelPose {
+    float speed = 0;        // units per second; scales stride and cadence
+    int animState = 0;      // 0 idle, 1 walk, 2 run, 3 attack (deer: 3 dead)
+    bool dead = false;      // falls onto its side over 1 s from deathTime
+    float deathTime = 0;    // seconds, same clock as `time`
+    float time = 0;         // seconds; the animation clock of this creature
+    float attackPhase = -1; // 0..1 through one lunge; < 0 derives it from time
+};
+
+struct RenderModel {
+    ModelKind kind = ModelKind::Crate;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale = Vec3::One();
+    Color tint = Color::White();  // multiplies the model's own colours
+    ModelPose pose;
+    // A first-person gun: position and rotation are in camera space (X right,
+    // Y up, Z forward); it is drawn after the world with its own depth range
+    // so it never sinks into walls. See ViewModelRestOffset().
+    bool firstPersonViewModel = false;
+};
+
+// Generic shapes for scene objects that carry a plain mesh reference. The
+// standard shapes are those of the usual engine primitives, scaled by `scale`:
+// Box 1 m cube, Sphere 1 m across, Capsule and Cylinder 1 m across and 2 m
+// tall along Y, Plane 10 x 10 m facing +Y. All are centred on `position`.
+enum class MeshKind : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Count };
+
+struct RenderMesh {
+    MeshKind kind = MeshKind::Box;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale = Vec3::One();
+    Color color = Color::White();
+};
+
+struct RenderFrame {
+    RenderCamera camera;
+    Color skyTop{0.30f, 0.52f, 0.86f, 1};
+    Color skyHorizon{0.72f, 0.83f, 0.93f, 1};
+    Color fog{0.70f, 0.80f, 0.88f, 1};
+    float fogStart = 60, fogEnd = 400;  // linear fog, in distance from the eye
+    Vec3 sunDirection{0.4f, 0.8f, 0.3f};  // towards the sun; need not be unit
+    Color sunColor{1.0f, 0.95f, 0.85f, 1};
+    float shadowDistance = 60;  // shadows cover this radius around the eye
+    const RenderTerrain* terrain = nullptr;
+    std::span<const RenderWater> water;
+    std::span<const RenderModel> models;
+    std::span<const RenderMesh> meshes;
+    bool wireframe = false;
+    // Immediate-mode UI: called between ImGui::NewFrame and ImGui::Render, so
+    // it may issue any Dear ImGui calls (include platform/services/render/ui_draw.h).
+    std::function<void()> drawUi;
+};
+
+// Camera-space placement that puts a gun in the lower right of the view.
+constexpr Vec3 ViewModelRestOffset() { return {0.2f, -0.24f, 0.62f}; }
+
+}  // namespace eng

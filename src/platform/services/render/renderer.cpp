@@ -1,0 +1,325 @@
+#include "platform/services/render/renderer.h"
+
+#include <chrono>
+#include <limits>
+
+#include "platform/services/render/draw_list.h"
+#include "platform/services/render/gl.h"
+#include "platform/services/render/gl_program.h"
+#include "platform/services/render/mesh_atlas.h"
+#include "platform/services/render/model_catalog.h"
+#include "platform/services/render/png_writer.h"
+#include "platform/services/render/shaders.h"
+#include "platform/services/render/terrain_mesh.h"
+#include "platform/services/render/ui_layer.h"
+#include "platform/services/render/window.h"
+
+namespace eng {
+
+namespace {
+
+struct LitUniforms {
+    GLint viewProj, lightViewProj, mode, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
+        waterLevel, time, useShadow, shadowTexel, shadowMap;
+};
+
+Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
+
+}  // namespace
+
+struct Renderer::Impl {
+    GlProgram lit, depth, sky;
+    LitUniforms u{};
+    GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyFog = -1, skySun = -1, skySunColor = -1;
+    GLint depthLightViewProj = -1;
+    MeshAtlas atlas;
+    ModelCatalog catalog;
+    DrawList drawList;
+    GLuint emptyVao = 0;
+
+    // Terrain: rebuilt only when the source changes.
+    GLuint terrainVao = 0, terrainVbo = 0, terrainIbo = 0;
+    GLsizei terrainIndexCount = 0;
+    const float* terrainHeights = nullptr;
+    uint64_t terrainVersion = std::numeric_limits<uint64_t>::max();
+    int terrainResolution = 0;
+
+    int shadowSize = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    float time = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    ~Impl() {
+        if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
+        if (terrainVao != 0) glDeleteVertexArrays(1, &terrainVao);
+        const GLuint buffers[2] = {terrainVbo, terrainIbo};
+        glDeleteBuffers(2, buffers);
+        if (shadowFbo != 0) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTexture != 0) glDeleteTextures(1, &shadowTexture);
+    }
+
+    bool CreateShadowMap(int size) {
+        shadowSize = size;
+        if (size <= 0) return true;
+        glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1, 1, 1, 1};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ok;
+    }
+
+    void UpdateTerrain(const RenderTerrain* terrain) {
+        if (terrain == nullptr || terrain->heights == nullptr || terrain->resolution < 2) {
+            terrainIndexCount = 0;
+            terrainHeights = nullptr;
+            return;
+        }
+        if (terrain->heights == terrainHeights && terrain->version == terrainVersion &&
+            terrain->resolution == terrainResolution)
+            return;
+        terrainHeights = terrain->heights;
+        terrainVersion = terrain->version;
+        terrainResolution = terrain->resolution;
+        const MeshData mesh = BuildTerrainMesh(*terrain);
+        if (terrainVao == 0) {
+            glGenVertexArrays(1, &terrainVao);
+            glGenBuffers(1, &terrainVbo);
+            glGenBuffers(1, &terrainIbo);
+        }
+        glBindVertexArray(terrainVao);
+        glBindBuffer(GL_ARRAY_BUFFER, terrainVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+        MeshAtlas::SetVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrainIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        terrainIndexCount = static_cast<GLsizei>(mesh.indices.size());
+    }
+
+    void DrawTerrain(int& drawCalls) {
+        if (terrainIndexCount == 0) return;
+        glBindVertexArray(terrainVao);
+        MeshAtlas::SetDefaultInstance();
+        glDrawElements(GL_TRIANGLES, terrainIndexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls;
+    }
+
+    void DrawBatches(DrawPass pass, int& drawCalls, int* instances, int64_t* triangles) {
+        const auto batches = drawList.Batches(pass);
+        if (batches.empty()) return;
+        atlas.Bind();
+        for (const DrawBatch& b : batches) {
+            atlas.Draw(b.mesh, b.first, b.count);
+            ++drawCalls;
+            if (instances != nullptr) *instances += static_cast<int>(b.count);
+            if (triangles != nullptr) *triangles += static_cast<int64_t>(atlas.TriangleCount(b.mesh)) * b.count;
+        }
+    }
+};
+
+Renderer::Renderer(Window& window, const RendererConfig& config) : window_(window), impl_(std::make_unique<Impl>()) {
+    Impl& r = *impl_;
+    if (!r.lit.Build(shaders::kLitVertex, shaders::kLitFragment, error_) ||
+        !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
+        !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_))
+        return;
+    const GLuint lit = r.lit.Id();
+    auto loc = [lit](const char* name) { return glGetUniformLocation(lit, name); };
+    r.u = {loc("uViewProj"),  loc("uLightViewProj"), loc("uMode"),     loc("uSunDir"),     loc("uSunColor"),
+           loc("uSkyAmbient"), loc("uGroundAmbient"), loc("uCameraPos"), loc("uFogColor"),   loc("uFog"),
+           loc("uWaterLevel"), loc("uTime"),          loc("uUseShadow"), loc("uShadowTexel"), loc("uShadowMap")};
+    r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
+    r.skyTop = r.sky.Uniform("uSkyTop");
+    r.skyHorizon = r.sky.Uniform("uSkyHorizon");
+    r.skyFog = r.sky.Uniform("uFogColor");
+    r.skySun = r.sky.Uniform("uSunDir");
+    r.skySunColor = r.sky.Uniform("uSunColor");
+    r.depthLightViewProj = r.depth.Uniform("uLightViewProj");
+
+    r.catalog.Build([&r](const MeshData& mesh) { return r.atlas.Add(mesh); });
+    r.atlas.Upload();
+    glGenVertexArrays(1, &r.emptyVao);
+    if (!r.CreateShadowMap(config.shadowMapSize)) {
+        error_ = "shadow map framebuffer incomplete";
+        return;
+    }
+    ui_ = std::make_unique<UiLayer>(window);
+    if (!ui_->IsReady()) {
+        error_ = "Dear ImGui OpenGL3 backend failed to initialise";
+        return;
+    }
+    ready_ = glGetError() == GL_NO_ERROR;
+    if (!ready_) error_ = "OpenGL error while creating renderer resources";
+}
+
+Renderer::~Renderer() = default;
+
+bool Renderer::UiWantsMouse() const { return ui_ && ui_->WantsMouse(); }
+bool Renderer::UiWantsKeyboard() const { return ui_ && ui_->WantsKeyboard(); }
+
+void Renderer::Render(const RenderFrame& frame) {
+    if (!ready_) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    Impl& r = *impl_;
+    stats_ = RenderStats{};
+    r.time = std::chrono::duration<float>(t0 - r.start).count();
+    const int width = window_.Width(), height = window_.Height();
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
+
+    r.UpdateTerrain(frame.terrain);
+    const FrameViews views = FrameViews::Make(frame, aspect, r.shadowSize);
+    r.drawList.Clear();
+    r.drawList.Collect(frame, r.catalog, views);
+    r.drawList.Finish();
+    r.atlas.SetInstances(r.drawList.Instances());
+    stats_.culledModels = r.drawList.CulledModels();
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // see MeshData::indices
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    // Shadow pass: depth only, from the sun.
+    if (views.shadows) {
+        glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+        glViewport(0, 0, r.shadowSize, r.shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        r.depth.Use();
+        SetUniform(r.depthLightViewProj, views.shadow.viewProj);
+        r.DrawTerrain(stats_.drawCalls);
+        r.DrawBatches(DrawPass::Shadow, stats_.drawCalls, nullptr, nullptr);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, window_.FramebufferId());
+    glViewport(0, 0, width, height);
+    glClearColor(frame.fog.r, frame.fog.g, frame.fog.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Sky behind everything.
+    const Vec3 sun = Length(frame.sunDirection) > 1e-5f ? Normalize(frame.sunDirection) : Vec3::Up();
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);  // the screen triangle winds the other way
+    r.sky.Use();
+    SetUniform(r.skyInvViewProj, views.viewProj.Inverse());
+    SetUniform(r.skyTop, frame.skyTop);
+    SetUniform(r.skyHorizon, frame.skyHorizon);
+    SetUniform(r.skyFog, frame.fog);
+    SetUniform(r.skySun, sun);
+    SetUniform(r.skySunColor, frame.sunColor);
+    glBindVertexArray(r.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+
+    if (frame.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    r.lit.Use();
+    const LitUniforms& u = r.u;
+    SetUniform(u.viewProj, views.viewProj);
+    SetUniform(u.lightViewProj, views.shadow.viewProj);
+    SetUniform(u.sunDir, sun);
+    // Light from a low sun is weaker and redder; ambient follows the sky.
+    const float sunStrength = Clamp01(sun.y * 3.0f);
+    SetUniform(u.sunColor, Scaled(frame.sunColor, 0.25f + 0.75f * sunStrength));
+    const Color sky{(frame.skyTop.r + frame.skyHorizon.r) * 0.5f, (frame.skyTop.g + frame.skyHorizon.g) * 0.5f,
+                    (frame.skyTop.b + frame.skyHorizon.b) * 0.5f, 1};
+    SetUniform(u.skyAmbient, Scaled(sky, 0.62f));
+    SetUniform(u.groundAmbient, Color{0.30f, 0.28f, 0.22f, 1});
+    SetUniform(u.cameraPos, frame.camera.position);
+    SetUniform(u.fogColor, frame.fog);
+    glUniform2f(u.fog, frame.fogStart, frame.fogEnd);
+    float waterLevel = frame.terrain != nullptr ? frame.terrain->origin.y : 0.0f;
+    if (!frame.water.empty()) {
+        waterLevel = frame.water[0].center.y;
+        for (const RenderWater& w : frame.water) waterLevel = std::max(waterLevel, w.center.y);
+    }
+    SetUniform(u.waterLevel, waterLevel);
+    SetUniform(u.time, r.time);
+    SetUniform(u.useShadow, views.shadows ? 1 : 0);
+    SetUniform(u.shadowTexel, r.shadowSize > 0 ? 1.0f / static_cast<float>(r.shadowSize) : 0.0f);
+    SetUniform(u.shadowMap, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+
+    SetUniform(u.mode, shaders::kModeTerrain);
+    r.DrawTerrain(stats_.drawCalls);
+    SetUniform(u.mode, shaders::kModeVertexColor);
+    r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
+    stats_.triangles += r.terrainIndexCount / 3;
+
+    // Water: translucent, after the opaque world, not writing depth.
+    if (!r.drawList.Batches(DrawPass::Water).empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        SetUniform(u.mode, shaders::kModeWater);
+        r.DrawBatches(DrawPass::Water, stats_.drawCalls, nullptr, nullptr);
+        glEnable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // First-person guns: fresh depth so they never clip into the world; no fog.
+    if (!r.drawList.Batches(DrawPass::ViewModel).empty()) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        SetUniform(u.mode, shaders::kModeVertexColor);
+        SetUniform(u.viewProj, views.viewModelViewProj);
+        SetUniform(u.useShadow, 0);
+        glUniform2f(u.fog, 1e6f, 1e6f + 1);
+        r.DrawBatches(DrawPass::ViewModel, stats_.drawCalls, &stats_.instances, &stats_.triangles);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindVertexArray(0);
+
+    ui_->BeginFrame();
+    if (frame.drawUi) frame.drawUi();
+    ui_->EndFrame();
+
+    stats_.cpuMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Renderer::ReadPixels(std::vector<uint8_t>& rgba) const {
+    const int w = window_.Width(), h = window_.Height();
+    rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, window_.FramebufferId());
+    if (window_.FramebufferId() == 0) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    FlipRows(rgba, w, h);
+}
+
+std::vector<uint8_t> Renderer::ReadPixels() const {
+    std::vector<uint8_t> rgba;
+    ReadPixels(rgba);
+    return rgba;
+}
+
+}  // namespace eng

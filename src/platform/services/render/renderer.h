@@ -1,0 +1,69 @@
+// The forward renderer: draws a RenderFrame (sky, terrain, water, props,
+// creatures, first-person guns, then the immediate-mode UI) into its
+// window's framebuffer, and reads the result back for screenshots.
+//
+// Every model kind is built in code once at start-up into one GPU buffer and
+// drawn instanced per mesh, so a frame allocates nothing once its scratch
+// lists have grown to the scene's size.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/render/render_types.h"
+
+namespace eng {
+
+class Window;
+class UiLayer;
+
+struct RenderStats {
+    int drawCalls = 0;      // instanced draws, all passes
+    int instances = 0;      // part instances drawn in the main pass
+    int64_t triangles = 0;  // main pass
+    int culledModels = 0;   // models outside the view and the shadow volume
+    float cpuMs = 0;        // time spent in Render, including GPU waits
+};
+
+struct RendererConfig {
+    int shadowMapSize = 2048;  // texels a side; 0 turns shadows off
+};
+
+class Renderer {
+public:
+    // Needs the window's context current. Check IsReady(): shaders may fail
+    // on a driver without GL 3.3, with the reason in Error().
+    explicit Renderer(Window& window, const RendererConfig& config = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool IsReady() const { return ready_; }
+    const std::string& Error() const { return error_; }
+
+    // Draws one frame into the window's framebuffer (not yet swapped).
+    void Render(const RenderFrame& frame);
+    // RGBA8 of the window's framebuffer, top row first; width * height * 4.
+    std::vector<uint8_t> ReadPixels() const;
+    void ReadPixels(std::vector<uint8_t>& rgba) const;
+
+    const RenderStats& LastStats() const { return stats_; }
+    UiLayer& Ui() { return *ui_; }
+    // Game-facing UI queries, forwarded from the UI layer.
+    bool UiWantsMouse() const;
+    bool UiWantsKeyboard() const;
+
+private:
+    struct Impl;
+    Window& window_;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<UiLayer> ui_;
+    RenderStats stats_;
+    bool ready_ = false;
+    std::string error_;
+};
+
+}  // namespace eng

@@ -1,0 +1,164 @@
+#include "platform/services/render/rig.h"
+
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+namespace eng {
+
+namespace {
+
+float SmoothStep(float t) {
+    t = Clamp01(t);
+    return t * t * (3 - 2 * t);
+}
+
+bool IsMoving(const ModelPose& pose) { return pose.animState == 1 || pose.animState == 2; }
+
+}  // namespace
+
+float DeathProgress(const Rig& rig, const ModelPose& pose) {
+    if (pose.dead) return SmoothStep(pose.time - pose.deathTime);
+    if (rig.deerDeath && pose.animState == 3) return 1;
+    return 0;
+}
+
+void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out) {
+    assert(out.size() >= rig.parts.size() && "PoseRig needs one matrix per part");
+    const float death = rig.animated ? DeathProgress(rig, pose) : 0;
+    const bool alive = death <= 0;
+    const bool moving = rig.animated && alive && IsMoving(pose);
+    const bool running = moving && pose.animState == 2;
+    const bool attacking = rig.animated && alive && !rig.deerDeath && pose.animState == 3;
+
+    float speed = pose.speed;
+    if (moving && speed <= 0.01f) speed = running ? rig.runSpeed : rig.walkSpeed;
+    // Cadence follows ground speed so the feet roughly keep pace; a run
+    // lengthens the stride a little as well.
+    const float stride = rig.strideLength * (running ? 1.5f : 1.0f);
+    const float cycle = moving ? pose.time * speed / stride : 0;
+    const float gait = 2 * kPi * cycle;
+    const float swing = moving ? rig.legSwingDeg * (running ? 1.5f : 1.0f) *
+                                     Clamp(speed / rig.walkSpeed, 0.5f, 1.3f)
+                               : 0;
+
+    float lunge = 0;
+    if (attacking) {
+        const float phase = pose.attackPhase >= 0 ? pose.attackPhase
+                                                  : pose.time - std::floor(pose.time);
+        lunge = std::sin(kPi * Clamp01(phase));
+    }
+    const float breathe = std::sin(pose.time * 1.7f);
+
+    for (size_t i = 0; i < rig.parts.size(); ++i) {
+        const RigPart& part = rig.parts[i];
+        Vec3 offset;
+        Quat rot;
+        const float legPhase = gait + 2 * kPi * part.phase + (part.side > 0 ? kPi : 0);
+        switch (part.role) {
+            case PartRole::Fixed:
+                break;
+            case PartRole::Body: {
+                const float bob = moving ? std::fabs(std::sin(gait)) * 0.04f * part.weight : 0;
+                offset = {0, bob, 0};
+                const float lean = (running ? 6.0f : 0.0f) + 10 * lunge;
+                rot = Quat::AngleAxis(lean, Vec3::Right());
+                break;
+            }
+            case PartRole::Thigh:
+                rot = Quat::AngleAxis(swing * std::sin(legPhase) * part.weight, Vec3::Right());
+                break;
+            case PartRole::Shin: {
+                // The lower leg folds while the foot swings forward.
+                const float fold = std::max(0.0f, -std::cos(legPhase));
+                rot = Quat::AngleAxis(swing * 0.9f * fold * part.weight, Vec3::Right());
+                break;
+            }
+            case PartRole::Arm:
+                rot = Quat::AngleAxis(swing * 0.6f * std::sin(legPhase + kPi) * part.weight -
+                                          30 * lunge,
+                                      Vec3::Right());
+                break;
+            case PartRole::Neck:
+                rot = Quat::AngleAxis(2 * breathe * part.weight + 22 * lunge * part.weight +
+                                          25 * death,
+                                      Vec3::Right());
+                offset = Vec3{0, 0, rig.lungeReach} * lunge;
+                break;
+            case PartRole::Head:
+                rot = Quat::AngleAxis(-1.5f * breathe + 8 * lunge, Vec3::Right());
+                break;
+            case PartRole::Jaw:
+                rot = Quat::AngleAxis(3 + 30 * lunge + 15 * death, Vec3::Right());
+                break;
+            case PartRole::Tail: {
+                const float sway = (alive ? (moving ? 7.0f : 4.0f) : 0.0f) * part.weight;
+                rot = Quat::AngleAxis(sway * std::sin(pose.time * (moving ? 4.0f : 1.3f) -
+                                                      part.weight),
+                                      Vec3::Up());
+                break;
+            }
+        }
+        const Mat4 local = Mat4::Translation(part.pivot + offset) * Mat4::Rotation(part.rest * rot);
+        if (part.parent < 0) {
+            out[i] = local;
+            if (death > 0) {
+                // Roll onto the right side about the ground line under the
+                // body, lifted so the flank rests on the ground.
+                const float angle = 90 * death;
+                const Mat4 fall = Mat4::Translation({0, rig.bodyHalfWidth * std::sin(angle * kDeg2Rad), 0}) *
+                                  Mat4::Rotation(Quat::AngleAxis(-angle, Vec3::Forward()));
+                out[i] = fall * local;
+            }
+        } else {
+            assert(static_cast<size_t>(part.parent) < i && "rig parents must come first");
+            out[i] = out[static_cast<size_t>(part.parent)] * local;
+        }
+    }
+}
+
+int AddRigPart(Rig& rig, int parent, Vec3 pivot, PartRole role, Quat rest) {
+    assert(parent < static_cast<int>(rig.parts.size()) && "a rig part's parent must come first");
+    RigPart part;
+    part.parent = parent;
+    part.pivot = pivot;
+    part.role = role;
+    part.rest = rest;
+    rig.parts.push_back(std::move(part));
+    return static_cast<int>(rig.parts.size()) - 1;
+}
+
+Rig BuildModelRig(ModelKind kind) {
+    switch (kind) {
+        case ModelKind::Raptor:
+        case ModelKind::TRex:
+        case ModelKind::Triceratops:
+        case ModelKind::Deer:
+        case ModelKind::EnemyCreature:
+        case ModelKind::Npc:
+            return BuildCreatureRig(kind);
+        case ModelKind::Rifle:
+        case ModelKind::Pistol:
+        case ModelKind::Shotgun:
+        case ModelKind::Sniper:
+            return BuildGunRig(kind);
+        default:
+            return BuildPropRig(kind);
+    }
+}
+
+MeshData BuildPrimitiveMesh(MeshKind kind) {
+    MeshData mesh;
+    MeshBuilder b(mesh);
+    switch (kind) {
+        case MeshKind::Box: b.Box({}, Vec3::One()); break;
+        case MeshKind::Sphere: b.Ellipsoid({}, {0.5f, 0.5f, 0.5f}, 16, 10); break;
+        case MeshKind::Capsule: b.Capsule({}, 0.5f, 2.0f, 16); break;
+        case MeshKind::Cylinder: b.Cylinder({0, -1, 0}, 0.5f, 0.5f, 2.0f, 16); break;
+        case MeshKind::Plane: b.PlaneY({}, {10, 10}); break;
+        case MeshKind::Count: break;
+    }
+    return mesh;
+}
+
+}  // namespace eng

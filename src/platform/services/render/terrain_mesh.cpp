@@ -1,0 +1,62 @@
+#include "platform/services/render/terrain_mesh.h"
+
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+float At(const RenderTerrain& t, int col, int row) {
+    col = Clamp(col, 0, t.resolution - 1);
+    row = Clamp(row, 0, t.resolution - 1);
+    return t.heights[static_cast<size_t>(row) * static_cast<size_t>(t.resolution) + static_cast<size_t>(col)];
+}
+
+}  // namespace
+
+MeshData BuildTerrainMesh(const RenderTerrain& t) {
+    MeshData mesh;
+    if (t.resolution < 2 || t.heights == nullptr) return mesh;
+    const int cells = t.resolution - 1;
+    const int step = (cells + kTerrainMaxCells - 1) / kTerrainMaxCells;
+    const int n = cells / step + 1;  // samples per side actually used
+    const float dx = t.sizeX / static_cast<float>(cells), dz = t.sizeZ / static_cast<float>(cells);
+    mesh.vertices.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const int col = std::min(c * step, cells), row = std::min(r * step, cells);
+            const float h = At(t, col, row);
+            // Central differences over the used spacing.
+            const float hx = (At(t, col + step, row) - At(t, col - step, row)) / (2 * dx * static_cast<float>(step));
+            const float hz = (At(t, col, row + step) - At(t, col, row - step)) / (2 * dz * static_cast<float>(step));
+            const Vec3 normal = Normalize(Vec3{-hx, 1, -hz});
+            MeshVertex v{{t.origin.x + static_cast<float>(col) * dx, t.origin.y + h,
+                          t.origin.z + static_cast<float>(row) * dz},
+                         {normal.x, normal.y, normal.z},
+                         {255, 255, 255, 255}};
+            mesh.vertices.push_back(v);
+        }
+    mesh.indices.reserve(static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1) * 6);
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const uint32_t a = static_cast<uint32_t>(r * n + c), b = a + 1;
+            const uint32_t d = a + static_cast<uint32_t>(n), e = d + 1;
+            // Outward (up) by the mesh winding rule: Cross(b - a, c - a) up.
+            mesh.indices.insert(mesh.indices.end(), {a, d, e, a, e, b});
+        }
+    return mesh;
+}
+
+float SampleTerrainHeight(const RenderTerrain& t, float x, float z) {
+    if (t.resolution < 2 || t.heights == nullptr) return t.origin.y;
+    const int cells = t.resolution - 1;
+    const float u = Clamp((x - t.origin.x) / t.sizeX, 0.0f, 1.0f) * static_cast<float>(cells);
+    const float v = Clamp((z - t.origin.z) / t.sizeZ, 0.0f, 1.0f) * static_cast<float>(cells);
+    const int c0 = std::min(static_cast<int>(u), cells - 1), r0 = std::min(static_cast<int>(v), cells - 1);
+    const float fu = u - static_cast<float>(c0), fv = v - static_cast<float>(r0);
+    const float h0 = At(t, c0, r0) + (At(t, c0 + 1, r0) - At(t, c0, r0)) * fu;
+    const float h1 = At(t, c0, r0 + 1) + (At(t, c0 + 1, r0 + 1) - At(t, c0, r0 + 1)) * fu;
+    return t.origin.y + h0 + (h1 - h0) * fv;
+}
+
+}  // namespace eng

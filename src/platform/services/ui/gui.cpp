@@ -1,0 +1,126 @@
+#include "platform/services/ui/gui.h"
+
+#include <cmath>
+
+#include "platform/engine/input.h"
+
+namespace eng {
+
+namespace {
+Color Tint(Color base, Color tint) { return {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a}; }
+}  // namespace
+
+void Gui::BeginPass(const Input& input, int screenW, int screenH, std::vector<UiDrawItem>& out) {
+    input_ = &input;
+    out_ = &out;
+    screenW_ = screenW;
+    screenH_ = screenH;
+    clicks_ = input.clicksThisFrame();
+    used_.assign(clicks_.size(), false);
+    color_ = Color::White();
+    owner_ = 0;
+    nextIndex_ = 0;
+    dragSeen_ = false;
+    // A drag ends when the button is let go.
+    if (hasDrag_ && !input.GetButton(0)) hasDrag_ = false;
+}
+
+void Gui::BeginOwner(uint64_t serial) {
+    owner_ = serial;
+    nextIndex_ = 0;
+    color_ = Color::White();
+}
+
+void Gui::EndPass() {
+    // A slider that was not drawn this pass (its panel closed) lets go.
+    if (hasDrag_ && !dragSeen_) hasDrag_ = false;
+    input_ = nullptr;
+    out_ = nullptr;
+}
+
+std::vector<Vec2> Gui::UnusedClicks() const {
+    std::vector<Vec2> out;
+    for (size_t i = 0; i < clicks_.size(); ++i)
+        if (!used_[i]) out.push_back(clicks_[i]);
+    return out;
+}
+
+int Gui::TakeClick(const ScreenRect& r) {
+    for (size_t i = 0; i < clicks_.size(); ++i)
+        if (!used_[i] && r.Contains(clicks_[i])) {
+            used_[i] = true;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+void Gui::AddText(const ScreenRect& r, std::string_view text, TextAlign align) {
+    UiDrawItem t;
+    t.kind = UiDrawKind::Text;
+    t.rect = r;
+    t.color = color_;
+    t.text = std::string(text);
+    t.fontSize = kFontSize;
+    t.align = align;
+    out_->push_back(std::move(t));
+}
+
+void Gui::Box(const ScreenRect& r, std::string_view text) {
+    if (!out_) return;
+    UiDrawItem b;
+    b.kind = UiDrawKind::Box;
+    b.rect = r;
+    b.color = Tint({0.1f, 0.1f, 0.1f, 0.75f}, color_);
+    out_->push_back(std::move(b));
+    if (!text.empty()) AddText(r, text, TextAlign::TopCenter);
+}
+
+void Gui::Label(const ScreenRect& r, std::string_view text) {
+    if (!out_) return;
+    AddText(r, text, TextAlign::TopLeft);
+}
+
+bool Gui::Button(const ScreenRect& r, std::string_view text) {
+    if (!out_) return false;
+    ++nextIndex_;
+    const bool clicked = TakeClick(r) >= 0;
+    UiDrawItem b;
+    b.kind = UiDrawKind::Button;
+    b.rect = r;
+    b.color = color_;
+    out_->push_back(std::move(b));
+    AddText(r, text, TextAlign::MiddleCenter);
+    return clicked;
+}
+
+float Gui::HorizontalSlider(const ScreenRect& r, float value, float min, float max) {
+    const float lo = std::min(min, max), hi = std::max(min, max);
+    auto clampToRange = [&](float v) { return std::isnan(v) ? lo : Clamp(v, lo, hi); };
+    if (!out_) return clampToRange(value);
+    const ControlId id{owner_, nextIndex_++};
+    auto valueAt = [&](float px) {
+        const float t = r.w > 0 ? Clamp01((px - r.x) / r.w) : 0.0f;
+        return min + (max - min) * t;
+    };
+    if (int click = TakeClick(r); click >= 0) {
+        value = valueAt(clicks_[static_cast<size_t>(click)].x);
+        if (input_->GetButton(0)) {
+            dragging_ = id;
+            hasDrag_ = true;
+        }
+    } else if (hasDrag_ && dragging_ == id) {
+        value = valueAt(input_->pointerPosition().x);
+    }
+    if (hasDrag_ && dragging_ == id) dragSeen_ = true;
+    value = clampToRange(value);
+
+    UiDrawItem s;
+    s.kind = UiDrawKind::Slider;
+    s.rect = r;
+    s.color = color_;
+    s.value01 = max != min ? Clamp01((value - min) / (max - min)) : 0.0f;
+    out_->push_back(std::move(s));
+    return value;
+}
+
+}  // namespace eng

@@ -1,0 +1,103 @@
+// UiService: lays out the retained widgets, routes pointer clicks to buttons,
+// runs the immediate-mode pass and publishes one draw list per frame.
+//
+// Once per frame, after LateUpdate (so texts and fills written in Update and
+// LateUpdate are current), in this order:
+//   1. the immediate-mode pass: OnGUI() of every enabled component whose kind
+//      overrides it, in scene order (see gui.h); its controls see this
+//      frame's clicks first, since they are drawn over the widgets;
+//   2. every click the pass did not use goes to the top-most widget under it
+//      that takes clicks; when that widget is, or sits inside, a Button, the
+//      button is clicked (ClickButton); a non-interactable button swallows
+//      the click;
+//   3. the draw list is rebuilt: the widgets back to front, then the
+//      immediate-mode items on top.
+// Operations called by a click run inside this step, so what they change
+// shows in the draw list of the same frame.
+//
+// Draw order: canvases by sortingOrder (ties by scene order), within a canvas
+// parents before children and earlier siblings before later ones; within an
+// object its widget components in the order they were added. Later is on top.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/services/ui/gui.h"
+#include "platform/services/ui/ui_types.h"
+
+namespace eng {
+
+class Button;
+class Canvas;
+class Image;
+class Slider;
+
+enum class WidgetKind : uint8_t { Image, Text, Slider, Button };
+const char* WidgetKindName(WidgetKind k);
+
+// One shown widget with its place on screen, in draw order.
+struct WidgetInfo {
+    WidgetKind kind;
+    Component* component;
+    ScreenRect rect;  // screen pixels
+    float scale;      // screen pixels per reference pixel of its canvas
+};
+
+class UiService : public EngineService {
+public:
+    explicit UiService(Engine& engine) : engine_(engine) {}
+
+    // The window keeps this in step with its drawable size; 1280x720 until then.
+    void SetScreenSize(int width, int height);
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    Vec2 screenSize() const { return {static_cast<float>(screenW_), static_cast<float>(screenH_)}; }
+
+    // Every shown widget, laid out for the current screen size, in draw order.
+    std::vector<WidgetInfo> CollectWidgets() const;
+    // The widget list as the console shows it (see docs/ui.md).
+    Json WidgetsJson() const;
+    // Screen rectangle of an object under a canvas; false when it has none.
+    bool ScreenRectOf(const GameObject& obj, ScreenRect& out) const;
+    // Screen position of an object's pivot (the centre without a placement).
+    bool PivotOf(const GameObject& obj, Vec2& out) const;
+    // Moves an object's placement so its pivot lands on `screenPoint`, keeping
+    // its size and anchors (e.g. a claim button onto the day slot it is for).
+    // False when the object has no RectPlacement or is a canvas root.
+    bool MovePivotTo(GameObject& obj, Vec2 screenPoint) const;
+
+    // Clicks what a pointer press at `p` (screen pixels) would click. Returns
+    // the button clicked, or null when the click hit no interactable button.
+    Button* ClickAt(Vec2 p);
+    // The widget that would take a click at `p`, or null.
+    const Component* HitTest(Vec2 p) const;
+
+    Gui& gui() { return gui_; }
+    // Draw list of the last UI step.
+    const std::vector<UiDrawItem>& drawList() const { return drawList_; }
+
+    void AfterLateUpdate(double dt) override;
+
+private:
+    void RunGuiPass(std::vector<UiDrawItem>& out);
+    // Widgets into `out`, with `canvases` as scratch; both are cleared first.
+    void CollectWidgets(std::vector<WidgetInfo>& out, std::vector<Canvas*>& canvases) const;
+    // Replaces `out` with the widgets' draw items, reusing its items' buffers.
+    void WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const;
+
+    Engine& engine_;
+    int screenW_ = 1280, screenH_ = 720;
+    Gui gui_;
+    std::vector<UiDrawItem> drawList_;
+    std::vector<UiDrawItem> guiItems_;
+    // Per-frame scratch lists, kept so a steady frame allocates nothing.
+    std::vector<Image*> images_;
+    std::vector<Slider*> sliders_;
+    std::vector<Component*> guiCallees_;
+    std::vector<Canvas*> canvases_;
+    std::vector<WidgetInfo> widgets_;
+};
+
+}  // namespace eng

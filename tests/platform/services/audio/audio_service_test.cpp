@@ -1,0 +1,241 @@
+// The audio service on engine objects, on the silent device: sources playing
+// and reporting it, mute, one-shots, real-time playback while paused, the
+// listener switch, distance from the listener, clip names checked at load,
+// and the console command.
+#include "platform/services/audio/audio_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/services/audio/audio_listener_component.h"
+#include "platform/services/audio/audio_source_component.h"
+#include "platform/engine/engine_fixture.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+// A game component with a sound field, as the creature behaviours have.
+class Roarer : public Component {
+public:
+    AudioClipRef Attacksound;
+    std::vector<AudioClipRef> taunts;
+    static void Describe(TypeBuilder<Roarer>& t) {
+        t.field("Attacksound", &Roarer::Attacksound);
+        t.field("taunts", &Roarer::taunts);
+    }
+};
+
+class AudioBindingTest : public ::testing::Test {
+protected:
+    enginetest::TempDir dir;
+    std::unique_ptr<Engine> engine;
+    AudioService* audio = nullptr;
+
+    void SetUp() override {
+        RegisterKind<Roarer>("Roarer");
+        EngineConfig cfg;
+        cfg.assetsRoot = std::string(PRIMEVAL_TEST_DATA) + "/bindings";
+        cfg.prefsPath = (dir.path / "prefs.json").string();
+        cfg.echoLog = false;
+        engine = std::make_unique<Engine>(cfg);
+        audio = &InstallAudioService(*engine, false);
+    }
+
+    bool Add(const std::string& json, std::string* errOut = nullptr) {
+        std::string err;
+        bool ok = engine->AddObjectsFromJson(Json::parse(json), "inline", err);
+        if (errOut) *errOut = err;
+        return ok;
+    }
+    void Seconds(double s) {
+        for (double t = 0; t < s; t += kDt) engine->Step(kDt);
+    }
+    AudioSource& Source(const char* name) { return *engine->Find(name)->GetComponent<AudioSource>(); }
+    float Length(const char* clip) { return audio->clips().Find(clip)->LengthSeconds(); }
+};
+
+TEST_F(AudioBindingTest, SourcePlaysOnEnableForTheClipsLengthOnTheSilentDevice) {
+    ASSERT_TRUE(audio->device().IsSilent());
+    ASSERT_TRUE(Add(R"([{"name": "Horn", "components": [{"kind": "AudioSource", "fields": {"clip": "beep"}}]}])"));
+    AudioSource& horn = Source("Horn");
+    EXPECT_TRUE(horn.IsPlaying()) << "playOnAwake is on by default";
+    Seconds(Length("beep") * 0.5);
+    EXPECT_TRUE(horn.IsPlaying());
+    Seconds(Length("beep") * 0.5 + 0.1);
+    EXPECT_FALSE(horn.IsPlaying());
+
+    horn.Play();
+    EXPECT_TRUE(horn.IsPlaying());
+    horn.Stop();
+    EXPECT_FALSE(horn.IsPlaying());
+}
+
+TEST_F(AudioBindingTest, SoundRunsOnRealTimeWhileTheGameIsPaused) {
+    ASSERT_TRUE(Add(R"([{"name": "Horn", "components": [{"kind": "AudioSource", "fields": {"clip": "beep"}}]}])"));
+    engine->SetTimeScale(0);
+    Seconds(Length("beep") + 0.1);
+    EXPECT_FALSE(Source("Horn").IsPlaying());
+}
+
+TEST_F(AudioBindingTest, MuteKeepsPlayingSilently) {
+    ASSERT_TRUE(Add(R"([{"name": "Music", "components": [{"kind": "AudioSource",
+        "fields": {"clip": "music", "loop": true}}]}])"));
+    AudioSource& music = Source("Music");
+    engine->Step(kDt);
+    EXPECT_GT(music.state()->Mix().gain, 0.0f);
+    music.mute = true;  // as the level's pause does, directly on the field
+    engine->Step(kDt);
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_EQ(music.state()->Mix().gain, 0.0f);
+    music.mute = false;
+    engine->Step(kDt);
+    EXPECT_GT(music.state()->Mix().gain, 0.0f);
+}
+
+TEST_F(AudioBindingTest, OneShotPlaysOverTheSourceWithoutChangingItsClip) {
+    ASSERT_TRUE(Add(R"([{"name": "Gun", "components": [{"kind": "AudioSource", "fields": {"playOnAwake": false}}]}])"));
+    AudioSource& gun = Source("Gun");
+    engine->Step(kDt);
+    EXPECT_FALSE(gun.IsPlaying());
+    gun.PlayOneShot({"gunshot"});
+    EXPECT_TRUE(gun.IsPlaying());
+    EXPECT_TRUE(gun.clip.empty());
+    Seconds(Length("gunshot") + 0.1);
+    EXPECT_FALSE(gun.IsPlaying());
+
+    gun.PlayOneShot({"no-such-sound"});
+    EXPECT_FALSE(gun.IsPlaying());
+}
+
+TEST_F(AudioBindingTest, DisablingStopsAndEnablingPlaysOnAwakeAgain) {
+    ASSERT_TRUE(Add(R"([{"name": "Music", "components": [{"kind": "AudioSource",
+        "fields": {"clip": "music", "loop": true}}]}])"));
+    AudioSource& music = Source("Music");
+    GameObject& obj = music.gameObject();
+    Seconds(0.5);
+    obj.SetActive(false);
+    EXPECT_FALSE(music.IsPlaying());
+    obj.SetActive(true);
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_LT(music.time(), 0.05f) << "from the start";
+
+    music.SetEnabled(false);
+    EXPECT_FALSE(music.IsPlaying());
+
+    // Pause then Play resumes where it was (the music switch relies on it).
+    music.SetEnabled(true);
+    Seconds(0.5);
+    music.Pause();
+    const float at = music.time();
+    EXPECT_FALSE(music.IsPlaying());
+    Seconds(0.5);
+    music.Play();
+    EXPECT_TRUE(music.IsPlaying());
+    EXPECT_FLOAT_EQ(music.time(), at);
+}
+
+TEST_F(AudioBindingTest, TheFirstEnabledListenerHearsAndNoListenerMeansSilence) {
+    ASSERT_TRUE(Add(R"([
+        {"name": "CamA", "components": [{"kind": "AudioListener", "enabled": false}]},
+        {"name": "CamB", "components": [{"kind": "AudioListener"}]},
+        {"name": "CamC", "components": [{"kind": "AudioListener"}]}])"));
+    engine->Step(kDt);
+    auto* b = engine->Find("CamB")->GetComponent<AudioListenerComponent>();
+    EXPECT_EQ(audio->heardListener(), b);
+    EXPECT_TRUE(b->isHeard());
+    EXPECT_EQ(audio->device().MasterGain(), 1.0f);
+
+    // The sound switch: every listener off.
+    b->SetEnabled(false);
+    engine->Find("CamC")->GetComponent<AudioListenerComponent>()->SetEnabled(false);
+    engine->Step(kDt);
+    EXPECT_EQ(audio->heardListener(), nullptr);
+    EXPECT_EQ(audio->device().MasterGain(), 0.0f);
+}
+
+TEST_F(AudioBindingTest, PositionalGainFollowsTheObjectsEveryFrame) {
+    // The NPC voice set-up: fully positional, linear roll-off to 10 units.
+    ASSERT_TRUE(Add(R"([
+        {"name": "Camera", "position": [0, 0, 0], "components": [{"kind": "AudioListener"}]},
+        {"name": "Npc", "position": [5, 0, 0], "components": [{"kind": "AudioSource", "fields": {
+            "clip": "growl", "loop": true, "spatialBlend": 1, "dopplerLevel": 0, "minDistance": 0,
+            "maxDistance": 10, "rolloff": "Linear",
+            "bypassEffects": true, "bypassListenerEffects": true, "bypassReverbZones": true}}]}])"));
+    struct Case {
+        Vec3 npc, camera;
+        float gain;
+    } cases[] = {
+        {{5, 0, 0}, {0, 0, 0}, 0.5f},
+        {{20, 0, 0}, {0, 0, 0}, 0.0f},
+        {{20, 0, 0}, {18, 0, 0}, 0.8f},
+    };
+    for (const Case& c : cases) {
+        engine->Find("Npc")->transform().SetPosition(c.npc);
+        engine->Find("Camera")->transform().SetPosition(c.camera);
+        engine->Step(kDt);
+        EXPECT_NEAR(Source("Npc").state()->Mix().gain, c.gain, 0.01f) << c.npc.x << " from " << c.camera.x;
+    }
+}
+
+TEST_F(AudioBindingTest, UnknownClipNamesInDataFailTheLoadNamingTheClip) {
+    struct Case {
+        const char* objects;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {R"([{"name": "X", "components": [{"kind": "AudioSource", "fields": {"clip": "roarr"}}]}])",
+         {"field 'clip'", "unknown audio clip 'roarr'"}},
+        {R"([{"name": "X", "components": [{"kind": "Roarer", "fields": {"Attacksound": "bite"}}]}])",
+         {"field 'Attacksound'", "'bite'"}},
+        {R"([{"name": "X", "components": [{"kind": "Roarer", "fields": {"taunts": ["roar", "hiss"]}}]}])",
+         {"field 'taunts'", "[1]", "'hiss'"}},
+        {R"([{"name": "X", "components": [{"kind": "AudioSource", "fields": {"clip": 7}}]}])",
+         {"expected an audio clip name"}},
+        {R"([{"name": "X", "components": [{"kind": "AudioSource", "fields": {"rolloff": "Cubic"}}]}])",
+         {"rolloff", "Logarithmic, Linear"}},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(Add(c.objects, &err)) << c.objects;
+        for (const std::string& e : c.expected) EXPECT_NE(err.find(e), std::string::npos) << e << " in: " << err;
+    }
+    EXPECT_EQ(engine->Find("X"), nullptr);
+
+    ASSERT_TRUE(Add(R"([{"name": "Dino", "components": [{"kind": "Roarer",
+        "fields": {"Attacksound": "roar", "taunts": ["growl", null]}}]}])"));
+    EXPECT_EQ(engine->Find("Dino")->GetComponent<Roarer>()->Attacksound.name, "roar");
+}
+
+TEST_F(AudioBindingTest, AudioConsoleCommandListsEverySettingAndPlayState) {
+    ASSERT_TRUE(Add(R"([{"name": "Npc", "components": [
+        {"kind": "AudioSource", "fields": {"clip": "footstep", "volume": 0.4, "playOnAwake": false}},
+        {"kind": "AudioSource", "fields": {"clip": "music", "loop": true, "rolloff": "Linear"}}]}])"));
+    engine->Step(kDt);
+    const ConsoleHandler* audioCmd = nullptr;
+    for (const auto& [name, h] : engine->consoleCommands())
+        if (name == "audio") audioCmd = &h;
+    ASSERT_NE(audioCmd, nullptr);
+
+    Json out;
+    ASSERT_TRUE((*audioCmd)({"Npc"}, "Npc", out)) << out.dump();
+    ASSERT_EQ(out["sources"].size(), 2u);
+    const Json& steps = out["sources"][0];
+    for (const char* key : {"clip", "mute", "volume", "pitch", "spatialBlend", "dopplerLevel", "bypassEffects",
+                            "bypassListenerEffects", "bypassReverbZones", "minDistance", "maxDistance", "rolloff",
+                            "playOnAwake", "loop", "playing"})
+        EXPECT_TRUE(steps.contains(key)) << key;
+    EXPECT_EQ(steps["clip"], "footstep");
+    EXPECT_NEAR(steps["volume"].get<double>(), 0.4, 1e-6);
+    EXPECT_EQ(steps["playing"], false);
+    EXPECT_EQ(out["sources"][1]["playing"], true);
+    EXPECT_EQ(out["sources"][1]["rolloff"], "Linear");
+
+    Json bad;
+    EXPECT_FALSE((*audioCmd)({"Nobody"}, "Nobody", bad));
+    EXPECT_TRUE(bad["error"].is_string());
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "nav_scenes.h"
+
+#include "platform/services/nav/nav_crowd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace eng;
+using namespace nav_test;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class NavCrowdSmallScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        NavBuildSettings s;
+        s.cellSize = 0.2f;
+        s.tileSizeCells = 32;
+        NavBuildResult r = NavMesh::Build(FlatSquareWithBox(), s);
+        ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+        mesh_ = std::move(r.mesh);
+    }
+    static void TearDownTestSuite() { mesh_.reset(); }
+
+    NavCrowd crowd_{*mesh_};
+
+    NavAgentHandle AddOnMesh(Vec3 at, NavAgentParams params = {}) {
+        NavAddAgentResult r = crowd_.AddAgent(at, params);
+        EXPECT_EQ(r.placement, NavAgentPlacement::OnMesh);
+        return r.handle;
+    }
+    // Steps until the agent no longer has a path or `seconds` pass; returns
+    // the seconds taken and fails when the agent was ever inside the box.
+    float RunUntilArrived(NavAgentHandle a, float seconds) {
+        float t = 0;
+        for (; t < seconds && crowd_.HasPath(a); t += kDt) {
+            crowd_.Update(kDt);
+            EXPECT_FALSE(InsideBoxFootprint(crowd_.Position(a))) << "at t = " << t;
+        }
+        return t;
+    }
+
+    static std::unique_ptr<NavMesh> mesh_;
+};
+std::unique_ptr<NavMesh> NavCrowdSmallScene::mesh_;
+
+}  // namespace
+
+TEST_F(NavCrowdSmallScene, AgentWalksAroundTheObstacleToTheFarSide) {
+    NavAgentParams p;
+    p.maxSpeed = 4;
+    NavAgentHandle a = AddOnMesh({10, 0, 2}, p);
+    ASSERT_TRUE(crowd_.SetDestination(a, {10, 0, 18}));
+    const float t = RunUntilArrived(a, 20);
+    EXPECT_FALSE(crowd_.HasPath(a));
+    ExpectStandingAt(crowd_.Position(a), {10, 0, 18});
+    EXPECT_GT(t, 16.0f / 4);  // could not have gone straight through
+    EXPECT_LT(t, 10.0f);
+    EXPECT_EQ(crowd_.Velocity(a), Vec3::Zero());
+}
+
+TEST_F(NavCrowdSmallScene, VelocityFollowsTheMovementAndRespectsTheSpeed) {
+    NavAgentParams p;
+    p.maxSpeed = 3;
+    p.acceleration = 100;
+    NavAgentHandle a = AddOnMesh({2, 0, 2}, p);
+    crowd_.SetDestination(a, {2, 0, 18});
+    for (int i = 0; i < 30; ++i) {
+        Vec3 before = crowd_.Position(a);
+        crowd_.Update(kDt);
+        Vec3 moved = crowd_.Position(a) - before;
+        EXPECT_NEAR(Distance(crowd_.Velocity(a) * kDt, moved), 0, 1e-4f);
+        EXPECT_LE(Length(crowd_.Velocity(a)), 3.0f + 1e-3f);
+    }
+    EXPECT_GT(crowd_.Velocity(a).z, 2.9f);  // heading +Z at full speed
+}
+
+TEST_F(NavCrowdSmallScene, StopHaltsInPlaceAndResumeCarriesOn) {
+    NavAgentHandle a = AddOnMesh({2, 0, 2});
+    crowd_.SetDestination(a, {18, 0, 2});
+    for (int i = 0; i < 30; ++i) crowd_.Update(kDt);
+    crowd_.Stop(a);
+    EXPECT_TRUE(crowd_.IsStopped(a));
+    const Vec3 held = crowd_.Position(a);
+    for (int i = 0; i < 30; ++i) crowd_.Update(kDt);
+    EXPECT_EQ(crowd_.Position(a), held);
+    EXPECT_EQ(crowd_.Velocity(a), Vec3::Zero());
+    EXPECT_TRUE(crowd_.HasPath(a));  // the order is kept while stopped
+
+    crowd_.Resume(a);
+    crowd_.Update(kDt);
+    EXPECT_GT(crowd_.Position(a).x, held.x);
+    RunUntilArrived(a, 10);
+    ExpectStandingAt(crowd_.Position(a), {18, 0, 2});
+}
+
+TEST_F(NavCrowdSmallScene, HasPathTracksTheOrder) {
+    NavAgentHandle a = AddOnMesh({2, 0, 2});
+    EXPECT_FALSE(crowd_.HasPath(a));  // no destination yet
+    ASSERT_TRUE(crowd_.SetDestination(a, {6, 0, 2}));
+    EXPECT_TRUE(crowd_.HasPath(a));  // at once, before the search has run
+    crowd_.Update(kDt);
+    EXPECT_TRUE(crowd_.HasPath(a));
+    EXPECT_NEAR(crowd_.RemainingDistance(a), 4, 0.2f);
+    RunUntilArrived(a, 10);
+    EXPECT_FALSE(crowd_.HasPath(a));
+    EXPECT_EQ(crowd_.RemainingDistance(a), 0);
+
+    crowd_.SetDestination(a, {2, 0, 2});
+    EXPECT_TRUE(crowd_.HasPath(a));
+    crowd_.ClearDestination(a);
+    EXPECT_FALSE(crowd_.HasPath(a));
+    const Vec3 held = crowd_.Position(a);
+    crowd_.Update(kDt);
+    EXPECT_EQ(crowd_.Position(a), held);
+}
+
+TEST_F(NavCrowdSmallScene, RemainingDistanceMeasuresAroundTheObstacle) {
+    NavAgentHandle a = AddOnMesh({10, 0, 2});
+    crowd_.SetDestination(a, {10, 0, 18});
+    crowd_.Update(kDt);
+    EXPECT_GT(crowd_.RemainingDistance(a), 16.5f);
+    EXPECT_LT(crowd_.RemainingDistance(a), 22.0f);
+}
+
+TEST_F(NavCrowdSmallScene, AgentOffTheMeshReportsItAndDoesNothing) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+    } cases[] = {{"outside the level", {-5, 0, 5}}, {"inside the obstacle", {10, 0, 10}},
+                 {"high above the ground", {5, 4, 5}}};
+    for (const Case& c : cases) {
+        NavAddAgentResult r = crowd_.AddAgent(c.at, {});
+        EXPECT_EQ(r.placement, NavAgentPlacement::OffMesh) << c.what;
+        ASSERT_TRUE(crowd_.IsValid(r.handle)) << c.what;
+        EXPECT_FALSE(crowd_.IsOnMesh(r.handle)) << c.what;
+        EXPECT_FALSE(crowd_.SetDestination(r.handle, {2, 0, 2})) << c.what;
+        crowd_.Update(kDt);
+        EXPECT_EQ(crowd_.Position(r.handle), c.at) << c.what;
+        EXPECT_FALSE(crowd_.HasPath(r.handle)) << c.what;
+    }
+}
+
+TEST_F(NavCrowdSmallScene, WarpMovesOntoTheMeshAndKeepsTheOrder) {
+    NavAgentHandle off = crowd_.AddAgent({-5, 0, 5}, {}).handle;
+    EXPECT_FALSE(crowd_.Warp(off, {-8, 0, 5}));  // still nowhere near the mesh
+    EXPECT_FALSE(crowd_.IsOnMesh(off));
+    ASSERT_TRUE(crowd_.Warp(off, {2, 0.2f, 5}));
+    EXPECT_TRUE(crowd_.IsOnMesh(off));
+    EXPECT_NEAR(crowd_.Position(off).y, 0, 0.2f);
+
+    NavAgentHandle a = AddOnMesh({2, 0, 2});
+    crowd_.SetDestination(a, {18, 0, 2});
+    for (int i = 0; i < 20; ++i) crowd_.Update(kDt);
+    ASSERT_TRUE(crowd_.Warp(a, {2, 0, 18}));
+    ExpectStandingAt(crowd_.Position(a), {2, 0, 18});
+    RunUntilArrived(a, 15);
+    ExpectStandingAt(crowd_.Position(a), {18, 0, 2});
+}
+
+TEST_F(NavCrowdSmallScene, SetSpeedZeroHoldsAndSpeedUpMovesAgain) {
+    NavAgentHandle a = AddOnMesh({2, 0, 2});
+    crowd_.SetDestination(a, {18, 0, 2});
+    crowd_.SetSpeed(a, 0);
+    for (int i = 0; i < 20; ++i) crowd_.Update(kDt);
+    EXPECT_NEAR(crowd_.Position(a).x, 2, 1e-4f);
+    EXPECT_TRUE(crowd_.HasPath(a));
+    crowd_.SetSpeed(a, 6);
+    EXPECT_EQ(crowd_.Speed(a), 6);
+    for (int i = 0; i < 60; ++i) crowd_.Update(kDt);
+    EXPECT_GT(crowd_.Position(a).x, 5);  // 0.75 s to reach 6 with acceleration 8, then full speed
+}
+
+TEST_F(NavCrowdSmallScene, RemovedHandleGoesStaleEvenWhenItsSlotIsReused) {
+    NavAgentHandle a = AddOnMesh({2, 0, 2});
+    crowd_.SetDestination(a, {18, 0, 18});
+    crowd_.RemoveAgent(a);
+    EXPECT_FALSE(crowd_.IsValid(a));
+    NavAgentHandle b = AddOnMesh({3, 0, 3});
+    EXPECT_EQ(b.index, a.index);
+    EXPECT_FALSE(crowd_.IsValid(a));
+    EXPECT_FALSE(crowd_.SetDestination(a, {5, 0, 5}));
+    crowd_.Update(kDt);  // the removed agent's queued search must not touch b
+    EXPECT_FALSE(crowd_.HasPath(b));
+    EXPECT_EQ(crowd_.AgentCount(), 1u);
+    crowd_.RemoveAgent(a);  // removing twice is harmless
+    EXPECT_EQ(crowd_.AgentCount(), 1u);
+}
+
+// With one A* expansion per Update a full search takes many frames, so an
+// order re-issued every frame would never finish if each one restarted it.
+TEST(NavCrowdThrottle, ReissuedOrdersDoNotRestartTheSearch) {
+    NavBuildSettings s;
+    s.cellSize = 0.2f;
+    s.tileSizeCells = 32;
+    NavBuildResult r = NavMesh::Build(FlatSquareWithBox(), s);
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    NavCrowdSettings cs;
+    cs.pathIterationsPerUpdate = 1;
+    NavCrowd crowd(*r.mesh, cs);
+
+    struct Case {
+        const char* what;
+        Vec3 step;  // how far the destination moves every frame
+    } cases[] = {{"same point", {0, 0, 0}}, {"chased target creeping", {0.01f, 0, 0}}};
+    for (const Case& c : cases) {
+        NavAgentHandle a = crowd.AddAgent({10, 0, 2}, {}).handle;
+        Vec3 dest{8, 0, 18};
+        int frames = 0;
+        for (; frames < 600; ++frames) {
+            crowd.SetDestination(a, dest);
+            dest += c.step;
+            crowd.Update(kDt);
+            if (Distance(crowd.Position(a), dest) < 0.1f) break;
+        }
+        EXPECT_LT(Distance(crowd.Position(a), dest), 0.5f) << c.what << " after " << frames << " frames";
+        crowd.RemoveAgent(a);
+    }
+}
+
+TEST(NavCrowdThrottle, FarMoveOfTheDestinationReplans) {
+    NavBuildSettings s;
+    s.cellSize = 0.2f;
+    NavBuildResult r = NavMesh::Build(FlatSquareWithBox(), s);
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    NavCrowd crowd(*r.mesh);
+    NavAgentHandle a = crowd.AddAgent({10, 0, 2}, {}).handle;
+    crowd.SetDestination(a, {2, 0, 2});
+    crowd.Update(kDt);
+    // Beyond the box: sliding the end would be blocked, so this needs a search.
+    ASSERT_TRUE(crowd.SetDestination(a, {10, 0, 18}));
+    EXPECT_TRUE(crowd.IsPathPending(a));
+    for (int i = 0; i < 600 && crowd.HasPath(a); ++i) {
+        crowd.Update(kDt);
+        EXPECT_FALSE(InsideBoxFootprint(crowd.Position(a)));
+    }
+    ExpectStandingAt(crowd.Position(a), {10, 0, 18});
+}
+
+TEST(NavCrowdPaths, UnreachableDestinationEndsAtTheNearestReachablePoint) {
+    // Flat ground up to x = 20, a cliff too steep to walk, a plateau beyond.
+    NavHeightGrid g;
+    g.spacing = 1;
+    g.countX = 31;
+    g.countZ = 11;
+    for (int z = 0; z < g.countZ; ++z)
+        for (int x = 0; x < g.countX; ++x) g.heights.push_back(x <= 20 ? 0.0f : std::min(10.0f, (x - 20) * 1.8f));
+    NavBuildInput in;
+    in.terrains.push_back(g);
+    NavBuildSettings s;
+    s.cellSize = 0.2f;
+    NavBuildResult r = NavMesh::Build(in, s);
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    NavCrowd crowd(*r.mesh);
+    NavAgentHandle a = crowd.AddAgent({5, 0, 5}, {}).handle;
+    ASSERT_TRUE(crowd.SetDestination(a, {28, 10, 5}));
+    crowd.Update(kDt);
+    EXPECT_TRUE(crowd.IsPathPartial(a));
+    EXPECT_TRUE(crowd.HasPath(a));
+    for (int i = 0; i < 600 && crowd.HasPath(a); ++i) {
+        crowd.SetDestination(a, {28, 10, 5 + 0.001f * static_cast<float>(i)});  // a target fidgeting up there
+        crowd.Update(kDt);
+    }
+    EXPECT_FALSE(crowd.HasPath(a));
+    EXPECT_NEAR(crowd.Position(a).x, 20, 0.8f);  // at the foot of the cliff
+    EXPECT_NEAR(crowd.Position(a).y, 0, kHeightTolerance);
+}
+
+// A corridor shorter than the path: the agent walks the first stretch, then
+// searches again from there until it arrives.
+TEST(NavCrowdPaths, PathLongerThanTheCorridorIsWalkedInStretches) {
+    NavBuildSettings s;
+    s.cellSize = 0.2f;
+    s.tileSizeCells = 16;  // many small tiles, so many polygons along the way
+    NavBuildResult r = NavMesh::Build(FlatSquareWithBox(), s);
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    NavCrowdSettings cs;
+    cs.maxCorridorPolys = 4;
+    NavCrowd crowd(*r.mesh, cs);
+    NavAgentHandle a = crowd.AddAgent({2, 0, 2}, {}).handle;
+    ASSERT_TRUE(crowd.SetDestination(a, {18, 0, 18}));
+    for (int i = 0; i < 1200 && crowd.HasPath(a); ++i) {
+        crowd.Update(kDt);
+        EXPECT_FALSE(InsideBoxFootprint(crowd.Position(a)));
+    }
+    ExpectStandingAt(crowd.Position(a), {18, 0, 18});
+    EXPECT_FALSE(crowd.IsPathPartial(a));
+}
+
+// Thousands of agents roaming the big terrain: every one must get a path and
+// make progress. Prints the update cost; timings are not asserted.
+TEST(NavCrowdScale, ThousandsOfAgentsRoamTheBigTerrain) {
+    NavBuildResult r = NavMesh::Build(HillyTerrain400(), NavBuildSettings{});
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    const NavMesh& mesh = *r.mesh;
+
+    for (int count : {2000, 10000}) {
+        NavCrowd crowd(mesh);
+        Lcg rng{777};
+        std::vector<NavAgentHandle> agents;
+        std::vector<Vec3> goals, starts;
+        while (static_cast<int>(agents.size()) < count) {
+            float x = rng.Range(20, 380), z = rng.Range(20, 380);
+            float gx = Clamp(x + rng.Range(-30, 30), 5.0f, 395.0f), gz = Clamp(z + rng.Range(-30, 30), 5.0f, 395.0f);
+            NavAddAgentResult added = crowd.AddAgent({x, HillHeight(x, z), z}, {});
+            if (added.placement != NavAgentPlacement::OnMesh) {  // landed on an obstacle
+                crowd.RemoveAgent(added.handle);
+                continue;
+            }
+            if (!crowd.SetDestination(added.handle, {gx, HillHeight(gx, gz), gz})) {
+                crowd.RemoveAgent(added.handle);
+                continue;
+            }
+            agents.push_back(added.handle);
+            starts.push_back(crowd.Position(added.handle));
+            goals.push_back(crowd.Destination(added.handle));
+        }
+
+        constexpr int kFrames = 300;
+        double totalMs = 0, worstMs = 0, steadyMs = 0, reissueMs = 0;
+        int steadyFrames = 0, framesUntilAllPlanned = -1;
+        for (int f = 0; f < kFrames; ++f) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < agents.size(); ++i) crowd.SetDestination(agents[i], goals[i]);
+            auto t1 = std::chrono::steady_clock::now();
+            crowd.Update(kDt);
+            auto t2 = std::chrono::steady_clock::now();
+            const double ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+            reissueMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            totalMs += ms;
+            worstMs = std::max(worstMs, ms);
+            bool allPlanned = true;
+            for (NavAgentHandle a : agents) allPlanned = allPlanned && !crowd.IsPathPending(a);
+            if (allPlanned && framesUntilAllPlanned < 0) framesUntilAllPlanned = f + 1;
+            if (framesUntilAllPlanned >= 0) {
+                steadyMs += ms;
+                ++steadyFrames;
+            }
+        }
+        int progressed = 0;
+        for (size_t i = 0; i < agents.size(); ++i) {
+            ASSERT_TRUE(crowd.IsOnMesh(agents[i]));
+            EXPECT_FALSE(crowd.IsPathPending(agents[i]));
+            if (Distance(crowd.Position(agents[i]), goals[i]) < Distance(starts[i], goals[i]) - 1.0f ||
+                !crowd.HasPath(agents[i]))
+                ++progressed;
+        }
+        EXPECT_EQ(progressed, count);
+        std::printf("[ nav ] %d agents: update %.2f ms/frame average, %.2f ms worst; %.2f ms once all "
+                    "paths were planned (after %d frames); re-issuing every order %.3f ms/frame\n",
+                    count, totalMs / kFrames, worstMs, steadyFrames ? steadyMs / steadyFrames : 0.0,
+                    framesUntilAllPlanned, reissueMs / kFrames);
+        ::testing::Test::RecordProperty("update_ms_" + std::to_string(count),
+                                        static_cast<int>(totalMs / kFrames * 1000));
+    }
+}

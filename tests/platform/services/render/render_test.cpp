@@ -1,0 +1,204 @@
+// End-to-end rendering in an offscreen window: a frame with sky, terrain, a
+// dinosaur, a tree and UI is drawn, read back and saved as a PNG, and the
+// regions where each should appear are checked by colour.
+#include "support/temp_dir.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include "platform/services/render/png_writer.h"
+#include "platform/services/render/renderer.h"
+#include "platform/services/render/ui_draw.h"
+#include "platform/services/render/window.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+// Mean colour of a pixel rectangle [x0, x1) x [y0, y1), rows from the top.
+Rgb Mean(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1) {
+    Rgb m;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+            ++n;
+        }
+    m.r /= static_cast<float>(n);
+    m.g /= static_cast<float>(n);
+    m.b /= static_cast<float>(n);
+    return m;
+}
+
+float ColourDistance(Rgb a, Rgb b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b); }
+
+// A temporary directory removed with everything in it.
+using testsupport::TempDir;
+
+// The offscreen window and renderer shared by a test; skips when the machine
+// has no way to make a GL 3.3 context at all.
+class OffscreenRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.offscreen = true;
+        std::string error;
+        window = Window::Open(config, &error);
+        if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << error;
+        renderer = std::make_unique<Renderer>(*window);
+        ASSERT_TRUE(renderer->IsReady()) << renderer->Error();
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+
+    // Gently rolling grass at y around 0, a dinosaur 9 m ahead facing across
+    // the view, a tree to the left and a UI rectangle with text.
+    RenderFrame Scene() {
+        heights.assign(static_cast<size_t>(65) * 65, 0.0f);
+        for (int r = 0; r < 65; ++r)
+            for (int c = 0; c < 65; ++c)
+                heights[static_cast<size_t>(r) * 65 + c] = 0.3f * std::sin(static_cast<float>(c) * 0.3f) + 1.5f;
+        terrain = {65, 200, 200, {-100, -1.5f, -100}, heights.data(), 1};
+        models.clear();
+        RenderModel dino;
+        dino.kind = ModelKind::Raptor;
+        dino.position = {0, 0, 6};
+        dino.rotation = Quat::Euler(0, 90, 0);
+        dino.scale = {1.6f, 1.6f, 1.6f};
+        models.push_back(dino);
+        RenderModel tree;
+        tree.kind = ModelKind::Tree;
+        tree.position = {-9, 0, 14};
+        models.push_back(tree);
+        RenderFrame f;
+        f.camera.position = {0, 1.6f, -3};
+        f.camera.rotation = Quat::Euler(4, 0, 0);
+        f.terrain = &terrain;
+        f.models = models;
+        f.drawUi = [] {
+            ImDrawList* dl = ImGui::GetForegroundDrawList();
+            dl->AddRectFilled({250, 8}, {312, 30}, IM_COL32(230, 20, 20, 255));
+            dl->AddText({254, 10}, IM_COL32_WHITE, "Hunt");
+        };
+        return f;
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::vector<float> heights;
+    RenderTerrain terrain;
+    std::vector<RenderModel> models;
+};
+
+}  // namespace
+
+TEST_F(OffscreenRender, DrawsSkyTerrainDinosaurAndUiWhereExpected) {
+    const RenderFrame frame = Scene();
+    renderer->Render(frame);
+    const std::vector<uint8_t> px = renderer->ReadPixels();
+    ASSERT_EQ(px.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+
+    TempDir dir;
+    const std::string path = (dir.path / "frame.png").string();
+    ASSERT_TRUE(WritePng(path, kWidth, kHeight, px));
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(std::memcmp(loaded, px.data(), px.size()), 0) << "the PNG holds exactly the pixels read back";
+    stbi_image_free(loaded);
+
+    const Rgb fog{frame.fog.r * 255, frame.fog.g * 255, frame.fog.b * 255};
+    const Rgb sky = Mean(px, 100, 2, 220, 20);          // top rows, clear of the UI
+    const Rgb ground = Mean(px, 40, 215, 280, 238);     // bottom rows
+    const Rgb dino = Mean(px, 150, 118, 170, 132);      // the raptor's flank, centre of the view
+    const Rgb skyBehindDino = Mean(px, 150, 40, 170, 60);
+    const Rgb ui = Mean(px, 300, 22, 310, 28);          // a corner of the red rectangle, below the text
+
+    EXPECT_GT(sky.b, sky.r + 20) << "sky is blue";
+    EXPECT_GT(ColourDistance(sky, fog), 10) << "sky is drawn, not just the clear colour";
+    EXPECT_GT(ground.g, ground.b + 20) << "terrain is green or brown, not sky";
+    EXPECT_GT(ground.r, ground.b) << "terrain is green or brown, not sky";
+    EXPECT_GT(ColourDistance(dino, skyBehindDino), 80) << "a creature stands in the centre";
+    EXPECT_GT(ColourDistance(dino, ground), 30) << "the creature differs from the grass around it";
+    EXPECT_GT(ui.r, 180);
+    EXPECT_LT(ui.g, 80);
+}
+
+TEST_F(OffscreenRender, WireframeAndEmptyFramesDifferFromTheFilledScene) {
+    RenderFrame frame = Scene();
+    renderer->Render(frame);
+    const std::vector<uint8_t> filled = renderer->ReadPixels();
+    frame.wireframe = true;
+    renderer->Render(frame);
+    const std::vector<uint8_t> wire = renderer->ReadPixels();
+    // Lines leave the sky showing through the ground.
+    EXPECT_GT(Mean(wire, 40, 215, 280, 238).b, Mean(filled, 40, 215, 280, 238).b + 20);
+
+    RenderFrame empty;
+    empty.camera = frame.camera;
+    renderer->Render(empty);
+    const std::vector<uint8_t> sky = renderer->ReadPixels();
+    EXPECT_GT(Mean(sky, 40, 215, 280, 238).b, Mean(sky, 40, 215, 280, 238).r) << "no terrain: sky and fog only";
+}
+
+TEST_F(OffscreenRender, ViewModelGunAppearsInTheLowerRight) {
+    RenderFrame frame;
+    frame.camera.rotation = Quat::Euler(-30, 0, 0);  // looking up at open sky
+    RenderModel gun;
+    gun.kind = ModelKind::Rifle;
+    gun.firstPersonViewModel = true;
+    gun.position = ViewModelRestOffset();
+    std::vector<RenderModel> models{gun};
+    renderer->Render(frame);
+    const std::vector<uint8_t> before = renderer->ReadPixels();
+    frame.models = models;
+    renderer->Render(frame);
+    const std::vector<uint8_t> after = renderer->ReadPixels();
+    EXPECT_GT(ColourDistance(Mean(after, 200, 170, 300, 235), Mean(before, 200, 170, 300, 235)), 60);
+    EXPECT_LT(ColourDistance(Mean(after, 10, 10, 100, 80), Mean(before, 10, 10, 100, 80)), 3) << "upper left stays sky";
+    EXPECT_GT(renderer->LastStats().drawCalls, 1);
+}
+
+TEST_F(OffscreenRender, ResizedTargetReadsBackAtTheNewSize) {
+    window->Resize(64, 48);
+    renderer->Render(Scene());
+    EXPECT_EQ(renderer->ReadPixels().size(), 64u * 48u * 4u);
+}
+
+TEST(Png, RowsFlipAndBadSizesAreRefused) {
+    std::vector<uint8_t> px{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};  // 1 x 3
+    FlipRows(px, 1, 3);
+    EXPECT_EQ(px[0], 3);
+    EXPECT_EQ(px[4], 2);
+    EXPECT_EQ(px[8], 1);
+    TempDir dir;
+    EXPECT_FALSE(WritePng((dir.path / "a.png").string(), 2, 3, px)) << "too few bytes for 2 x 3";
+    EXPECT_FALSE(WritePng((dir.path / "missing" / "a.png").string(), 1, 3, px));
+    EXPECT_TRUE(WritePng((dir.path / "a.png").string(), 1, 3, px));
+}
