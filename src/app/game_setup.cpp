@@ -3,8 +3,15 @@
 #include <cstdlib>
 
 #include "app/console.h"
+#include "ads/ads_kinds.h"
+#include "cameras/cameras_kinds.h"
 #include "creatures/creature_kinds.h"
+#include "frontend/frontend_kinds.h"
 #include "level/level_kinds.h"
+#include "npc/npc_kinds.h"
+#include "platform/packages/adsdk/adsdk_kinds.h"
+#include "platform/packages/creaturepack/creaturepack_kinds.h"
+#include "platform/packages/vehicle/vehicle_kinds.h"
 #include "platform/services/anim/animation_service.h"
 #include "platform/services/audio/audio_service.h"
 #include "platform/engine/terrain.h"
@@ -34,8 +41,15 @@ void RegisterAllKinds() {
     eng::RegisterUiKinds();
     shooter::RegisterShooterKinds();
     touch::RegisterTouchKinds();
+    vehicle::RegisterVehicleKinds();
+    creaturepack::RegisterCreaturepackKinds();
+    adsdk::RegisterAdsdkKinds();
     level::RegisterLevelKinds();
     creatures::RegisterCreatureKinds();
+    cameras::RegisterCamerasKinds();
+    npc::RegisterNpcKinds();
+    frontend::RegisterFrontendKinds();
+    ads::RegisterAdsKinds();
 }
 
 std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {

@@ -1,0 +1,6 @@
+// Registers the ads component kinds.
+#pragma once
+
+namespace ads {
+void RegisterAdsKinds();
+}

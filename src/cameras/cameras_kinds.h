@@ -1,0 +1,6 @@
+// Registers the cameras component kinds.
+#pragma once
+
+namespace cameras {
+void RegisterCamerasKinds();
+}

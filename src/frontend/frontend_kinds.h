@@ -1,0 +1,6 @@
+// Registers the frontend component kinds.
+#pragma once
+
+namespace frontend {
+void RegisterFrontendKinds();
+}

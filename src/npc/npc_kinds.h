@@ -1,0 +1,6 @@
+// Registers the npc component kinds.
+#pragma once
+
+namespace npc {
+void RegisterNpcKinds();
+}

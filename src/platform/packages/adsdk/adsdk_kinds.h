@@ -1,0 +1,6 @@
+// Registers the adsdk component kinds.
+#pragma once
+
+namespace adsdk {
+void RegisterAdsdkKinds();
+}

@@ -1,0 +1,6 @@
+// Registers the creaturepack component kinds.
+#pragma once
+
+namespace creaturepack {
+void RegisterCreaturepackKinds();
+}

@@ -1,0 +1,6 @@
+// Registers the vehicle component kinds.
+#pragma once
+
+namespace vehicle {
+void RegisterVehicleKinds();
+}
