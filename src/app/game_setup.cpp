@@ -14,6 +14,7 @@
 #include "platform/packages/vehicle/vehicle_kinds.h"
 #include "platform/services/anim/animation_service.h"
 #include "platform/services/audio/audio_service.h"
+#include "platform/engine/prop_scatter.h"
 #include "platform/engine/terrain.h"
 #include "platform/services/nav/navigation_service.h"
 #include "platform/services/physics/physics_service.h"
@@ -62,7 +63,9 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     auto engine = std::make_unique<eng::Engine>(cfg);
     // Order matters within a frame phase: physics steps first; agents move
     // objects before animation reads their speed; audio and the user interface
-    // see the frame's final placements.
+    // see the frame's final placements. At a scene load the same order holds:
+    // scattered props are placed before the navigation mesh is built from them.
+    eng::InstallPropScatter(*engine);
     eng::InstallPhysicsService(*engine);
     eng::InstallNavService(*engine);
     eng::InstallAnimService(*engine);

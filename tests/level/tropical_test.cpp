@@ -1,5 +1,10 @@
 // End to end on the real "Tropical" level, through the console only.
+#include <cmath>
 #include <fstream>
+
+#include "platform/engine/prop_scatter.h"
+#include "platform/services/nav/nav_obstacle.h"
+#include "platform/services/nav/navigation_service.h"
 
 #include "level_fixture.h"
 
@@ -82,4 +87,33 @@ TEST_F(TropicalTest, LevelHasItsObjectsAndANavigationMesh) {
     ASSERT_FALSE(enemies.empty());
     Json agent = Run("agent #" + std::to_string(enemies[0]["id"].get<uint64_t>()));
     EXPECT_EQ(agent["onMesh"], true);
+}
+
+TEST_F(TropicalTest, ScatteredPropsAreInTheNavigationMeshAndKeepTheLevelsPlacesClear) {
+    Run("load Tropical");
+    eng::GameObject* props = engine->FindAnyByName("Props");
+    ASSERT_NE(props, nullptr);
+    const auto* scatter = props->GetComponent<eng::PropScatter>();
+    ASSERT_NE(scatter, nullptr);
+    EXPECT_EQ(scatter->placed, scatter->count);
+    const eng::NavigationService* nav = engine->service<eng::NavigationService>();
+    ASSERT_NE(nav->mesh(), nullptr);
+    std::vector<eng::Vec3> places;  // the player's start, waypoints and spawn points
+    for (const char* tag : {"Player", "Waypoint", "SpawnPoint"}) {
+        std::vector<eng::GameObject*> tagged;
+        engine->FindAllWithTag(tag, tagged);
+        for (eng::GameObject* o : tagged) places.push_back(o->transform().position());
+    }
+    ASSERT_EQ(places.size(), 1u + 20u + 8u);
+    int obstacles = 0;
+    for (eng::GameObject* p : props->transform().children()) {
+        const eng::Vec3 at = p->transform().position();
+        for (const eng::Vec3& q : places) EXPECT_GE(std::hypot(at.x - q.x, at.z - q.z), 9.0f) << p->name();
+        if (p->GetComponent<eng::NavObstacle>()) {
+            ++obstacles;
+            // Built after the props were placed: a trunk or a rock is a hole in the mesh.
+            EXPECT_FALSE(nav->IsOnMesh(at + eng::Vec3{0, 0.3f, 0}, 0.5f)) << p->name();
+        }
+    }
+    EXPECT_GT(obstacles, scatter->count / 2);
 }

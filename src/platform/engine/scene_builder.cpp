@@ -225,7 +225,8 @@ private:
     GameObject* BuildTemplateInstance(const Json& j, GameObject* parent, const std::string& parentPath) {
         if (!j["template"].is_string()) return Fail(parentPath, "", "template", "expected a template name");
         std::string tname = j["template"].get<std::string>();
-        static const char* const kKeys[] = {"template", "name", "tag", "layer", "active", "position", "rotation", "scale"};
+        static const char* const kKeys[] = {"template", "name",     "tag",   "layer", "active",
+                                            "position", "rotation", "scale", "fields"};
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
             for (const char* k : kKeys) known |= it.key() == k;
@@ -248,8 +249,45 @@ private:
         Json overrides = j;
         overrides.erase("template");
         overrides.erase("name");
+        overrides.erase("fields");
         if (!ApplyObjectKeys(overrides, *root, path)) return nullptr;
+        if (j.contains("fields") && !OverrideFields(j["fields"], *root, path)) return nullptr;
         return root;
+    }
+
+    // "fields": {"Kind": {...}, "Child/Path:Kind": {...}} sets fields of the
+    // first component of that kind on the instance root or a descendant; it
+    // is applied after the template's own values, so it wins.
+    bool OverrideFields(const Json& fields, GameObject& root, const std::string& path) {
+        auto bad = [&](const std::string& at, const std::string& kind, const std::string& field, const std::string& why) {
+            Fail(at, kind, field, why);
+            return false;
+        };
+        if (!fields.is_object())
+            return bad(path, "", "fields", "expected {\"Kind\": {...}} or {\"Child/Path:Kind\": {...}}");
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const std::string& key = it.key();
+            const size_t colon = key.rfind(':');
+            const std::string childPath = colon == std::string::npos ? "" : key.substr(0, colon);
+            const std::string kind = colon == std::string::npos ? key : key.substr(colon + 1);
+            GameObject* target = &root;
+            if (!childPath.empty()) {
+                Transform* t = root.transform().Find(childPath);
+                if (!t) return bad(path, "", "fields", "'" + key + "': no object '" + childPath + "' in the template");
+                target = &t->gameObject();
+            }
+            const std::string targetPath = childPath.empty() ? path : path + "/" + childPath;
+            Component* component = nullptr;
+            for (const auto& c : target->components())
+                if (c->type().name == kind) {
+                    component = c.get();
+                    break;
+                }
+            if (!component) return bad(targetPath, kind, "", "the template has no such component here");
+            if (!it.value().is_object()) return bad(targetPath, kind, "", "expected a JSON object of fields");
+            pendingFields_.push_back({component, &it.value(), targetPath, &root});
+        }
+        return true;
     }
 
     GameObject* BuildScoped(const Json& doc, GameObject* parent, const std::string& parentPath) {

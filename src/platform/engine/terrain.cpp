@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/prop_scatter.h"
 
 namespace eng {
 
@@ -120,6 +121,7 @@ void RegisterWorldKinds() {
     RegisterKind<Model>("Model");
     RegisterKind<Camera>("Camera");
     RegisterKind<SnapToGround>("SnapToGround");
+    RegisterKind<PropScatter>("PropScatter");
 }
 
 }  // namespace eng

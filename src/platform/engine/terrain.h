@@ -88,7 +88,8 @@ public:
     void Awake() override;
 };
 
-// Registers Terrain, Water, Model, Camera and SnapToGround.
+// Registers Terrain, Water, Model, Camera, SnapToGround and PropScatter
+// (prop_scatter.h).
 void RegisterWorldKinds();
 
 }  // namespace eng

@@ -253,6 +253,43 @@ TEST_F(EngineTest, BadSceneDataNamesFileObjectAndFieldAndLeavesTheOldScene) {
     EXPECT_TRUE(Journal().empty());
 }
 
+TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
+    std::string err;
+    std::vector<eng::GameObject*> roots;
+    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+        {"template": "crate", "name": "Big", "fields": {"Recorder": {"value": 7}, "Lid:Recorder": {"label": "top"}}},
+        {"template": "crate", "name": "Plain"}])"),
+                                           "case.json", err, &roots))
+        << err;
+    ASSERT_EQ(roots.size(), 2u);
+    auto* big = roots[0]->GetComponent<Recorder>();
+    EXPECT_EQ(big->value, 7);
+    EXPECT_EQ(big->label, "crate");  // fields not named keep the template's value
+    EXPECT_EQ(big->other.get(), engine->FindByPath("Big/Lid"));
+    EXPECT_EQ(engine->FindByPath("Big/Lid")->GetComponent<Recorder>()->label, "top");
+    // Another instance of the same template is untouched.
+    EXPECT_EQ(roots[1]->GetComponent<Recorder>()->value, 0);
+    EXPECT_EQ(engine->FindByPath("Plain/Lid")->GetComponent<Recorder>()->label, "lid");
+
+    struct Case {
+        const char* json;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {R"([{"template":"crate","fields":{"Nope":{"value":1}}}])", "component 'Nope': the template has no such"},
+        {R"([{"template":"crate","fields":{"Hinge:Recorder":{"value":1}}}])", "no object 'Hinge' in the template"},
+        {R"([{"template":"crate","fields":{"Recorder":{"nosuch":1}}}])", "field 'nosuch': unknown field"},
+        {R"([{"template":"crate","fields":{"Recorder":{"updates":1}}}])", "run-time state"},
+        {R"([{"template":"crate","fields":{"Recorder":{"value":"x"}}}])", "expected an integer"},
+        {R"([{"template":"crate","fields":[1]}])", "field 'fields'"},
+    };
+    for (const Case& c : cases) {
+        std::string e;
+        EXPECT_FALSE(engine->AddObjectsFromJson(Json::parse(c.json), "case.json", e)) << c.json;
+        EXPECT_NE(e.find(c.expect), std::string::npos) << c.json << " -> " << e;
+    }
+}
+
 TEST_F(EngineTest, FixedStepsFollowScaledTimeAndUpdateRunsEveryFrame) {
     struct Stepper : Component {
         int fixed = 0;

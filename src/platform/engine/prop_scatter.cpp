@@ -1,0 +1,154 @@
+#include "platform/engine/prop_scatter.h"
+
+#include <cmath>
+
+#include "platform/core/random.h"
+#include "platform/engine/terrain.h"
+
+namespace eng {
+
+namespace {
+
+struct ClearDisc {
+    float x, z, radius;
+};
+
+}  // namespace
+
+void PropScatter::Describe(TypeBuilder<PropScatter>& t) {
+    t.field("seed", &PropScatter::seed);
+    t.field("count", &PropScatter::count);
+    t.field("kinds", &PropScatter::kinds);
+    t.field("spacing", &PropScatter::spacing);
+    t.field("keepClear", &PropScatter::keepClear);
+    t.field("areaSize", &PropScatter::areaSize);
+    t.field("edgeMargin", &PropScatter::edgeMargin);
+    t.field("attemptsPerProp", &PropScatter::attemptsPerProp);
+    t.state("placed", &PropScatter::placed);
+    t.op("Place", &PropScatter::Place);
+}
+
+void PropScatter::Place() {
+    if (done_) return;
+    done_ = true;
+    const std::string where = "PropScatter on '" + gameObject().name() + "'";
+    auto fail = [&](const std::string& field, const std::string& why) {
+        engine().log().Error(where + ": field '" + field + "': " + why + "; no props placed");
+    };
+    if (count <= 0) {
+        if (count < 0) fail("count", "must not be negative");
+        return;
+    }
+    if (kinds.empty()) return fail("kinds", "no kinds to place");
+    if (spacing < 0) return fail("spacing", "must not be negative");
+    if (attemptsPerProp < 1) return fail("attemptsPerProp", "must be at least 1");
+    float totalWeight = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const Kind& k = kinds[i];
+        const std::string field = "kinds[" + std::to_string(i) + "]";
+        if (k.weight < 0) return fail(field + ".weight", "must not be negative");
+        if (k.minScale <= 0 || k.maxScale < k.minScale)
+            return fail(field + ".minScale", "scales must be above 0 with minScale <= maxScale");
+        if (k.weight == 0) continue;
+        std::string err;
+        if (k.prop.empty()) return fail(field + ".template", "no template given");
+        if (!engine().ValidateTemplate(k.prop.name, err)) return fail(field + ".template", err);
+        totalWeight += k.weight;
+    }
+    if (totalWeight <= 0) return fail("kinds", "every weight is 0");
+    for (size_t i = 0; i < keepClear.size(); ++i)
+        if (keepClear[i].radius < 0)
+            return fail("keepClear[" + std::to_string(i) + "].radius", "must not be negative");
+
+    Terrain* terrain = engine().FindFirst<Terrain>();
+    if (terrain && terrain->heights().empty()) terrain->Rebuild();
+    const Vec3 centre = transform().position();
+    float minX, maxX, minZ, maxZ;
+    if (areaSize.x > 0 && areaSize.y > 0) {
+        minX = centre.x - areaSize.x * 0.5f;
+        minZ = centre.z - areaSize.y * 0.5f;
+        maxX = minX + areaSize.x;
+        maxZ = minZ + areaSize.y;
+    } else if (terrain) {
+        const Vec3 o = terrain->origin();
+        minX = o.x;
+        minZ = o.z;
+        maxX = o.x + terrain->size.x;
+        maxZ = o.z + terrain->size.y;
+    } else {
+        return fail("areaSize", "no area given and the scene has no Terrain");
+    }
+    minX += edgeMargin;
+    minZ += edgeMargin;
+    maxX -= edgeMargin;
+    maxZ -= edgeMargin;
+    if (maxX <= minX || maxZ <= minZ) return fail("edgeMargin", "leaves no area to place in");
+
+    std::vector<ClearDisc> clear;
+    std::vector<GameObject*> tagged;
+    for (const KeepClear& k : keepClear) {
+        engine().FindAllWithTag(k.tag, tagged);
+        for (GameObject* o : tagged) {
+            const Vec3 p = o->transform().position();
+            clear.push_back({p.x, p.z, k.radius});
+        }
+    }
+
+    Random rng(static_cast<uint64_t>(static_cast<uint32_t>(seed)));
+    std::vector<Vec2> spots;
+    spots.reserve(static_cast<size_t>(count));
+    const float spacing2 = spacing * spacing;
+    const int64_t attempts = static_cast<int64_t>(count) * attemptsPerProp;
+    for (int64_t a = 0; a < attempts && static_cast<int32_t>(spots.size()) < count; ++a) {
+        const float x = rng.Range(minX, maxX), z = rng.Range(minZ, maxZ);
+        bool free = true;
+        for (const ClearDisc& d : clear)
+            if ((x - d.x) * (x - d.x) + (z - d.z) * (z - d.z) < d.radius * d.radius) {
+                free = false;
+                break;
+            }
+        for (size_t i = 0; free && i < spots.size(); ++i)
+            if ((x - spots[i].x) * (x - spots[i].x) + (z - spots[i].y) * (z - spots[i].y) < spacing2) free = false;
+        if (!free) continue;
+        spots.push_back({x, z});
+
+        float pick = rng.Value() * totalWeight;
+        const Kind* kind = nullptr;
+        for (const Kind& k : kinds) {
+            if (k.weight <= 0) continue;
+            kind = &k;
+            if (pick < k.weight) break;
+            pick -= k.weight;
+        }
+        const float yaw = rng.Range(0.0f, 360.0f);
+        const float s = rng.Range(kind->minScale, kind->maxScale);
+        const float y = terrain ? terrain->HeightAt(x, z) : centre.y;
+        std::string err;
+        GameObject* prop = engine().Instantiate(kind->prop, {x, y, z}, Quat::Euler(0, yaw, 0), &err);
+        if (!prop) return fail("kinds", err);
+        Transform& t = prop->transform();
+        t.SetLocalScale(t.localScale() * s);
+        t.SetParent(&transform(), true);
+        prop->SetName(prop->name() + std::to_string(spots.size()));
+        ++placed;
+    }
+    if (placed < count)
+        engine().log().Warning(where + ": placed " + std::to_string(placed) + " of " + std::to_string(count) +
+                               " props; the area is too crowded for the spacing and keep-clear radii");
+}
+
+void PropScatterService::OnSceneLoaded() {
+    // Copied first: placing adds objects, which the kind index may not see
+    // change while it is walked.
+    scatters_.clear();
+    if (const TypeInfo* kind = KindInfo<PropScatter>::info)
+        engine_.ForEachComponent(*kind, [&](Component* c) { scatters_.push_back(static_cast<PropScatter*>(c)); });
+    for (PropScatter* s : scatters_)
+        if (s->enabled()) s->Place();
+}
+
+PropScatterService& InstallPropScatter(Engine& engine) {
+    return engine.AddService(std::make_unique<PropScatterService>(engine));
+}
+
+}  // namespace eng
