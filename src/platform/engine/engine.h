@@ -51,7 +51,8 @@ struct TimeState {
     double timeSinceLevelLoad() const { return time - levelLoadTime; }
 };
 
-// A service hooks into the frame; the application registers it.
+// A service hooks into the frame; the application registers it. Every hook
+// is called on the services in the order they were added.
 class EngineService {
 public:
     virtual ~EngineService() = default;

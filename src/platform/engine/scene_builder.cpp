@@ -257,7 +257,9 @@ private:
 
     // "fields": {"Kind": {...}, "Child/Path:Kind": {...}} sets fields of the
     // first component of that kind on the instance root or a descendant; it
-    // is applied after the template's own values, so it wins.
+    // is applied after the template's own values, so it wins. References in
+    // it read like the rest of the file it is written in (scene paths in a
+    // scene, the outer template's in a template).
     bool OverrideFields(const Json& fields, GameObject& root, const std::string& path) {
         auto bad = [&](const std::string& at, const std::string& kind, const std::string& field, const std::string& why) {
             Fail(at, kind, field, why);
@@ -285,7 +287,7 @@ private:
                 }
             if (!component) return bad(targetPath, kind, "", "the template has no such component here");
             if (!it.value().is_object()) return bad(targetPath, kind, "", "expected a JSON object of fields");
-            pendingFields_.push_back({component, &it.value(), targetPath, &root});
+            pendingFields_.push_back({component, &it.value(), targetPath, scopeRoot_});
         }
         return true;
     }

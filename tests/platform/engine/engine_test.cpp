@@ -257,7 +257,8 @@ TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
     std::string err;
     std::vector<eng::GameObject*> roots;
     ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
-        {"template": "crate", "name": "Big", "fields": {"Recorder": {"value": 7}, "Lid:Recorder": {"label": "top"}}},
+        {"template": "crate", "name": "Big", "fields": {"Recorder": {"value": 7}, "Lid:Recorder": {"label": "top",
+                                                                                       "other": "Plain/Lid"}}},
         {"template": "crate", "name": "Plain"}])"),
                                            "case.json", err, &roots))
         << err;
@@ -266,7 +267,9 @@ TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
     EXPECT_EQ(big->value, 7);
     EXPECT_EQ(big->label, "crate");  // fields not named keep the template's value
     EXPECT_EQ(big->other.get(), engine->FindByPath("Big/Lid"));
-    EXPECT_EQ(engine->FindByPath("Big/Lid")->GetComponent<Recorder>()->label, "top");
+    auto* lid = engine->FindByPath("Big/Lid")->GetComponent<Recorder>();
+    EXPECT_EQ(lid->label, "top");
+    EXPECT_EQ(lid->other.get(), engine->FindByPath("Plain/Lid"));  // a path of the scene, where it is written
     // Another instance of the same template is untouched.
     EXPECT_EQ(roots[1]->GetComponent<Recorder>()->value, 0);
     EXPECT_EQ(engine->FindByPath("Plain/Lid")->GetComponent<Recorder>()->label, "lid");
