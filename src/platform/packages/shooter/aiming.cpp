@@ -4,7 +4,7 @@
 #include "platform/packages/shooter/fps_input.h"
 #include "platform/packages/shooter/fps_movement.h"
 #include "platform/packages/shooter/fps_player.h"
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/player_camera_rig.h"
 #include "platform/packages/shooter/weapon.h"
 #include "platform/packages/shooter/weapons_manager.h"
 

@@ -4,8 +4,8 @@
 // sprinting, and the zoom: while the player is zoomed the main camera's field
 // of view eases to the current weapon's zoom field of view.
 //
-// `jumpAmount` is the landing dip the player camera hands to the gun; the
-// gun sway lowers the weapon by it.
+// `jumpAmount` is the landing dip the player camera hands to the gun: a
+// signed offset that GunSway adds to the weapon's height (negative lowers).
 #pragma once
 
 #include "platform/engine/engine.h"
@@ -35,7 +35,7 @@ public:
     // Run-time state.
     float sideSway = 0;    // sideways sway value, about -1..1
     float raise = 0;       // gun raise value, 0 at rest
-    float jumpAmount = 0;  // landing dip of the gun, units; written by the player camera
+    float jumpAmount = 0;  // landing dip of the gun, units (negative lowers); written by the player camera
 
     static void Describe(eng::TypeBuilder<Aiming>& t);
     void Start() override;

@@ -4,7 +4,7 @@
 
 #include "platform/packages/shooter/aiming.h"
 #include "platform/packages/shooter/fps_movement.h"
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/player_camera_rig.h"
 
 namespace shooter {
 
@@ -58,7 +58,7 @@ void CameraBob::Update() {
 
 void CameraBob::LateUpdate() {
     eng::GameObject* cam = FindMainCamera(engine());
-    placesCamera = cam && cam->transform().parent() == &transform() && !FindKindOn(*cam, "CameraControl");
+    placesCamera = cam && cam->transform().parent() == &transform() && !FindPlayerCameraRig(engine());
     const FpsMovement* mv = MovementAbove(transform());
     if (!placesCamera || !mv) return;
     const float dt = static_cast<float>(engine().time().deltaTime);

@@ -4,10 +4,10 @@
 // air they settle back to rest. The player camera scales them by Aiming's bob
 // amounts.
 //
-// Until the main camera carries a CameraControl (the game's player camera),
-// this component also places the first-person view itself: the pivot at the
+// Until the main camera carries a player camera (a PlayerCameraRig), this
+// component also places the first-person view itself: the pivot at the
 // movement's smoothed camera height and lean, plus the bob, and the camera's
-// local bob and lean roll. With a CameraControl present it leaves both alone.
+// local bob and lean roll. With a player camera present it leaves both alone.
 #pragma once
 
 #include "platform/engine/engine.h"
@@ -28,7 +28,7 @@ public:
     eng::Vec2 animPosition;   // animated camera position x (sideways), y (vertical), units
     eng::Vec3 animAngles;     // animated camera angles x (pitch), y (yaw), z (roll), degrees
     float bobPhase = 0;       // radians
-    bool placesCamera = false;  // placing the view itself (no CameraControl)
+    bool placesCamera = false;  // placing the view itself (no player camera)
     float cameraOffsetHeight = 0;  // smoothed camera height it placed the pivot at, units
 
     static void Describe(eng::TypeBuilder<CameraBob>& t);

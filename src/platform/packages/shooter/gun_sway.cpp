@@ -37,11 +37,14 @@ void GunSway::LateUpdate() {
         side += bob->animPosition.x * bobAmount * steady;
         lift += bob->animPosition.y * bobAmount * steady;
     }
-    if (aim) lift -= aim->raise * sprintLower + aim->jumpAmount;
+    if (aim) lift -= aim->raise * sprintLower;
     const float k = eng::Clamp01(smoothing * dt);
     localSide += (side - localSide) * k;
     localRaise += (lift - localRaise) * k;
-    transform().SetLocalPosition(restPosition + eng::Vec3{localSide, localRaise, 0});
+    // The landing dip is short (a third of a second): smoothing would flatten
+    // it, so it goes onto the gun as it comes. Negative lowers the gun.
+    const float dip = aim ? aim->jumpAmount : 0.0f;
+    transform().SetLocalPosition(restPosition + eng::Vec3{localSide, localRaise + dip, 0});
 }
 
 }  // namespace shooter

@@ -1,8 +1,8 @@
 // GunSway: the weapon object's small lag behind the view. On the weapon
 // object (a child of the main camera), it offsets the object from its rest
 // position against the look movement, with the walking bob, lowered while
-// sprinting (Aiming's raise value) and by the landing dip (Aiming's jump
-// amount). Zooming steadies it. The player camera disables it in the
+// sprinting (Aiming's raise value), and moved by the landing dip (Aiming's
+// jump amount, negative lowers, applied unsmoothed). Zooming steadies it. The player camera disables it in the
 // third-person view and zeroes its offsets when it returns.
 #pragma once
 

@@ -35,12 +35,4 @@ bool CallOp(eng::Component& c, std::string_view op) {
     return o->invoke(c, {}, result, ctx, err);
 }
 
-void WriteMainCameraField(eng::Engine& engine, std::string_view kind, std::string_view field,
-                          const eng::Json& value) {
-    if (eng::GameObject* cam = FindMainCamera(engine))
-        if (eng::Component* c = FindKindOn(*cam, kind)) WriteField(*c, field, value);
-}
-
-eng::GameObject* FindMainCamera(const eng::Engine& engine) { return engine.FindWithTag("MainCamera"); }
-
 }  // namespace shooter

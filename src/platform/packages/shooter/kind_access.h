@@ -1,7 +1,7 @@
 // Reaching components of kinds that live in later layers (the NPC controller
-// "AI", the player camera "CameraControl") by kind name through the kind
-// registry, so the package has no compile dependency on the game. Every call
-// is a no-op when the kind is not registered or the component is missing.
+// "AI") by kind name through the kind registry, so the package has no compile
+// dependency on the game. Every call is a no-op when the kind is not
+// registered or the component is missing.
 #pragma once
 
 #include <optional>
@@ -19,12 +19,5 @@ std::optional<eng::Json> ReadField(const eng::Component& c, std::string_view fie
 bool WriteField(eng::Component& c, std::string_view field, const eng::Json& value);
 // Calls an argument-less operation; false when the kind has no such operation.
 bool CallOp(eng::Component& c, std::string_view op);
-
-// Writes `field` on the kind `kind` of the object tagged "MainCamera", when both exist.
-void WriteMainCameraField(eng::Engine& engine, std::string_view kind, std::string_view field,
-                          const eng::Json& value);
-
-// The main camera object (tagged "MainCamera"), or null.
-eng::GameObject* FindMainCamera(const eng::Engine& engine);
 
 }  // namespace shooter

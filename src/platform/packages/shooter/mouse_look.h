@@ -3,7 +3,7 @@
 // turns the player object itself, so walking follows the view; the vertical
 // angle pitches the pivot. Recoil kicks both angles and settles back.
 //
-// The player camera (CameraControl, when the scene has one) takes over the
+// The player camera (a PlayerCameraRig, when the scene has one) takes over the
 // pivot in the third-person view: it sets `thirdPerson` (the pivot is then
 // left alone), `idleOrbit` (the player body keeps its facing while the
 // camera orbits it), the angles, recoil and the stored rotations.

@@ -1,6 +1,6 @@
 #include "platform/packages/shooter/player_mover.h"
 
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/player_camera_rig.h"
 #include "platform/packages/shooter/mouse_look.h"
 
 namespace shooter {
@@ -33,7 +33,7 @@ bool PlayerMover::MovePlayer() {
     if (MouseLook* look = player->GetComponentInChildren<MouseLook>()) look->horizontal = yaw;
     movingTime = static_cast<float>(engine().time().time);
     ++moveCount;
-    WriteMainCameraField(engine(), "CameraControl", "movingTime", movingTime);
+    if (PlayerCameraRig* rig = FindPlayerCameraRig(engine())) rig->SetPlayerMovedTime(movingTime);
     return true;
 }
 

@@ -1,8 +1,8 @@
 // PlayerMover: moves the player and its camera together in one step (a
 // teleporter pad, a lift, a cut back to a checkpoint). The player object is
 // placed at `destination` (position and facing); the rig follows, and
-// `movingTime` is stamped here and on the main camera's CameraControl, which
-// then follows without smoothing for a moment instead of sweeping across.
+// `movingTime` is stamped here and handed to the player camera, which then
+// follows without smoothing for a moment instead of sweeping across.
 //
 // With `triggerRadius` above 0 the move happens by itself when the player
 // comes that close to this object.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/player_camera_rig.h"
 
 namespace shooter {
 

@@ -1,7 +1,7 @@
 #include "platform/packages/shooter/water_zone.h"
 
 #include "platform/services/physics/collider.h"
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/player_camera_rig.h"
 
 namespace shooter {
 
@@ -39,7 +39,7 @@ void WaterZone::OnDisable() { SetViewUnderwater(false); }
 void WaterZone::SetViewUnderwater(bool under) {
     if (under == viewUnderwater) return;
     viewUnderwater = under;
-    WriteMainCameraField(engine(), "CameraControl", "viewUnderwater", under);
+    if (PlayerCameraRig* rig = FindPlayerCameraRig(engine())) rig->SetViewUnderwater(under);
 }
 
 }  // namespace shooter

@@ -3,9 +3,9 @@
 // a collider the volume is `size` centred on the object. The player swims
 // while the surface is deep enough above the feet (FpsMovement asks every
 // zone), and the zone raises `viewUnderwater` while the main camera is inside
-// it below the surface, copying it to the camera's CameraControl when the
-// scene has one (edge-triggered: written when the view goes under and when
-// it comes out).
+// it below the surface, handing it to the player camera when the scene has
+// one (edge-triggered: written when the view goes under and when it comes
+// out).
 #pragma once
 
 #include <optional>

@@ -18,6 +18,7 @@
 #include "platform/services/audio/audio_service.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/terrain.h"
+#include "platform/services/physics/layer_mask.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/creature_attack_damage.h"
@@ -68,6 +69,23 @@ public:
     void CommandNPC() { ++commands; }
 };
 
+// Stands in for the game's player camera, which the shipped rig template
+// puts on the main camera. It is not a shooter::PlayerCameraRig, so the rig
+// places the view itself (CameraBob), as it does in a scene without one.
+class InertPlayerCamera : public eng::Component {
+public:
+    eng::ObjectRef playerObj;
+    eng::Vec2 offset;
+    float fpZoomHeadHeight = 0;
+    eng::LayerMask clipMask;
+    static void Describe(eng::TypeBuilder<InertPlayerCamera>& t) {
+        t.field("playerObj", &InertPlayerCamera::playerObj);
+        t.field("offset", &InertPlayerCamera::offset);
+        t.field("fpZoomHeadHeight", &InertPlayerCamera::fpZoomHeadHeight);
+        t.field("clipMask", &InertPlayerCamera::clipMask);
+    }
+};
+
 using testsupport::TempDir;
 
 class RigTest : public ::testing::Test {
@@ -86,6 +104,7 @@ protected:
         touch::RegisterTouchKinds();
         eng::RegisterKind<HitCounter>("HitCounter");
         eng::RegisterKind<FakeAi>("AI");
+        eng::RegisterKind<InertPlayerCamera>("CameraControl");
         eng::EngineConfig cfg;
         cfg.assetsRoot = PRIMEVAL_ASSETS;
         cfg.prefsPath = (dir.path / "prefs.json").string();
