@@ -44,9 +44,15 @@ eng::GameObject* Autopilot::PickTarget(eng::GameObject& player, eng::GameObject&
     const eng::Vec3 eye = camera.transform().position();
     eng::GameObject* best = nullptr;
     float bestDistance = 1e9f;
+    hunting_ = nullptr;
+    float huntDistance = 1e9f;
     for (eng::GameObject* e : enemies) {
         if (!IsAlive(*e)) continue;
         const float d = eng::Distance(e->transform().position(), player.transform().position());
+        if (d < huntDistance) {
+            hunting_ = e;
+            huntDistance = d;
+        }
         if (d >= bestDistance) continue;
         // In sight: the first thing a ray from the eye to its body meets is it.
         eng::Vec3 aim = e->transform().position() + eng::Vec3{0, 1.0f, 0};
@@ -99,6 +105,17 @@ void Autopilot::Drive() {
         return;
     }
     eng::GameObject* target = PickTarget(*player, *camera);
+    if (!target && hunting_) {
+        // Everything left is hidden far away: walk toward the nearest, as a
+        // player would go looking, instead of waiting for it to come.
+        const eng::Vec3 to = hunting_->transform().position() - player->transform().position();
+        const float dYaw = eng::Clamp(eng::DeltaAngle(YawTo(camera->transform().forward()), YawTo(to)), -12.0f, 12.0f);
+        in.AddAxisDelta(kSrc, "Mouse X", dYaw / std::max(0.01f, look->sensitivityX));
+        in.SetAxis(kSrc, "Vertical", 1);
+        if (fireDown_) in.SetButton(kSrc, 0, false);
+        fireDown_ = false;
+        return;
+    }
     if (!target) {
         // Nothing in sight: turn slowly to look around.
         in.AddAxisDelta(kSrc, "Mouse X", 0.4f / std::max(0.01f, look->sensitivityX));

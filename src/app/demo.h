@@ -56,6 +56,7 @@ private:
 
     eng::Engine& engine_;
     std::vector<eng::GameObject*> enemies_;  // reused every frame
+    eng::GameObject* hunting_ = nullptr;     // this frame's nearest living enemy, seen or not
     bool fireDown_ = false;
     int shots_ = 0;
     int revives_ = 0;
