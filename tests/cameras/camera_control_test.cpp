@@ -155,27 +155,38 @@ TEST_F(CameraTest, StanceOffsetScalesTheHeightOffsetByCrouchProneAndMovement) {
         const char* name;
         const char* tapKey;
         bool walk;
+        bool swim, zoom;
         float factor;
     };
     static const Case kCases[] = {
-        {"standing, walking", nullptr, true, 0},
-        {"crouched, still", "C", false, 0},
-        {"crouched, moving", "C", true, 0.5f},
-        {"prone", "X", false, -0.7f},
-        {"prone, moving", "X", true, -0.7f},
+        {"standing, walking", nullptr, true, false, false, 0},
+        {"crouched, still", "C", false, false, false, 0},
+        {"crouched, moving", "C", true, false, false, 0.5f},
+        {"prone", "X", false, false, false, -0.7f},
+        {"prone, moving", "X", true, false, false, -0.7f},
+        {"swimming", nullptr, false, true, false, 0},
+        {"swimming, zoomed", nullptr, false, true, true, -0.3f},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Load();
+        if (c.swim) {
+            Set("Pool.active", true);
+            Set("Player.position", {0, 0, 20});
+        }
+        if (c.zoom) Run("input button 1 down");
         if (c.tapKey) Tap(c.tapKey);
         if (c.walk) Run("input axis Vertical 1");
         Seconds(1.5);
         ASSERT_EQ(movement().moving, c.walk);
+        ASSERT_EQ(movement().swimming, c.swim);
+        ASSERT_EQ(player().GetComponent<shooter::FpsPlayer>()->zoomed, c.zoom);
         const float y = cam().offsetAmt.y;
         EXPECT_FLOAT_EQ(y, 1.9f) << "the template's height offset";
         EXPECT_FLOAT_EQ(cam().stancePos, y * c.factor);
         EXPECT_NEAR(cam().stancePosAmt, y * c.factor, 0.01f);
         Run("input axis Vertical 0");
+        Run("input button 1 up");
     }
 }
 
