@@ -36,8 +36,6 @@ bool ToSeconds(const std::string& text, double& out) {
     return end && *end == '\0' && end != text.c_str() && std::isfinite(out) && out >= 0 && out <= 600;
 }
 
-constexpr std::string_view kLevelNames[] = {"Tropical", "Jungle", "JungleCar", "Desert", "TropicalStorm"};
-
 // Frame times over one second of wall time, printed with --stats.
 class FrameStats {
 public:
@@ -156,7 +154,9 @@ public:
 private:
     bool LoadFirstScene(std::string& err) {
         if (!o_.sceneFile.empty()) return engine_->LoadSceneFileNow(o_.sceneFile, err);
-        std::string scene = o_.scene.empty() ? FirstLevelScene(engine_->sceneNames()) : o_.scene;
+        // A plain start opens the first scene of the build list: the splash.
+        std::string scene = o_.scene;
+        if (scene.empty() && !engine_->sceneNames().empty()) scene = engine_->sceneNames().front();
         if (scene.empty()) return true;  // an empty world still opens, with the console to load one
         return engine_->LoadSceneNow(scene, err);
     }
@@ -400,12 +400,6 @@ bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
-}
-
-std::string FirstLevelScene(const std::vector<std::string>& sceneNames) {
-    for (const std::string& s : sceneNames)
-        if (std::find(std::begin(kLevelNames), std::end(kLevelNames), s) != std::end(kLevelNames)) return s;
-    return sceneNames.empty() ? std::string() : sceneNames.front();
 }
 
 int RunWindowed(const RunOptions& options) {

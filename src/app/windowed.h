@@ -32,10 +32,6 @@ namespace app {
 // WAYLAND_DISPLAY).
 bool HasDisplay();
 
-// The scene a plain start opens: the first of the game's levels in the build
-// list, else the first scene listed; empty when none is.
-std::string FirstLevelScene(const std::vector<std::string>& sceneNames);
-
 // Opens a window (offscreen when options.screenshot is set) and runs the game
 // in it. Returns the exit code; a window that cannot be opened is reported on
 // stderr and returns 3.

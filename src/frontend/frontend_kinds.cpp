@@ -1,9 +1,25 @@
 #include "frontend/frontend_kinds.h"
 
-#include "platform/engine/type_registry.h"
+#include "frontend/gun_lock_managemnt.h"
+#include "frontend/load_splash.h"
+#include "frontend/loading_screen.h"
+#include "frontend/menu_manager.h"
+#include "frontend/panel_switching.h"
+#include "frontend/panel_toggle.h"
+#include "frontend/turntable.h"
+#include "frontend/weapon_switch.h"
 
 namespace frontend {
 
-void RegisterFrontendKinds() {}
+void RegisterFrontendKinds() {
+    eng::RegisterKind<LoadSplash>("LoadSplash");
+    eng::RegisterKind<MenuManager>("MenuManager");
+    eng::RegisterKind<PanelSwitching>("PanelSwitching");
+    eng::RegisterKind<PanelToggle>("PanelToggle");
+    eng::RegisterKind<LoadingScreen>("LoadingScreen");
+    eng::RegisterKind<Turntable>("Turntable");
+    eng::RegisterKind<WeaponSwitch>("WeaponSwitch");
+    eng::RegisterKind<GunLockManagemnt>("GunLockManagemnt");
+}
 
 }  // namespace frontend

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "level/ads_hook.h"
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
 #include "platform/services/audio/audio_listener_component.h"
@@ -126,17 +127,8 @@ void GameMaster::MuteAll(bool mute) {
 }
 
 void GameMaster::HideNativeAd() {
-    // The ads manager is optional; reach it through its declared operation so
-    // the level does not depend on the advertising code.
-    const eng::TypeInfo* ads = eng::TypeRegistry::Global().Find("AdsManager");
-    if (!ads) return;
-    eng::Component* mgr = engine().FindFirst(*ads);
-    const eng::OpInfo* op = ads->FindOp("HidenativeAdvance");
-    if (!mgr || !op) return;
-    eng::Json result;
-    std::string err;
-    eng::CodecContext ctx{&engine(), nullptr};
-    op->invoke(*mgr, {}, result, ctx, err);
+    // The ads manager is optional and lives above the level: reach it through its hook.
+    if (AdsHook* ads = FindAdsHook(engine())) ads->HidenativeAdvance();
 }
 
 void GameMaster::ClickHereToContinue() { engine().SetTimeScale(1); }

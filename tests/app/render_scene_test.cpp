@@ -196,12 +196,6 @@ TEST(SceneViewKinds, EveryDataKindMapsToItsModelOrShape) {
     for (const char* bad : {"", "Raptor", "t-rex", "boxes"}) EXPECT_FALSE(app::MatchModelKind(bad)) << bad;
 }
 
-TEST(SceneViewKinds, PlainStartPicksTheFirstLevelInBuildOrder) {
-    EXPECT_EQ(app::FirstLevelScene({"Splash", "Inventory", "Jungle", "Tropical"}), "Jungle");
-    EXPECT_EQ(app::FirstLevelScene({"Splash", "Inventory"}), "Splash");
-    EXPECT_EQ(app::FirstLevelScene({}), "");
-}
-
 // ---- Filling a frame from the scene
 
 class SceneViewTest : public ::testing::Test {

@@ -30,7 +30,7 @@ TEST_F(RigTest, RigTemplateHasTheArrangementTheCamerasAndNpcsRelyOn) {
     // The package's own three first, then the armoury's guns in armoury order.
     std::vector<std::string> names;
     for (const auto& w : weapons().weaponOrder) names.push_back(w->gameObject().name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Knife", "Pistol", "Grenade", "Rifle", "Shotgun", "Sniper", "Minigun"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Knife", "Pistol", "Grenade", "Rifle", "Shotgun", "Sniper", "Minigun", "Magnum"}));
     EXPECT_NE(weapons().weaponOrder[2]->GetComponent<shooter::GrenadeWeapon>(), nullptr);
     EXPECT_EQ(weapons().currentWeaponIndex, 3);
     // Only the weapon in hand is shown.
