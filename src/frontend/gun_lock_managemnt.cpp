@@ -12,7 +12,7 @@ void GunLockManagemnt::Describe(eng::TypeBuilder<GunLockManagemnt>& t) {
 }
 
 void GunLockManagemnt::Awake() {
-    firstWeapon = engine().FindFirst<shooter::WeaponsManager>();
+    firstWeapon = FindWeaponsManager();
     currentWeapon = engine().prefs().GetInt(level::prefkeys::kGunToCarry, 0);
     // A gun this level does not have (an edited preference, a level with
     // fewer guns) would leave the player with no armoury gun at all: carry
@@ -29,6 +29,16 @@ void GunLockManagemnt::Awake() {
         manager->startingWeaponIndex = currentWeapon + kFirstArmouryWeapon;
     else
         engine().log().Warning("GunLockManagemnt: no WeaponsManager in the level");
+}
+
+// The manager of the rig the guns belong to. The level may build this
+// component before the rig is registered, so it is found from the guns
+// rather than from the scene's index; a lock without guns takes the first.
+shooter::WeaponsManager* GunLockManagemnt::FindWeaponsManager() const {
+    for (const eng::Ref<shooter::Weapon>& w : weaponObje)
+        if (shooter::Weapon* weapon = w.get())
+            if (auto* manager = weapon->gameObject().GetComponentInParent<shooter::WeaponsManager>()) return manager;
+    return engine().FindFirst<shooter::WeaponsManager>();
 }
 
 }  // namespace frontend

@@ -4,7 +4,7 @@
 // armoury's guns in `weaponObje` (armoury order) only that one is carried,
 // and the weapons manager starts on it (armoury gun n is weapon n + 3).
 // It must be created before the rig's first frame, when the weapons manager
-// reads its starting index.
+// reads its starting index; the shared level template carries it.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,8 @@ public:
     void Awake() override;
 
 private:
+    shooter::WeaponsManager* FindWeaponsManager() const;
+
     eng::Ref<shooter::WeaponsManager> firstWeapon;
     int32_t currentWeapon = 0;
 };

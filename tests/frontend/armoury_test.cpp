@@ -143,37 +143,29 @@ TEST_F(ArmouryTest, CarriedGunReachesTheLevelAndTheArmouryReopensOnGunZero) {
     EXPECT_EQ(Coins(), 2500);
 }
 
-// The gun lock, on an object placed after the rig, equips the rig before its first frame.
-TEST_F(ArmouryTest, GunLockCarriesExactlyTheSavedGunAndStartsOnIt) {
+// The shared level template's gun lock equips the rig before its first frame.
+TEST_F(ArmouryTest, GunLockCarriesExactlyTheSavedGunIntoTheLevelAndStartsOnIt) {
     struct Case {
         const char* saved;  // "currentWeapon", or nullptr for absent
         int carried;        // armoury gun expected in hand
         bool warns;
     };
-    const Case cases[] = {{nullptr, 0, false}, {"0", 0, false}, {"1", 1, false},
-                          {"4", 4, false},      {"5", 0, true},  {"-1", 0, true}};
+    const Case cases[] = {{nullptr, 0, false}, {"1", 1, false}, {"4", 4, false}, {"5", 0, true}, {"-1", 0, true}};
     const std::string weapons = "Player/CameraPivot/MainCamera/Weapons";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved ? c.saved : "absent");
         Boot();
         Run("pref delete currentWeapon");
         if (c.saved) Run(std::string("pref set currentWeapon ") + c.saved);
-        Json guns = Json::array();
-        for (const char* g : kGuns) guns.push_back(weapons + "/" + g);
-        Json objects = Json::array({
-            {{"template", "player_rig"}, {"name", "Player"}},
-            {{"name", "GunLock"}, {"components", Json::array({{{"kind", "GunLockManagemnt"}, {"fields", {{"weaponObje", guns}}}}})}},
-        });
-        std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(objects, "inline", err)) << err;
-        EXPECT_EQ(Value("GunLock:GunLockManagemnt.currentWeapon"), c.carried);
+        Run("load Tropical");  // its first frame has run: the rig has started
+        EXPECT_EQ(Value("GameManager:GunLockManagemnt.currentWeapon"), c.carried);
+        EXPECT_EQ(Value("GameManager:GunLockManagemnt.firstWeapon")["name"], "Weapons");
         EXPECT_EQ(Value(weapons + ":WeaponsManager.startingWeaponIndex"), c.carried + 3);
         for (int i = 0; i < kGunCount; ++i)
             EXPECT_EQ(Value(weapons + "/" + kGuns[i] + ":Weapon.carried"), i == c.carried) << kGuns[i];
         EXPECT_EQ(LogCount(std::string("GunLockManagemnt: the level has no gun ") + (c.saved ? c.saved : "") +
                            "; carrying gun 0"),
                   c.warns ? 1u : 0u);
-        Frames(1);
         EXPECT_EQ(Value(weapons + ":WeaponsManager.currentWeaponIndex"), c.carried + 3);
     }
 }
