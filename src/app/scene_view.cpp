@@ -11,40 +11,6 @@ namespace app {
 
 namespace {
 
-struct KindName {
-    std::string_view name;
-    ModelKindMatch match;
-};
-
-constexpr ModelKindMatch Model(eng::ModelKind k) { return {false, k, eng::MeshKind::Box}; }
-constexpr ModelKindMatch Mesh(eng::MeshKind k) { return {true, eng::ModelKind::Crate, k}; }
-
-constexpr KindName kKinds[] = {
-    {"raptor", Model(eng::ModelKind::Raptor)},
-    {"trex", Model(eng::ModelKind::TRex)},
-    {"triceratops", Model(eng::ModelKind::Triceratops)},
-    {"deer", Model(eng::ModelKind::Deer)},
-    {"enemy", Model(eng::ModelKind::EnemyCreature)},
-    {"npc", Model(eng::ModelKind::Npc)},
-    {"tree", Model(eng::ModelKind::Tree)},
-    {"palm", Model(eng::ModelKind::PalmTree)},
-    {"rock", Model(eng::ModelKind::Rock)},
-    {"grass", Model(eng::ModelKind::GrassClump)},
-    {"bush", Model(eng::ModelKind::Bush)},
-    {"rifle", Model(eng::ModelKind::Rifle)},
-    {"pistol", Model(eng::ModelKind::Pistol)},
-    {"shotgun", Model(eng::ModelKind::Shotgun)},
-    {"sniper", Model(eng::ModelKind::Sniper)},
-    {"jeep", Model(eng::ModelKind::Vehicle)},
-    {"crate", Model(eng::ModelKind::Crate)},
-    {"waypoint", Model(eng::ModelKind::Waypoint)},
-    {"box", Mesh(eng::MeshKind::Box)},
-    {"sphere", Mesh(eng::MeshKind::Sphere)},
-    {"capsule", Mesh(eng::MeshKind::Capsule)},
-    {"cylinder", Mesh(eng::MeshKind::Cylinder)},
-    {"plane", Mesh(eng::MeshKind::Plane)},
-};
-
 // Reads the sky and sun of each scene from its settings as the scene loads,
 // so SceneView never has to parse files itself.
 class SceneLookService : public eng::EngineService {
@@ -100,27 +66,7 @@ float ClockOffsetFor(uint64_t serial) {
 
 }  // namespace
 
-std::optional<ModelKindMatch> MatchModelKind(std::string_view kind) {
-    for (const KindName& k : kKinds)
-        if (k.name == kind) return k.match;
-    return std::nullopt;
-}
-
-bool IsCreatureKind(eng::ModelKind kind) {
-    switch (kind) {
-        case eng::ModelKind::Raptor:
-        case eng::ModelKind::TRex:
-        case eng::ModelKind::Triceratops:
-        case eng::ModelKind::Deer:
-        case eng::ModelKind::EnemyCreature:
-        case eng::ModelKind::Npc:
-            return true;
-        default:
-            return false;
-    }
-}
-
-SceneView::SceneView(eng::Engine& engine) : engine_(engine) {
+SceneView::SceneView(eng::Engine& engine, const eng::ModelRegistry& models) : engine_(engine), registry_(models) {
     if (!engine_.service<SceneLookService>()) engine_.AddService(std::make_unique<SceneLookService>());
 }
 
@@ -199,26 +145,40 @@ void SceneView::FillTerrain(eng::RenderFrame& frame) {
     frame.terrain = &terrain_;
 }
 
-void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
-    if (!c.enabled()) return;
-    const auto& model = static_cast<const eng::Model&>(c);
-    const eng::GameObject& obj = c.gameObject();
-    std::optional<ModelKindMatch> match = MatchModelKind(model.kind);
-    if (!match) {
+void SceneView::Resolve(const eng::Model& model, const eng::GameObject& obj, Track& track) {
+    track.kind = model.kind;
+    track.model = registry_.Find(model.kind);
+    track.mesh = track.model == eng::kNoModel ? eng::MeshKindNamed(model.kind) : eng::MeshKind::Count;
+    if (track.model == eng::kNoModel && track.mesh == eng::MeshKind::Count) {
+        track.mesh = eng::MeshKind::Box;
         if (std::find(unknownKinds_.begin(), unknownKinds_.end(), model.kind) == unknownKinds_.end()) {
             unknownKinds_.push_back(model.kind);
             engine_.log().Warning("Model kind '" + model.kind + "' on '" + obj.name() + "' is unknown; drawn as a box");
         }
-        match = ModelKindMatch{true, eng::ModelKind::Crate, eng::MeshKind::Box};
     }
+    // A new model has other poses: look them up again.
+    track.controller = nullptr;
+    track.poseKey = INT64_MIN;
+}
+
+void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
+    if (!c.enabled()) return;
+    const auto& model = static_cast<const eng::Model&>(c);
+    const eng::GameObject& obj = c.gameObject();
+    const double now = engine_.time().time;
+    auto [it, added] = tracks_.try_emplace(obj.serial());
+    Track& track = it->second;
+    track.seenFrame = fillCount_;
+    if (added || track.kind != model.kind) Resolve(model, obj, track);
+
     const eng::Transform& t = obj.transform();
     const eng::Vec3 scale = Scale(model.size, t.lossyScale());
-    if (match->isMesh) {
-        meshes_.push_back({match->mesh, t.position(), t.rotation(), scale, model.tint});
+    if (track.model == eng::kNoModel) {
+        meshes_.push_back({track.mesh, t.position(), t.rotation(), scale, model.tint});
         return;
     }
     eng::RenderModel m;
-    m.kind = match->model;
+    m.model = track.model;
     m.scale = scale;
     m.tint = model.tint;
     if (camT && &obj.transform() != camT && obj.transform().IsChildOf(*camT)) {
@@ -232,22 +192,19 @@ void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
     }
     m.position = t.position();
     m.rotation = t.rotation();
-    if (IsCreatureKind(m.kind)) {
-        auto [it, added] = tracks_.try_emplace(obj.serial());
-        Track& track = it->second;
-        const double now = engine_.time().time;
-        if (added) {
+    if (registry_.RigOf(track.model).animated) {
+        if (!track.started) {
+            track.started = true;
             track.lastPosition = m.position;
             track.lastTime = now;
             track.clockOffset = ClockOffsetFor(obj.serial());
         }
-        m.pose = PoseFor(obj, m.kind, track, now);
+        m.pose = PoseFor(obj, model, track, now);
     }
     models_.push_back(m);
 }
 
-eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, eng::ModelKind kind, Track& track, double now) {
-    track.seenFrame = fillCount_;
+eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, const eng::Model& model, Track& track, double now) {
     eng::ModelPose pose;
     pose.time = static_cast<float>(now) + track.clockOffset;
 
@@ -275,21 +232,46 @@ eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, eng::ModelKind kin
     const eng::AnimatorComponent* animComp = obj.GetComponent<eng::AnimatorComponent>();
     if (!animComp) animComp = obj.GetComponentInParent<eng::AnimatorComponent>();
     const eng::Animator* anim = animComp ? animComp->animator() : nullptr;
-    if (anim) {
-        pose.animState = anim->GetInt("AnimState");
-        pose.dead = anim->GetBool("die");
-    } else {
-        // Without a state machine, gait follows speed alone.
-        pose.animState = pose.speed > 4.0f ? 2 : pose.speed > 0.3f ? 1 : 0;
+    // Without a state machine, gait follows speed alone.
+    const int shown = anim ? PoseFromAnimator(*anim, model, track) : eng::ModelPose::kByGait;
+    if (shown != track.pose) {
+        track.pose = shown;
+        track.poseStart = pose.time;
     }
-    if (kind == eng::ModelKind::Deer && pose.animState == 3) pose.dead = true;
-    if (pose.dead) {
-        if (track.deathTime < 0) track.deathTime = pose.time;
-        pose.deathTime = track.deathTime;
-    } else {
-        track.deathTime = -1;
-    }
+    pose.pose = shown;
+    pose.poseTime = pose.time - track.poseStart;
     return pose;
+}
+
+int SceneView::PoseFromAnimator(const eng::Animator& anim, const eng::Model& model, Track& track) {
+    const eng::AnimatorController& controller = anim.Controller();
+    if (track.controller != &controller || track.poseFrom != model.poseFrom) {
+        track.controller = &controller;
+        track.poseFrom = model.poseFrom;
+        track.param = model.poseFrom.empty() ? -1 : controller.ParamIndex(model.poseFrom);
+        track.poseKey = INT64_MIN;
+    }
+    if (model.poseFrom.empty()) {
+        // The state being entered shows at once, not when its blend ends.
+        const eng::AnimStateInfo state = anim.IsInTransition() ? anim.NextState() : anim.CurrentState();
+        if (state.index != track.poseKey) {
+            track.poseKey = state.index;
+            track.lookedUpPose = registry_.PoseIndex(track.model, state.name);
+        }
+        return track.lookedUpPose;
+    }
+    if (track.param < 0) return eng::ModelPose::kByGait;
+    const eng::AnimParamType type = controller.Parameters()[static_cast<size_t>(track.param)].type;
+    int value = -1;
+    if (type == eng::AnimParamType::Int) value = anim.GetInt(track.param);
+    else if (type == eng::AnimParamType::Bool || type == eng::AnimParamType::Trigger) value = anim.GetBool(track.param) ? 1 : 0;
+    if (value != track.poseKey) {
+        track.poseKey = value;
+        track.lookedUpPose = value >= 0 && static_cast<size_t>(value) < model.poses.size()
+                                 ? registry_.PoseIndex(track.model, model.poses[static_cast<size_t>(value)])
+                                 : eng::ModelPose::kByGait;
+    }
+    return track.lookedUpPose;
 }
 
 void SceneView::ForgetGoneObjects() {

@@ -3,14 +3,14 @@
 //
 // What it reads: the camera of the object tagged "MainCamera" (its Camera
 // component's field of view and clip planes); the first active Terrain; every
-// active Water; every active, enabled Model. A Model's kind text picks a
-// procedural model ("raptor", "tree", "rifle", ...) or a plain shape ("box",
-// "sphere", ...); unknown kinds draw as a box and are logged once each. A
-// Model under the main camera's object is the first-person view model.
-// Creatures are posed from their "Animator" ("AnimState" and "die") and from
-// how fast they move (a NavAgent's velocity, else the distance moved over game
-// time); each object keeps its own animation clock so a pack of
-// raptors does not stride in step.
+// active Water; every active, enabled Model. A Model's kind names a model of
+// the ModelRegistry or a plain shape ("box", "sphere", ...); unknown kinds
+// draw as a box and are logged once each. A Model under the main camera's
+// object is the first-person view model. Animated models show the pose the
+// Model's pose source names (the Animator's current state by default, see
+// eng::Model) and stride with how fast they move (a NavAgent's velocity, else
+// the distance moved over game time); each object keeps its own animation
+// clock so a pack of raptors does not stride in step.
 //
 // Sky, fog and sun come from the scene file's "settings.render" block, which
 // SceneView reads through a small engine service it installs.
@@ -20,28 +20,22 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/terrain.h"
+#include "platform/services/render/model_registry.h"
 #include "platform/services/render/render_types.h"
 
+namespace eng {
+class Animator;
+class AnimatorController;
+}  // namespace eng
+
 namespace app {
-
-// What a Model's kind text names: a procedural model or a plain shape.
-struct ModelKindMatch {
-    bool isMesh = false;
-    eng::ModelKind model = eng::ModelKind::Crate;
-    eng::MeshKind mesh = eng::MeshKind::Box;
-};
-// Case-sensitive, as scene data writes them; nullopt for an unknown kind.
-std::optional<ModelKindMatch> MatchModelKind(std::string_view kind);
-
-// True for the kinds whose pose comes from the creature's animation state.
-bool IsCreatureKind(eng::ModelKind kind);
 
 // The sky and lighting of a scene, from "settings.render".
 struct SceneLook {
@@ -56,7 +50,9 @@ class SceneView {
 public:
     // Installs the scene-look reader on the engine (once per engine); call
     // before the first scene loads so its settings are seen.
-    explicit SceneView(eng::Engine& engine);
+    // `models` must outlive the view; it is the registry the renderer drew
+    // its models from, so ids agree.
+    SceneView(eng::Engine& engine, const eng::ModelRegistry& models);
 
     // Fills `frame` from the scene. The spans in `frame` point into this view
     // and stay valid until the next Fill. `drawUi` and `wireframe` are left
@@ -69,28 +65,43 @@ public:
     bool hasSceneCamera() const { return hasSceneCamera_; }
 
 private:
+    // What SceneView keeps per modelled object between frames, so that the
+    // name and pose lookups run only when what they depend on changes.
     struct Track {
+        std::string kind;                        // the Model kind `model`/`mesh` were found for
+        eng::ModelId model = eng::kNoModel;      // or a plain shape:
+        eng::MeshKind mesh = eng::MeshKind::Count;
+        bool started = false;
         eng::Vec3 lastPosition;
         double lastTime = 0;
         float speed = 0;        // smoothed units per second
         float clockOffset = 0;  // seconds added to game time
-        float deathTime = -1;   // clock value when it was first seen dead
+        const eng::AnimatorController* controller = nullptr;  // the pose lookups below were made for
+        std::string poseFrom;   // the Model's poseFrom the parameter index is for
+        int param = -1;         // index of that parameter
+        int64_t poseKey = INT64_MIN;  // state index or parameter value last looked up
+        int lookedUpPose = eng::ModelPose::kByGait;  // what that lookup found
+        int pose = eng::ModelPose::kByGait - 1;  // pose shown; starts as none at all
+        float poseStart = 0;    // clock value when `pose` began
         uint64_t seenFrame = 0;
     };
     void FillCamera();
     void FillTerrain(eng::RenderFrame& frame);
     void AddModel(eng::Component& modelComponent, const eng::Transform* cameraTransform);
-    eng::ModelPose PoseFor(const eng::GameObject& obj, eng::ModelKind kind, Track& track, double now);
+    void Resolve(const eng::Model& model, const eng::GameObject& obj, Track& track);
+    eng::ModelPose PoseFor(const eng::GameObject& obj, const eng::Model& model, Track& track, double now);
+    int PoseFromAnimator(const eng::Animator& anim, const eng::Model& model, Track& track);
     void ForgetGoneObjects();
 
     eng::Engine& engine_;
+    const eng::ModelRegistry& registry_;
     eng::RenderCamera camera_;
     bool hasSceneCamera_ = false;
     eng::RenderTerrain terrain_;
     std::vector<eng::RenderWater> water_;
     std::vector<eng::RenderModel> models_;
     std::vector<eng::RenderMesh> meshes_;
-    std::unordered_map<uint64_t, Track> tracks_;  // by object serial
+    std::unordered_map<uint64_t, Track> tracks_;  // by object serial, for every modelled object
     std::vector<std::string> unknownKinds_;
     uint64_t fillCount_ = 0;
 };

@@ -75,7 +75,17 @@ public:
         g.seed = o_.seed;
         g.audioDevice = !offscreen_;
         engine_ = CreateGameEngine(g);
-        view_ = std::make_unique<SceneView>(*engine_);
+        {
+            // Every model description under assets/models; a bad one stops
+            // the game here, naming the file and field.
+            std::string err;
+            const std::string assets = o_.assetsRoot.empty() ? DefaultAssetsRoot() : o_.assetsRoot;
+            if (!models_.LoadFolder(assets + "/models", err)) {
+                std::cerr << "error: " << err << "\n";
+                return 1;
+            }
+        }
+        view_ = std::make_unique<SceneView>(*engine_, models_);
         console_ = std::make_unique<Console>(*engine_, o_.dt);
         AddServiceCommands(*console_, *engine_);
         console_->AddCommand("screenshot", [this](const std::vector<std::string>& w, std::string_view, Json& out) {
@@ -136,7 +146,7 @@ public:
             std::cerr << "primeval: cannot open a window: " << err << "\n";
             return kNoWindowExitCode;
         }
-        renderer_ = std::make_unique<eng::Renderer>(*window_);
+        renderer_ = std::make_unique<eng::Renderer>(*window_, models_);
         if (!renderer_->IsReady()) {
             std::cerr << "primeval: cannot render: " << renderer_->Error() << "\n";
             return kNoWindowExitCode;
@@ -377,6 +387,7 @@ private:
     const RunOptions& o_;
     const bool offscreen_;
     std::unique_ptr<eng::Engine> engine_;
+    eng::ModelRegistry models_;  // before the view and the renderer, which read it
     std::unique_ptr<SceneView> view_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<ConsoleOverlay> overlay_;

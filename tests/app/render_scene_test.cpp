@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -38,6 +39,9 @@
 #include "app/ui_view.h"
 #include "app/windowed.h"
 #include "platform/engine/terrain.h"
+#include "platform/services/anim/animator_component.h"
+#include "platform/services/render/model_registry.h"
+#include "platform/services/render/rig.h"
 
 // Counts heap allocations, so the steady-state test can see whether filling a
 // frame touches the heap.
@@ -149,6 +153,17 @@ const Image::Rgb kClear{0.70f * 255, 0.80f * 255, 0.88f * 255};
 
 bool NoGl(const RunResult& r) { return r.exitCode == app::kNoWindowExitCode; }
 
+// The models under assets/models, loaded once for the whole program.
+const eng::ModelRegistry& ShippedModels() {
+    static const eng::ModelRegistry models = [] {
+        eng::ModelRegistry r;
+        std::string error;
+        EXPECT_TRUE(r.LoadFolder(std::string(PRIMEVAL_ASSETS) + "/models", error)) << error;
+        return r;
+    }();
+    return models;
+}
+
 // The game's engine, as the windowed runner makes it.
 std::unique_ptr<eng::Engine> MakeEngine() {
     app::GameOptions g;
@@ -160,40 +175,29 @@ std::unique_ptr<eng::Engine> MakeEngine() {
 
 // ---- Model kinds and scene choice
 
-TEST(SceneViewKinds, EveryDataKindMapsToItsModelOrShape) {
-    using MK = eng::ModelKind;
-    using SK = eng::MeshKind;
-    const struct {
-        const char* text;
-        bool isMesh;
-        MK model;
-        SK mesh;
-    } rows[] = {
-        {"raptor", false, MK::Raptor, SK::Box},       {"trex", false, MK::TRex, SK::Box},
-        {"triceratops", false, MK::Triceratops, SK::Box}, {"deer", false, MK::Deer, SK::Box},
-        {"enemy", false, MK::EnemyCreature, SK::Box}, {"npc", false, MK::Npc, SK::Box},
-        {"tree", false, MK::Tree, SK::Box},           {"palm", false, MK::PalmTree, SK::Box},
-        {"rock", false, MK::Rock, SK::Box},           {"grass", false, MK::GrassClump, SK::Box},
-        {"bush", false, MK::Bush, SK::Box},           {"rifle", false, MK::Rifle, SK::Box},
-        {"pistol", false, MK::Pistol, SK::Box},       {"shotgun", false, MK::Shotgun, SK::Box},
-        {"sniper", false, MK::Sniper, SK::Box},       {"jeep", false, MK::Vehicle, SK::Box},
-        {"crate", false, MK::Crate, SK::Box},         {"waypoint", false, MK::Waypoint, SK::Box},
-        {"box", true, MK::Crate, SK::Box},            {"sphere", true, MK::Crate, SK::Sphere},
-        {"capsule", true, MK::Crate, SK::Capsule},    {"cylinder", true, MK::Crate, SK::Cylinder},
-        {"plane", true, MK::Crate, SK::Plane},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        auto m = app::MatchModelKind(row.text);
-        ASSERT_TRUE(m.has_value());
-        EXPECT_EQ(m->isMesh, row.isMesh);
-        if (row.isMesh) {
-            EXPECT_EQ(m->mesh, row.mesh);
-        } else {
-            EXPECT_EQ(m->model, row.model);
+TEST(SceneViewKinds, EveryModelTheShippedDataNamesIsAModelOrAPlainShape) {
+    // A renamed or missing description would draw as a grey box; catch it here.
+    const eng::ModelRegistry& models = ShippedModels();
+    std::vector<std::string> kinds;
+    std::function<void(const eng::Json&)> collect = [&](const eng::Json& j) {
+        if (j.is_object()) {
+            if (j.value("kind", "") == "Model" && j.contains("fields") && j["fields"].contains("kind"))
+                kinds.push_back(j["fields"]["kind"].get<std::string>());
+            for (const auto& [key, value] : j.items()) collect(value);
+        } else if (j.is_array()) {
+            for (const auto& value : j) collect(value);
         }
+    };
+    for (const char* folder : {"/templates", "/scenes"})
+        for (const auto& e : fs::directory_iterator(std::string(PRIMEVAL_ASSETS) + folder))
+            if (e.path().extension() == ".json") collect(eng::Json::parse(std::ifstream(e.path())));
+    ASSERT_GT(kinds.size(), 5u);
+    for (const std::string& kind : kinds)
+        EXPECT_TRUE(models.Find(kind) != eng::kNoModel || eng::MeshKindNamed(kind) != eng::MeshKind::Count) << kind;
+    for (const char* bad : {"", "Raptor", "t-rex", "boxes"}) {
+        EXPECT_EQ(models.Find(bad), eng::kNoModel) << bad;
+        EXPECT_EQ(eng::MeshKindNamed(bad), eng::MeshKind::Count) << bad;
     }
-    for (const char* bad : {"", "Raptor", "t-rex", "boxes"}) EXPECT_FALSE(app::MatchModelKind(bad)) << bad;
 }
 
 // ---- Filling a frame from the scene
@@ -202,14 +206,14 @@ class SceneViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine = MakeEngine();
-        view = std::make_unique<app::SceneView>(*engine);
+        view = std::make_unique<app::SceneView>(*engine, ShippedModels());
         std::string err;
         ASSERT_TRUE(engine->LoadSceneFileNow(kScene, err)) << err;
         engine->Step(1.0 / 60);
     }
-    const eng::RenderModel* ModelOf(eng::ModelKind k) const {
+    const eng::RenderModel* ModelOf(const char* name) const {
         for (const eng::RenderModel& m : frame.models)
-            if (m.kind == k) return &m;
+            if (m.model == ShippedModels().Find(name)) return &m;
         return nullptr;
     }
     std::unique_ptr<eng::Engine> engine;
@@ -231,7 +235,7 @@ TEST_F(SceneViewTest, FrameHoldsCameraLookTerrainWaterAndModels) {
     ASSERT_EQ(frame.water.size(), 1u);
     EXPECT_FLOAT_EQ(frame.water[0].center.y, -1.5f);
     ASSERT_EQ(frame.models.size(), 3u);  // raptor, tree, rifle; the canvas draws nothing here
-    const eng::RenderModel* raptor = ModelOf(eng::ModelKind::Raptor);
+    const eng::RenderModel* raptor = ModelOf("raptor");
     ASSERT_NE(raptor, nullptr);
     EXPECT_FALSE(raptor->firstPersonViewModel);
     EXPECT_NEAR(raptor->scale.x, 1.5f, 1e-5);
@@ -243,7 +247,7 @@ TEST_F(SceneViewTest, ModelUnderTheCameraIsTheViewModelInCameraSpace) {
     cam->transform().SetEulerAngles({20, 75, 0});  // the gun must follow the view, not the world
     cam->transform().SetPosition({10, 4, 3});
     view->Fill(frame);
-    const eng::RenderModel* rifle = ModelOf(eng::ModelKind::Rifle);
+    const eng::RenderModel* rifle = ModelOf("rifle");
     ASSERT_NE(rifle, nullptr);
     EXPECT_TRUE(rifle->firstPersonViewModel);
     EXPECT_NEAR(rifle->position.x, 0.2f, 1e-4);
@@ -268,12 +272,15 @@ TEST_F(SceneViewTest, CreaturePoseFollowsMovementWithItsOwnClock) {
     ASSERT_EQ(frame.models.size(), 4u);
     const eng::RenderModel *moving = nullptr, *still = nullptr;
     for (const eng::RenderModel& m : frame.models)
-        if (m.kind == eng::ModelKind::Raptor) (m.position.z > 1 ? moving : still) = &m;
+        if (m.model == ShippedModels().Find("raptor")) (m.position.z > 1 ? moving : still) = &m;
     ASSERT_TRUE(moving && still);
+    const eng::Rig& rig = ShippedModels().RigOf(moving->model);
     EXPECT_NEAR(moving->pose.speed, 6.0f, 0.5f);
-    EXPECT_EQ(moving->pose.animState, 2);  // no state machine: gait from speed
+    // No state machine: the gait follows speed.
+    EXPECT_EQ(moving->pose.pose, eng::ModelPose::kByGait);
+    EXPECT_EQ(eng::MotionOf(rig, moving->pose), eng::PoseMotion::Run);
     EXPECT_NEAR(still->pose.speed, 0.0f, 1e-4);
-    EXPECT_EQ(still->pose.animState, 0);
+    EXPECT_EQ(eng::MotionOf(rig, still->pose), eng::PoseMotion::Idle);
     EXPECT_NE(moving->pose.time, still->pose.time);
 
     // Paused: the clock and the measured speed stand still.
@@ -282,7 +289,7 @@ TEST_F(SceneViewTest, CreaturePoseFollowsMovementWithItsOwnClock) {
     engine->Step(1.0 / 60);
     view->Fill(frame);
     for (const eng::RenderModel& m : frame.models)
-        if (m.kind == eng::ModelKind::Raptor && m.position.z > 1) {
+        if (m.model == ShippedModels().Find("raptor") && m.position.z > 1) {
             EXPECT_FLOAT_EQ(m.pose.time, before);
         }
 }
@@ -308,6 +315,105 @@ TEST_F(SceneViewTest, SteadySceneFillsWithoutHeapAllocation) {
     view->Fill(frame);
     view->Fill(frame);
     EXPECT_EQ(gAllocations.load() - before, 0);
+}
+
+// ---- A new creature kind: one model description, one template and its
+// behaviour component, with nothing added to the renderer or the app.
+
+namespace {
+
+// The test creature's behaviour: it raises its alarm, which its state
+// machine turns into the states "Graze", "Bolt" and "Down".
+class CritterBrain : public eng::Component {
+public:
+    int32_t alarm = 0;
+    static void Describe(eng::TypeBuilder<CritterBrain>& t) { t.field("alarm", &CritterBrain::alarm); }
+    void Update() override {
+        if (auto* anim = gameObject().GetComponent<eng::AnimatorComponent>()) anim->SetInteger("Alarm", alarm);
+    }
+};
+
+const char* kCritterModel = R"({
+  "colors": {"hide": "#8a6a4a"},
+  "motion": {"stride": 0.9},
+  "poses": {"Graze": "idle", "Bolt": "run", "Down": {"motion": "fall", "seconds": 0.5}},
+  "bones": [
+    {"name": "body", "at": [0, 0.6, 0], "role": "body", "color": "hide",
+     "shapes": [{"shape": "ellipsoid", "radii": [0.2, 0.2, 0.4]}]},
+    {"name": "leg_l", "parent": "body", "mirror": "leg_r", "at": [-0.12, -0.1, 0], "role": "thigh", "side": -1,
+     "shapes": [{"shape": "limb", "from": [0, 0, 0], "to": [0, -0.5, 0], "radius": 0.04, "color": "hide"}]}
+  ]
+})";
+
+const char* kCritterStates = R"({
+  "parameters": [{"name": "Alarm", "type": "int", "default": 0}],
+  "defaultState": "Graze",
+  "states": [{"name": "Graze", "length": 1, "loop": true}, {"name": "Bolt", "length": 1, "loop": true},
+             {"name": "Down", "length": 1}],
+  "transitions": [
+    {"from": "AnyState", "to": "Graze", "conditions": [{"param": "Alarm", "mode": "equals", "value": 0}]},
+    {"from": "AnyState", "to": "Bolt", "conditions": [{"param": "Alarm", "mode": "equals", "value": 1}]},
+    {"from": "AnyState", "to": "Down", "conditions": [{"param": "Alarm", "mode": "equals", "value": 2}]}
+  ]
+})";
+
+// The same creature posed either by its current state (the default) or by
+// its "Alarm" parameter read through the Model's own list of pose names.
+std::string CritterTemplate(bool byParameter) {
+    const std::string poseFields = byParameter ? R"(, "poseFrom": "Alarm", "poses": ["Graze", "Bolt", "Down"])" : "";
+    return R"({"name": "Critter", "components": [
+      {"kind": "Model", "fields": {"kind": "critter")" + poseFields + R"(}},
+      {"kind": "Animator", "fields": {"controller": "critter"}},
+      {"kind": "CritterBrain"}]})";
+}
+
+}  // namespace
+
+TEST(NewCreatureKind, ItsDescriptionTemplateAndBehaviourAreAllItNeeds) {
+    static const bool registered = (eng::RegisterKind<CritterBrain>("CritterBrain"), true);
+    (void)registered;
+    for (const bool byParameter : {false, true}) {
+        SCOPED_TRACE(byParameter ? "posed by a parameter" : "posed by the current state");
+        TempDir assets;
+        for (const char* folder : {"models", "anim", "templates", "scenes"}) fs::create_directories(assets.path / folder);
+        std::ofstream(assets / "models/critter.json") << kCritterModel;
+        std::ofstream(assets / "anim/critter.json") << kCritterStates;
+        std::ofstream(assets / "templates/Critter.json") << CritterTemplate(byParameter);
+        std::ofstream(assets / "scenes/build.json") << R"({"scenes": []})";
+
+        app::GameOptions g;
+        g.echoLog = false;
+        g.assetsRoot = assets.path.string();
+        auto engine = app::CreateGameEngine(g);
+        eng::ModelRegistry models;
+        std::string err;
+        ASSERT_TRUE(models.LoadFolder(assets / "models", err)) << err;
+        app::SceneView view(*engine, models);
+        eng::GameObject* critter = engine->Instantiate("Critter", {0, 0, 5}, eng::Quat::Identity(), &err);
+        ASSERT_NE(critter, nullptr) << err;
+        auto* brain = critter->GetComponent<CritterBrain>();
+        ASSERT_NE(brain, nullptr);
+
+        eng::RenderFrame frame;
+        auto shown = [&] {
+            engine->Step(1.0 / 60);
+            view.Fill(frame);
+            EXPECT_EQ(frame.models.size(), 1u);
+            return frame.models.empty() ? eng::RenderModel{} : frame.models[0];
+        };
+        const eng::ModelId id = models.Find("critter");
+        EXPECT_EQ(shown().model, id);
+        EXPECT_EQ(shown().pose.pose, models.PoseIndex(id, "Graze"));
+        brain->alarm = 1;
+        EXPECT_EQ(shown().pose.pose, models.PoseIndex(id, "Bolt"));
+        brain->alarm = 2;
+        const eng::RenderModel fallen = shown();
+        EXPECT_EQ(fallen.pose.pose, models.PoseIndex(id, "Down"));
+        for (int i = 0; i < 40; ++i) shown();
+        const eng::RenderModel lying = shown();
+        EXPECT_GT(lying.pose.poseTime, fallen.pose.poseTime + 0.6f) << "the fall's clock starts with the pose";
+        EXPECT_FLOAT_EQ(eng::DeathProgress(models.RigOf(id), lying.pose), 1.0f) << "flat after its 0.5 s";
+    }
 }
 
 TEST(ProjectToScreen, CentreAboveAndBehind) {
@@ -523,7 +629,7 @@ TEST(OffscreenScreenshot, DrawsSkyTerrainCreatureTreeGunAndText) {
     auto engine = MakeEngine();
     std::string err;
     ASSERT_TRUE(engine->LoadSceneFileNow(kScene, err)) << err;
-    app::SceneView view(*engine);
+    app::SceneView view(*engine, ShippedModels());
     eng::RenderFrame frame;
     view.Fill(frame);
     auto at = [&](eng::Vec3 world) {

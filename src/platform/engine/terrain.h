@@ -51,17 +51,29 @@ public:
     float level() const { return transform().position().y; }
 };
 
-// What to draw for an object: a model kind known to the renderer ("raptor",
-// "tree", "rock", "box", ...), a tint and a scale. Pure data: the renderer reads it.
+// What to draw for an object: a model by name ("raptor", "tree", any model
+// under assets/models/) or a plain shape ("box", "sphere", ...), a tint and a
+// scale. Pure data: the renderer reads it.
+//
+// Which pose an animated model shows comes from the object's Animator (or its
+// parent's): by default the current animation state's name is the pose name
+// (a state "Run" shows the model's pose "Run"). `poseFrom` names a parameter
+// instead: an int parameter shows poses[value], a bool shows poses[0] when
+// false and poses[1] when true. A state or value with no pose of that name,
+// or no Animator at all, falls back to idle, walk or run by ground speed.
 class Model : public Component {
 public:
     std::string kind = "box";
     Color tint{1, 1, 1, 1};
     Vec3 size{1, 1, 1};
+    std::string poseFrom;            // "" = the current state; else an Animator parameter name
+    std::vector<std::string> poses;  // pose names by parameter value, for `poseFrom`
     static void Describe(TypeBuilder<Model>& t) {
         t.field("kind", &Model::kind);
         t.field("tint", &Model::tint);
         t.field("size", &Model::size);
+        t.field("poseFrom", &Model::poseFrom);
+        t.field("poses", &Model::poses);
     }
 };
 

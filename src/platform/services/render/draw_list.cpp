@@ -52,8 +52,9 @@ void DrawList::Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint) 
 }
 
 void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views) {
-    if (model.kind >= ModelKind::Count) return;
-    const CatalogModel& cm = catalog.Model(model.kind);
+    const CatalogModel* found = catalog.Model(model.model);
+    if (found == nullptr) return;
+    const CatalogModel& cm = *found;
     Mat4 world = Mat4::TRS(model.position, model.rotation, model.scale);
     bool inMain = true, inShadow = false;
     DrawPass mainPass = DrawPass::Main;

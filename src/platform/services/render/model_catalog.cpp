@@ -2,13 +2,14 @@
 
 namespace eng {
 
-void ModelCatalog::Build(const AddMesh& addMesh) {
+void ModelCatalog::Build(const ModelRegistry& registry, const AddMesh& addMesh) {
     std::vector<Mat4> rest;
+    models_.assign(registry.Count(), CatalogModel{});
     for (size_t k = 0; k < models_.size(); ++k) {
         CatalogModel& model = models_[k];
-        model.rig = BuildModelRig(static_cast<ModelKind>(k));
+        model.rig = registry.RigOf(static_cast<ModelId>(k));
         rest.assign(model.rig.parts.size(), Mat4{});
-        PoseRig(model.rig, ModelPose{}, rest);
+        PoseRig(model.rig, ModelPose{}, rest);  // the idle pose
         Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         model.partMeshes.clear();
         model.triangles = 0;

@@ -1,5 +1,5 @@
-// Every procedural model kind and generic shape, built once, with the GPU
-// mesh id of each part. The renderer fills it at start-up through a callback
+// Every model of a ModelRegistry and every generic shape, with the GPU mesh
+// id of each part, indexed by ModelId. The renderer fills it at start-up through a callback
 // that uploads a mesh and returns its id, which keeps this class free of GL.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/services/render/model_registry.h"
 #include "platform/services/render/rig.h"
 
 namespace eng {
@@ -24,14 +25,15 @@ class ModelCatalog {
 public:
     using AddMesh = std::function<uint32_t(const MeshData&)>;
 
-    void Build(const AddMesh& addMesh);
-    const CatalogModel& Model(ModelKind kind) const { return models_[static_cast<size_t>(kind)]; }
+    void Build(const ModelRegistry& registry, const AddMesh& addMesh);
+    // nullptr for kNoModel or an id the registry did not have.
+    const CatalogModel* Model(ModelId id) const { return id < models_.size() ? &models_[id] : nullptr; }
     uint32_t Primitive(MeshKind kind) const { return primitives_[static_cast<size_t>(kind)]; }
     float PrimitiveRadius(MeshKind kind) const { return primitiveRadius_[static_cast<size_t>(kind)]; }
     size_t MaxParts() const { return maxParts_; }
 
 private:
-    std::array<CatalogModel, static_cast<size_t>(ModelKind::Count)> models_;
+    std::vector<CatalogModel> models_;
     std::array<uint32_t, static_cast<size_t>(MeshKind::Count)> primitives_{};
     std::array<float, static_cast<size_t>(MeshKind::Count)> primitiveRadius_{};
     size_t maxParts_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "platform/core/math.h"
 
@@ -41,45 +42,24 @@ struct RenderWater {
     float sizeX = 0, sizeZ = 0;
 };
 
-// Built-in procedural models. Approximate sizes at scale 1 (length x height):
-// Raptor 3 x 1.6, TRex 9 x 4.5, Triceratops 7 x 2.6, Deer 1.8 x 1.9,
-// EnemyCreature and Npc 1.8 tall, Tree 7 tall, PalmTree 8 tall, Rock 1.6
-// across, GrassClump 0.5 tall, guns 0.6 to 1.3 long (muzzle along +Z, the
-// grip at the origin), Vehicle 4 x 1.9, Crate 1 m cube, Waypoint 2 m post.
-enum class ModelKind : uint8_t {
-    Raptor,
-    TRex,
-    Triceratops,
-    Deer,
-    EnemyCreature,
-    Npc,
-    Tree,
-    PalmTree,
-    Rock,
-    GrassClump,
-    Bush,
-    Rifle,
-    Pistol,
-    Shotgun,
-    Sniper,
-    Vehicle,
-    Crate,
-    Waypoint,
-    Count
-};
+// A model from the ModelRegistry (model_registry.h), by the id it gave when
+// the model was added. Ids are dense from 0, so the renderer indexes by them.
+using ModelId = uint32_t;
+constexpr ModelId kNoModel = 0xFFFFFFFFu;
 
-// Drives the procedural animation of creatures; ignored by props and guns.
+// Which of a model's poses to show, and the clocks that animate it. Ignored
+// by models without motion (props, guns).
 struct ModelPose {
-    float speed = 0;        // units per second; scales stride and cadence
-    int animState = 0;      // 0 idle, 1 walk, 2 run, 3 attack (deer: 3 dead)
-    bool dead = false;      // falls onto its side over 1 s from deathTime
-    float deathTime = 0;    // seconds, same clock as `time`
-    float time = 0;         // seconds; the animation clock of this creature
-    float attackPhase = -1; // 0..1 through one lunge; < 0 derives it from time
+    static constexpr int kByGait = -1;
+    int pose = kByGait;      // index into the model's poses; kByGait: idle, walk or run by `speed`
+    float poseTime = 0;      // seconds since this pose began (a fall lies flat after its `seconds`)
+    float speed = 0;         // units per second; scales stride and cadence
+    float time = 0;          // seconds; the animation clock of this object (breathing, sway, gait)
+    float attackPhase = -1;  // 0..1 through one lunge; < 0 derives it from `time`
 };
 
 struct RenderModel {
-    ModelKind kind = ModelKind::Crate;
+    ModelId model = kNoModel;  // kNoModel (or an id the renderer was not given) draws nothing
     Vec3 position;
     Quat rotation;
     Vec3 scale = Vec3::One();
@@ -96,6 +76,10 @@ struct RenderModel {
 // Box 1 m cube, Sphere 1 m across, Capsule and Cylinder 1 m across and 2 m
 // tall along Y, Plane 10 x 10 m facing +Y. All are centred on `position`.
 enum class MeshKind : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Count };
+
+// "box", "sphere", "capsule", "cylinder", "plane" (case-sensitive); Count for
+// any other name.
+MeshKind MeshKindNamed(std::string_view name);
 
 struct RenderMesh {
     MeshKind kind = MeshKind::Box;

@@ -134,7 +134,8 @@ struct Renderer::Impl {
     }
 };
 
-Renderer::Renderer(Window& window, const RendererConfig& config) : window_(window), impl_(std::make_unique<Impl>()) {
+Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererConfig& config)
+    : window_(window), impl_(std::make_unique<Impl>()) {
     Impl& r = *impl_;
     if (!r.lit.Build(shaders::kLitVertex, shaders::kLitFragment, error_) ||
         !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
@@ -153,7 +154,7 @@ Renderer::Renderer(Window& window, const RendererConfig& config) : window_(windo
     r.skySunColor = r.sky.Uniform("uSunColor");
     r.depthLightViewProj = r.depth.Uniform("uLightViewProj");
 
-    r.catalog.Build([&r](const MeshData& mesh) { return r.atlas.Add(mesh); });
+    r.catalog.Build(models, [&r](const MeshData& mesh) { return r.atlas.Add(mesh); });
     r.atlas.Upload();
     glGenVertexArrays(1, &r.emptyVao);
     if (!r.CreateShadowMap(config.shadowMapSize)) {

@@ -2,9 +2,10 @@
 // creatures, first-person guns, then the immediate-mode UI) into its
 // window's framebuffer, and reads the result back for screenshots.
 //
-// Every model kind is built in code once at start-up into one GPU buffer and
-// drawn instanced per mesh, so a frame allocates nothing once its scratch
-// lists have grown to the scene's size.
+// Every model of the ModelRegistry it is given is uploaded once at start-up
+// into one GPU buffer and drawn instanced per mesh, so a frame allocates
+// nothing once its scratch lists have grown to the scene's size. Models added
+// to the registry later are not seen.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 
 namespace eng {
 
+class ModelRegistry;
 class Window;
 class UiLayer;
 
@@ -36,7 +38,8 @@ class Renderer {
 public:
     // Needs the window's context current. Check IsReady(): shaders may fail
     // on a driver without GL 3.3, with the reason in Error().
-    explicit Renderer(Window& window, const RendererConfig& config = {});
+    // `models` is read here only; RenderModel::model ids index it.
+    Renderer(Window& window, const ModelRegistry& models, const RendererConfig& config = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

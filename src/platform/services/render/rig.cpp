@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace eng {
@@ -13,23 +14,42 @@ float SmoothStep(float t) {
     return t * t * (3 - 2 * t);
 }
 
-bool IsMoving(const ModelPose& pose) { return pose.animState == 1 || pose.animState == 2; }
-
 }  // namespace
 
+PoseMotion MotionOf(const Rig& rig, const ModelPose& pose) {
+    if (pose.pose >= 0 && static_cast<size_t>(pose.pose) < rig.poses.size())
+        return rig.poses[static_cast<size_t>(pose.pose)].motion;
+    return pose.speed > 4.0f ? PoseMotion::Run : pose.speed > 0.3f ? PoseMotion::Walk : PoseMotion::Idle;
+}
+
+int FindPose(const Rig& rig, std::string_view name) {
+    for (size_t i = 0; i < rig.poses.size(); ++i)
+        if (rig.poses[i].name == name) return static_cast<int>(i);
+    return ModelPose::kByGait;
+}
+
 float DeathProgress(const Rig& rig, const ModelPose& pose) {
-    if (pose.dead) return SmoothStep(pose.time - pose.deathTime);
-    if (rig.deerDeath && pose.animState == 3) return 1;
-    return 0;
+    if (MotionOf(rig, pose) != PoseMotion::Fall) return 0;
+    const float seconds = rig.poses[static_cast<size_t>(pose.pose)].seconds;
+    return SmoothStep(seconds > 0 ? pose.poseTime / seconds : 1.0f);
 }
 
 void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out) {
     assert(out.size() >= rig.parts.size() && "PoseRig needs one matrix per part");
-    const float death = rig.animated ? DeathProgress(rig, pose) : 0;
+    const PoseMotion motion = rig.animated ? MotionOf(rig, pose) : PoseMotion::Still;
+    if (motion == PoseMotion::Still) {
+        for (size_t i = 0; i < rig.parts.size(); ++i) {
+            const RigPart& part = rig.parts[i];
+            const Mat4 local = Mat4::Translation(part.pivot) * Mat4::Rotation(part.rest);
+            out[i] = part.parent < 0 ? local : out[static_cast<size_t>(part.parent)] * local;
+        }
+        return;
+    }
+    const float death = DeathProgress(rig, pose);
     const bool alive = death <= 0;
-    const bool moving = rig.animated && alive && IsMoving(pose);
-    const bool running = moving && pose.animState == 2;
-    const bool attacking = rig.animated && alive && !rig.deerDeath && pose.animState == 3;
+    const bool moving = alive && (motion == PoseMotion::Walk || motion == PoseMotion::Run);
+    const bool running = moving && motion == PoseMotion::Run;
+    const bool attacking = alive && motion == PoseMotion::Attack;
 
     float speed = pose.speed;
     if (moving && speed <= 0.01f) speed = running ? rig.runSpeed : rig.walkSpeed;
@@ -128,23 +148,12 @@ int AddRigPart(Rig& rig, int parent, Vec3 pivot, PartRole role, Quat rest) {
     return static_cast<int>(rig.parts.size()) - 1;
 }
 
-Rig BuildModelRig(ModelKind kind) {
-    switch (kind) {
-        case ModelKind::Raptor:
-        case ModelKind::TRex:
-        case ModelKind::Triceratops:
-        case ModelKind::Deer:
-        case ModelKind::EnemyCreature:
-        case ModelKind::Npc:
-            return BuildCreatureRig(kind);
-        case ModelKind::Rifle:
-        case ModelKind::Pistol:
-        case ModelKind::Shotgun:
-        case ModelKind::Sniper:
-            return BuildGunRig(kind);
-        default:
-            return BuildPropRig(kind);
-    }
+MeshKind MeshKindNamed(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"box", "sphere", "capsule", "cylinder", "plane"};
+    static_assert(std::size(kNames) == static_cast<size_t>(MeshKind::Count), "one name per MeshKind");
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (kNames[i] == name) return static_cast<MeshKind>(i);
+    return MeshKind::Count;
 }
 
 MeshData BuildPrimitiveMesh(MeshKind kind) {

@@ -1,9 +1,14 @@
-// Procedural models as a hierarchy of rigid parts, and the procedural
-// animation that poses those parts from a ModelPose. Pure CPU code: the
-// renderer uploads each part's mesh once and draws it with the part matrix.
+// Models as a hierarchy of rigid parts (bones), and the procedural animation
+// that poses those parts from a ModelPose. A model's named poses each pick one
+// of a few generic motions (gait, lunge, fall...); which pose is shown is up
+// to the caller. Pure CPU code: the renderer uploads each part's mesh once and
+// draws it with the part matrix. Rigs come from model descriptions
+// (model_description.h) or from code, through the ModelRegistry.
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services/render/mat4.h"
@@ -26,10 +31,22 @@ struct RigPart {
     float weight = 1;    // scales the motion, e.g. along a tail
 };
 
+// The generic motions a pose can play. Idle breathes and sways the tail;
+// Walk and Run swing the legs at a cadence that follows the ground speed;
+// Attack lunges the neck and opens the jaw; Fall rolls the body onto its
+// right side over `seconds` and stays there; Still moves nothing.
+enum class PoseMotion : uint8_t { Still, Idle, Walk, Run, Attack, Fall };
+
+struct RigPose {
+    std::string name;  // matched against animation state names, case-sensitive
+    PoseMotion motion = PoseMotion::Idle;
+    float seconds = 1;  // Fall: time to lie flat
+};
+
 struct Rig {
     std::vector<RigPart> parts;
-    bool animated = false;
-    bool deerDeath = false;    // animState 3 means lying dead, not attacking
+    std::vector<RigPose> poses;
+    bool animated = false;     // false: every part stays at rest, whatever the pose
     float strideLength = 1;    // metres per gait cycle at walking pace
     float legSwingDeg = 25;    // thigh swing at a walk; a run adds half again
     float bodyHalfWidth = 0.3f;  // how far the body is lifted when it lies on its side
@@ -46,17 +63,17 @@ int AddRigPart(Rig& rig, int parent, Vec3 pivot, PartRole role = PartRole::Fixed
 // rig.parts.size() entries.
 void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out);
 
-// 0 upright .. 1 lying on its side, for a pose (dead, or a deer's animState 3).
+// 0 upright .. 1 lying on its side, for a pose (a Fall pose under way).
 float DeathProgress(const Rig& rig, const ModelPose& pose);
 
-// The procedural model of a kind, built in code from simple parts.
-Rig BuildModelRig(ModelKind kind);
+// The motion a pose plays: the named pose's, or for ModelPose::kByGait a gait
+// picked from the speed (run above 4 m/s, walk above 0.3 m/s, else idle).
+PoseMotion MotionOf(const Rig& rig, const ModelPose& pose);
+
+// Index of the pose called `name`, or ModelPose::kByGait when there is none.
+int FindPose(const Rig& rig, std::string_view name);
+
 // The standard generic shapes of MeshKind.
 MeshData BuildPrimitiveMesh(MeshKind kind);
-
-// Builders by family (creature_models.cpp, prop_models.cpp, gun_models.cpp).
-Rig BuildCreatureRig(ModelKind kind);
-Rig BuildPropRig(ModelKind kind);
-Rig BuildGunRig(ModelKind kind);
 
 }  // namespace eng

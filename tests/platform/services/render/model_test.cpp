@@ -1,23 +1,44 @@
-// Procedural models and their animation: shapes stand on the ground at
-// believable sizes, and poses move the parts a player watches for (legs when
-// walking, the head in an attack, the body when dying).
+// The shipped models (assets/models) and their animation: shapes stand on the
+// ground at believable sizes, and poses move the parts a player watches for
+// (legs when walking, the head in an attack, the body when dying).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/render/draw_list.h"
+#include "platform/services/render/model_registry.h"
 #include "platform/services/render/rig.h"
 
 using namespace eng;
 
 namespace {
 
+const ModelRegistry& Shipped() {
+    static const ModelRegistry registry = [] {
+        ModelRegistry r;
+        std::string error;
+        EXPECT_TRUE(r.LoadFolder(std::string(PRIMEVAL_ASSETS) + "/models", error)) << error;
+        return r;
+    }();
+    return registry;
+}
+
+const Rig& RigNamed(const std::string& name) {
+    const ModelId id = Shipped().Find(name);
+    EXPECT_NE(id, kNoModel) << "no model " << name;
+    static const Rig empty;
+    return id == kNoModel ? empty : Shipped().RigOf(id);
+}
+
 struct Posed {
     Rig rig;
     std::vector<Mat4> parts;
 
-    explicit Posed(ModelKind kind) : rig(BuildModelRig(kind)), parts(rig.parts.size()) {}
+    explicit Posed(const std::string& name) : rig(RigNamed(name)), parts(rig.parts.size()) {}
     Posed& Pose(const ModelPose& pose) {
         PoseRig(rig, pose, parts);
         return *this;
@@ -43,88 +64,95 @@ struct Posed {
     Vec3 BodySide() const { return parts[0].TransformVector(Vec3::Right()); }
 };
 
-ModelPose Walking(int state, float time, float speed = 0) {
+// The first pose of a model playing `motion`.
+int PoseWith(const Rig& rig, PoseMotion motion) {
+    for (size_t i = 0; i < rig.poses.size(); ++i)
+        if (rig.poses[i].motion == motion) return static_cast<int>(i);
+    ADD_FAILURE() << "no pose with motion " << static_cast<int>(motion);
+    return ModelPose::kByGait;
+}
+
+ModelPose Playing(const Rig& rig, PoseMotion motion, float time, float speed = 0) {
     ModelPose p;
-    p.animState = state;
+    p.pose = PoseWith(rig, motion);
     p.time = time;
     p.speed = speed;
     return p;
 }
 
 // How far the feet travel front to back over one second of a gait.
-float FootTravel(ModelKind kind, int state) {
-    Posed m(kind);
+float FootTravel(const std::string& name, PoseMotion motion) {
+    Posed m(name);
     float lo = 1e9f, hi = -1e9f;
     for (int i = 0; i < 60; ++i) {
-        const float z = m.Pose(Walking(state, static_cast<float>(i) / 60)).Origin(PartRole::Shin).z;
+        const float z = m.Pose(Playing(m.rig, motion, static_cast<float>(i) / 60)).Origin(PartRole::Shin).z;
         lo = std::min(lo, z);
         hi = std::max(hi, z);
     }
     return hi - lo;
 }
 
-const ModelKind kCreatures[] = {ModelKind::Raptor, ModelKind::TRex, ModelKind::Triceratops,
-                                ModelKind::Deer, ModelKind::EnemyCreature, ModelKind::Npc};
+const char* const kCreatures[] = {"raptor", "trex", "triceratops", "deer", "enemy", "npc"};
 
 }  // namespace
 
-TEST(ProceduralModels, StandOnTheGroundAtBelievableSizes) {
-    struct Case { ModelKind kind; float minHeight, maxHeight, minLength, maxLength; };
+TEST(ShippedModels, StandOnTheGroundAtBelievableSizes) {
+    struct Case { const char* name; float minHeight, maxHeight, minLength, maxLength; };
     const Case cases[] = {
-        {ModelKind::Raptor, 1.2f, 2.0f, 2.5f, 3.8f},      {ModelKind::TRex, 3.8f, 5.5f, 8.0f, 11.0f},
-        {ModelKind::Triceratops, 2.3f, 3.8f, 5.5f, 8.0f}, {ModelKind::Deer, 1.5f, 2.1f, 1.2f, 2.2f},
-        {ModelKind::Npc, 1.6f, 2.0f, 0.3f, 1.2f},         {ModelKind::EnemyCreature, 1.5f, 2.1f, 0.4f, 1.6f},
-        {ModelKind::Tree, 5.5f, 8.0f, 2.5f, 5.0f},        {ModelKind::PalmTree, 6.5f, 9.0f, 2.0f, 7.0f},
-        {ModelKind::Vehicle, 1.6f, 2.2f, 3.5f, 4.5f},     {ModelKind::Rifle, 0.2f, 0.4f, 1.0f, 1.4f},
-        {ModelKind::Pistol, 0.15f, 0.3f, 0.18f, 0.35f},
+        {"raptor", 1.2f, 2.0f, 2.5f, 3.8f},      {"trex", 3.8f, 5.5f, 8.0f, 11.0f},
+        {"triceratops", 2.3f, 3.8f, 5.5f, 8.0f}, {"deer", 1.5f, 2.1f, 1.2f, 2.2f},
+        {"npc", 1.6f, 2.0f, 0.3f, 1.2f},         {"enemy", 1.5f, 2.1f, 0.4f, 1.6f},
+        {"tree", 5.5f, 8.0f, 2.5f, 5.0f},        {"palm", 6.5f, 9.0f, 2.0f, 7.0f},
+        {"jeep", 1.6f, 2.2f, 3.5f, 4.5f},        {"rifle", 0.2f, 0.4f, 1.0f, 1.4f},
+        {"pistol", 0.15f, 0.3f, 0.18f, 0.35f},
     };
     for (const Case& c : cases) {
-        Posed m(c.kind);
+        Posed m(c.name);
         m.Pose({});
         Vec3 lo, hi;
         m.Bounds(lo, hi);
-        const bool gun = c.kind == ModelKind::Rifle || c.kind == ModelKind::Pistol;
-        if (!gun) {
-            EXPECT_NEAR(lo.y, 0.0f, 0.12f) << "feet on the ground, kind " << static_cast<int>(c.kind);
+        const std::string name = c.name;
+        if (name != "rifle" && name != "pistol") {
+            EXPECT_NEAR(lo.y, 0.0f, 0.12f) << "feet on the ground: " << name;
         }
-        EXPECT_GE(hi.y - lo.y, c.minHeight) << static_cast<int>(c.kind);
-        EXPECT_LE(hi.y - lo.y, c.maxHeight) << static_cast<int>(c.kind);
-        EXPECT_GE(hi.z - lo.z, c.minLength) << static_cast<int>(c.kind);
-        EXPECT_LE(hi.z - lo.z, c.maxLength) << static_cast<int>(c.kind);
+        EXPECT_GE(hi.y - lo.y, c.minHeight) << name;
+        EXPECT_LE(hi.y - lo.y, c.maxHeight) << name;
+        EXPECT_GE(hi.z - lo.z, c.minLength) << name;
+        EXPECT_LE(hi.z - lo.z, c.maxLength) << name;
     }
 }
 
-TEST(ProceduralModels, EveryKindAndShapeHasGeometry) {
-    for (int k = 0; k < static_cast<int>(ModelKind::Count); ++k) {
-        const Rig rig = BuildModelRig(static_cast<ModelKind>(k));
+TEST(ShippedModels, EveryModelAndShapeHasGeometry) {
+    ASSERT_GE(Shipped().Count(), 18u) << "every model the levels and the rig use";
+    for (ModelId id = 0; id < Shipped().Count(); ++id) {
         size_t triangles = 0;
-        for (const RigPart& part : rig.parts) triangles += part.mesh.indices.size() / 3;
-        EXPECT_GT(triangles, 10u) << "model kind " << k;
+        for (const RigPart& part : Shipped().RigOf(id).parts) triangles += part.mesh.indices.size() / 3;
+        EXPECT_GT(triangles, 10u) << Shipped().Name(id);
     }
     for (int k = 0; k < static_cast<int>(MeshKind::Count); ++k)
         EXPECT_FALSE(BuildPrimitiveMesh(static_cast<MeshKind>(k)).indices.empty()) << "mesh kind " << k;
 }
 
 TEST(CreatureAnimation, IdleStandsStillAndWalkingSwingsTheLegs) {
-    for (ModelKind kind : kCreatures) {
-        EXPECT_NEAR(FootTravel(kind, 0), 0.0f, 1e-4f) << static_cast<int>(kind);
-        const float walk = FootTravel(kind, 1), run = FootTravel(kind, 2);
-        EXPECT_GT(walk, 0.02f) << static_cast<int>(kind);
-        EXPECT_GT(run, walk * 1.2f) << "a run strides further, kind " << static_cast<int>(kind);
+    for (const char* name : kCreatures) {
+        EXPECT_NEAR(FootTravel(name, PoseMotion::Idle), 0.0f, 1e-4f) << name;
+        const float walk = FootTravel(name, PoseMotion::Walk), run = FootTravel(name, PoseMotion::Run);
+        EXPECT_GT(walk, 0.02f) << name;
+        EXPECT_GT(run, walk * 1.2f) << "a run strides further: " << name;
     }
 }
 
 TEST(CreatureAnimation, StrideCadenceFollowsSpeed) {
     // At twice the speed the legs reach each phase of the stride in half the
     // time, so the knee is on the same side of its rest position throughout.
-    Posed rest(ModelKind::Raptor);
+    Posed rest("raptor");
     const float restZ = rest.Pose({}).Origin(PartRole::Shin).z;
     int compared = 0;
     for (int i = 1; i < 20; ++i) {
         const float t = 0.05f * static_cast<float>(i);
-        Posed slow(ModelKind::Raptor), fast(ModelKind::Raptor);
-        const float a = slow.Pose(Walking(1, t, 1.0f)).Origin(PartRole::Shin).z - restZ;
-        const float b = fast.Pose(Walking(1, t / 2, 2.0f)).Origin(PartRole::Shin).z - restZ;
+        Posed slow("raptor"), fast("raptor");
+        const float a = slow.Pose(Playing(slow.rig, PoseMotion::Walk, t, 1.0f)).Origin(PartRole::Shin).z - restZ;
+        const float b = fast.Pose(Playing(fast.rig, PoseMotion::Walk, t / 2, 2.0f)).Origin(PartRole::Shin).z - restZ;
         if (std::fabs(a) < 0.01f || std::fabs(b) < 0.01f) continue;  // mid-swing crossings
         EXPECT_EQ(a > 0, b > 0) << "at t = " << t;
         ++compared;
@@ -133,72 +161,84 @@ TEST(CreatureAnimation, StrideCadenceFollowsSpeed) {
 }
 
 TEST(CreatureAnimation, AttackLungesTheHeadForward) {
-    for (ModelKind kind : {ModelKind::Raptor, ModelKind::TRex, ModelKind::Triceratops}) {
-        Posed idle(kind), bite(kind);
+    for (const char* name : {"raptor", "trex", "triceratops"}) {
+        Posed idle(name), bite(name);
         idle.Pose({});
-        ModelPose attack;
-        attack.animState = 3;
+        ModelPose attack = Playing(bite.rig, PoseMotion::Attack, 0);
         attack.attackPhase = 0.5f;
         bite.Pose(attack);
-        EXPECT_GT(bite.Origin(PartRole::Head).z, idle.Origin(PartRole::Head).z + 0.05f) << static_cast<int>(kind);
-        EXPECT_LT(bite.Origin(PartRole::Head).y, idle.Origin(PartRole::Head).y) << static_cast<int>(kind);
+        EXPECT_GT(bite.Origin(PartRole::Head).z, idle.Origin(PartRole::Head).z + 0.05f) << name;
+        EXPECT_LT(bite.Origin(PartRole::Head).y, idle.Origin(PartRole::Head).y) << name;
     }
 }
 
 TEST(CreatureAnimation, DeathRollsOntoTheSideOverOneSecond) {
-    // The body's side axis turns from level to vertical as it rolls over.
+    // The body's side axis turns from level to vertical as it rolls over;
+    // before the fall begins the creature is still running.
     struct Case { float sinceDeath; float minSideUp, maxSideUp; };
     const Case cases[] = {{-0.5f, 0.0f, 0.01f}, {0.0f, 0.0f, 0.01f}, {0.5f, 0.5f, 0.9f}, {1.0f, 0.98f, 1.0f},
                           {5.0f, 0.98f, 1.0f}};
-    for (ModelKind kind : kCreatures)
+    for (const char* name : kCreatures)
         for (const Case& c : cases) {
-            Posed m(kind);
-            ModelPose pose;
-            pose.dead = c.sinceDeath >= 0;
-            pose.deathTime = 10;
-            pose.time = 10 + c.sinceDeath;
-            pose.animState = 2;  // a running creature shot dead stops running
+            Posed m(name);
+            ModelPose pose = Playing(m.rig, c.sinceDeath >= 0 ? PoseMotion::Fall : PoseMotion::Run, 10);
+            pose.poseTime = std::max(0.0f, c.sinceDeath);
             m.Pose(pose);
             const float sideUp = std::fabs(Normalize(m.BodySide()).y);
-            EXPECT_GE(sideUp, c.minSideUp - 1e-4f) << static_cast<int>(kind) << " at " << c.sinceDeath;
-            EXPECT_LE(sideUp, c.maxSideUp + 1e-4f) << static_cast<int>(kind) << " at " << c.sinceDeath;
+            EXPECT_GE(sideUp, c.minSideUp - 1e-4f) << name << " at " << c.sinceDeath;
+            EXPECT_LE(sideUp, c.maxSideUp + 1e-4f) << name << " at " << c.sinceDeath;
             if (c.sinceDeath >= 1) {
                 Vec3 lo, hi;
                 m.Bounds(lo, hi);
-                EXPECT_GT(lo.y, -0.35f) << "lies on the ground, not under it: " << static_cast<int>(kind);
-                EXPECT_LT(lo.y, 0.15f) << "lies on the ground, not above it: " << static_cast<int>(kind);
+                EXPECT_GT(lo.y, -0.35f) << "lies on the ground, not under it: " << name;
+                EXPECT_LT(lo.y, 0.15f) << "lies on the ground, not above it: " << name;
             }
         }
 }
 
-TEST(CreatureAnimation, DeerAnimStateThreeMeansLyingDead) {
-    Posed deer(ModelKind::Deer), raptor(ModelKind::Raptor);
-    deer.Pose(Walking(3, 0.2f));
-    raptor.Pose(Walking(3, 0.2f));
-    EXPECT_GT(std::fabs(Normalize(deer.BodySide()).y), 0.98f);
-    EXPECT_LT(std::fabs(Normalize(raptor.BodySide()).y), 0.01f) << "other creatures attack on state 3";
+TEST(CreatureAnimation, PosesAreFoundByTheNamesOfTheStatesThatShowThem) {
+    // The deer's state machine calls its death "Dead", the dinosaurs' "Die";
+    // a state with no pose of its name (or none at all) strides by speed.
+    struct Case { const char* model; const char* pose; PoseMotion motion; };
+    const Case cases[] = {
+        {"deer", "Dead", PoseMotion::Fall},   {"raptor", "Die", PoseMotion::Fall},
+        {"raptor", "Attack", PoseMotion::Attack}, {"deer", "Attack", PoseMotion::Idle},
+        {"raptor", "Idle", PoseMotion::Idle}, {"npc", "Run", PoseMotion::Run},
+    };
+    for (const Case& c : cases) {
+        const Rig& rig = RigNamed(c.model);
+        ModelPose pose;
+        pose.pose = FindPose(rig, c.pose);
+        EXPECT_EQ(MotionOf(rig, pose), c.motion) << c.model << " " << c.pose;
+    }
+    const Rig& raptor = RigNamed("raptor");
+    ModelPose byGait;
+    for (auto [speed, motion] : {std::pair{0.0f, PoseMotion::Idle}, {1.5f, PoseMotion::Walk}, {6.0f, PoseMotion::Run}}) {
+        byGait.speed = speed;
+        EXPECT_EQ(MotionOf(raptor, byGait), motion) << "at " << speed << " m/s";
+    }
 }
 
 TEST(DrawList, BatchesOneDrawPerMeshAndCullsWhatIsOutOfView) {
     ModelCatalog catalog;
     uint32_t next = 0;
-    catalog.Build([&next](const MeshData&) { return next++; });
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
     RenderFrame frame;
     frame.camera.position = {0, 2, 0};
     frame.sunDirection = {0, -1, 0};  // sun below the horizon: no shadow pass
     std::vector<RenderModel> models;
     for (int i = 0; i < 300; ++i) {
         RenderModel m;
-        m.kind = ModelKind::Tree;
+        m.model = Shipped().Find("tree");
         m.position = {static_cast<float>(i % 20) - 10, 0, 20 + static_cast<float>(i / 20) * 3};
         models.push_back(m);
     }
     RenderModel behind;
-    behind.kind = ModelKind::TRex;
+    behind.model = Shipped().Find("trex");
     behind.position = {0, 0, -60};
     models.push_back(behind);
     RenderModel gun;
-    gun.kind = ModelKind::Rifle;
+    gun.model = Shipped().Find("rifle");
     gun.firstPersonViewModel = true;
     gun.position = ViewModelRestOffset();
     models.push_back(gun);
@@ -224,4 +264,15 @@ TEST(DrawList, BatchesOneDrawPerMeshAndCullsWhatIsOutOfView) {
     EXPECT_LT(g.model[13], 2.0f);
     EXPECT_GT(g.model[14], 0.1f);
     EXPECT_EQ(list.Instances().data(), firstData) << "a steady scene reuses its buffers";
+
+    // An id the catalogue was not built with draws nothing rather than
+    // reading past its tables.
+    RenderModel stray;
+    stray.model = static_cast<ModelId>(Shipped().Count());
+    const std::vector<RenderModel> strays{stray, RenderModel{}};
+    frame.models = strays;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024));
+    list.Finish();
+    EXPECT_TRUE(list.Instances().empty());
 }

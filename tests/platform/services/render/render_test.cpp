@@ -18,6 +18,7 @@
 #include <stb_image.h>
 
 #include "platform/services/render/png_writer.h"
+#include "platform/services/render/model_registry.h"
 #include "platform/services/render/renderer.h"
 #include "platform/services/render/ui_draw.h"
 #include "platform/services/render/window.h"
@@ -67,7 +68,9 @@ protected:
         std::string error;
         window = Window::Open(config, &error);
         if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << error;
-        renderer = std::make_unique<Renderer>(*window);
+        std::string modelError;
+        ASSERT_TRUE(registry.LoadFolder(std::string(PRIMEVAL_ASSETS) + "/models", modelError)) << modelError;
+        renderer = std::make_unique<Renderer>(*window, registry);
         ASSERT_TRUE(renderer->IsReady()) << renderer->Error();
     }
     void TearDown() override {
@@ -85,13 +88,13 @@ protected:
         terrain = {65, 200, 200, {-100, -1.5f, -100}, heights.data(), 1};
         models.clear();
         RenderModel dino;
-        dino.kind = ModelKind::Raptor;
+        dino.model = registry.Find("raptor");
         dino.position = {0, 0, 6};
         dino.rotation = Quat::Euler(0, 90, 0);
         dino.scale = {1.6f, 1.6f, 1.6f};
         models.push_back(dino);
         RenderModel tree;
-        tree.kind = ModelKind::Tree;
+        tree.model = registry.Find("tree");
         tree.position = {-9, 0, 14};
         models.push_back(tree);
         RenderFrame f;
@@ -107,6 +110,7 @@ protected:
         return f;
     }
 
+    ModelRegistry registry;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     std::vector<float> heights;
@@ -171,7 +175,7 @@ TEST_F(OffscreenRender, ViewModelGunAppearsInTheLowerRight) {
     RenderFrame frame;
     frame.camera.rotation = Quat::Euler(-30, 0, 0);  // looking up at open sky
     RenderModel gun;
-    gun.kind = ModelKind::Rifle;
+    gun.model = registry.Find("rifle");
     gun.firstPersonViewModel = true;
     gun.position = ViewModelRestOffset();
     std::vector<RenderModel> models{gun};
