@@ -184,3 +184,22 @@ TEST_F(MenuTest, LinksOpenThroughThePlatformAndAnEmptyMoreGamesLinkOpensNothing)
     Run("call Canvas/Armoury:WeaponSwitch.MoreGames");  // the armoury's button opens the menu's link
     EXPECT_EQ(Run("platform")["links"].size(), 2u);
 }
+
+TEST_F(MenuTest, PointerClicksReachTheMenuAndArmouryButtons) {
+    OpenMenu();
+    auto clickAt = [&](int x, int y) {
+        Run("input pointer " + std::to_string(x) + " " + std::to_string(y));
+        Run("input button 0 down");
+        Frames(1);
+        Run("input button 0 up");
+        Frames(1);
+    };
+    clickAt(230, 293);  // ARMOURY, on the 1280 x 720 screen
+    Seconds(0.4);
+    EXPECT_FALSE(Active("Canvas/Menu"));
+    EXPECT_TRUE(Active("Canvas/Armoury"));
+    clickAt(786, 360);  // ">"
+    EXPECT_EQ(Value("Canvas/Armoury:WeaponSwitch.current"), 1);
+    clickAt(108, 51);  // MENU
+    EXPECT_TRUE(Active("Canvas/Menu"));
+}
