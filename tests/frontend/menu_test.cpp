@@ -198,7 +198,7 @@ TEST_F(MenuTest, PointerClicksReachTheMenuAndArmouryButtons) {
     Seconds(0.4);
     EXPECT_FALSE(Active("Canvas/Menu"));
     EXPECT_TRUE(Active("Canvas/Armoury"));
-    clickAt(786, 360);  // ">"
+    clickAt(806, 360);  // ">"
     EXPECT_EQ(Value("Canvas/Armoury:WeaponSwitch.current"), 1);
     clickAt(108, 51);  // MENU
     EXPECT_TRUE(Active("Canvas/Menu"));
