@@ -169,3 +169,32 @@ TEST_F(ArmouryTest, GunLockCarriesExactlyTheSavedGunIntoTheLevelAndStartsOnIt) {
         EXPECT_EQ(Value(weapons + ":WeaponsManager.currentWeaponIndex"), c.carried + 3);
     }
 }
+
+TEST_F(ArmouryTest, ListsThatDoNotMatchTheGunsAreReportedAndSkipped) {
+    std::string err;
+    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+        {"name": "GunA"}, {"name": "GunB"},
+        {"name": "Price", "components": [{"kind": "Text"}]},
+        {"name": "Short", "components": [{"kind": "WeaponSwitch", "fields": {
+            "weapon": ["GunA", "GunB"], "prices": [0], "gameObjectNames": ["A", "B"], "priceText": "Price",
+            "damagesValues": [1, 2], "rangeValues": [1, 2], "powerValues": [1, 2], "speedValues": [1, 2],
+            "ammoValues": [1, 2, 3]}}]},
+        {"name": "Empty", "components": [{"kind": "WeaponSwitch"}]}])"),
+                                           "inline", err))
+        << err;
+    Run("pref set currentWeapon 0");  // no free gun: the price line shows
+    Frames(2);
+    const std::string where = ": object 'Short': component 'WeaponSwitch': field '";
+    EXPECT_EQ(LogCount(where + "prices' has 1 entries, 'weapon' has 2"), 1u);
+    EXPECT_EQ(LogCount(where + "ammoValues' has 3 entries, 'weapon' has 2"), 1u);
+    EXPECT_EQ(LogCount(": object 'Empty': component 'WeaponSwitch': field 'weapon' lists no gun"), 1u);
+    // Gun 1 has no price: the line shows 0 rather than reading past the list.
+    Run("call Short:WeaponSwitch.nextVehicle");
+    Frames(1);
+    EXPECT_EQ(Value("Price:Text.text"), "PRICE: 0");
+    // An empty ring stays on 0.
+    Run("call Empty:WeaponSwitch.nextVehicle");
+    Run("call Empty:WeaponSwitch.preVehicle");
+    Frames(1);
+    EXPECT_EQ(Value("Empty:WeaponSwitch.current"), 0);
+}

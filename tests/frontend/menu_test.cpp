@@ -2,6 +2,8 @@
 // and closing panels.
 #include "frontend_fixture.h"
 
+#include "level/ads_hook.h"
+
 using namespace frontendtest;
 
 namespace {
@@ -9,6 +11,15 @@ namespace {
 constexpr int kFramesPerSecond = 60;
 
 class MenuTest : public FrontendTest {};
+
+// Stands in for the ads manager: counts what the menus ask of it.
+class FakeAds : public eng::Component, public level::AdsHook {
+public:
+    int32_t rewardedAsked = 0;
+    static void Describe(eng::TypeBuilder<FakeAds>& t) { t.state("rewardedAsked", &FakeAds::rewardedAsked); }
+    void ShowLumoAddAndAdmobRewarded() override { ++rewardedAsked; }
+    void HidenativeAdvance() override {}
+};
 
 }  // namespace
 
@@ -202,4 +213,22 @@ TEST_F(MenuTest, PointerClicksReachTheMenuAndArmouryButtons) {
     EXPECT_EQ(Value("Canvas/Armoury:WeaponSwitch.current"), 1);
     clickAt(108, 51);  // MENU
     EXPECT_TRUE(Active("Canvas/Menu"));
+}
+
+TEST_F(MenuTest, RewardedVideoRequestsReachTheAdsManagerWhenThereIsOne) {
+    OpenMenu();
+    Run("click Canvas/Menu/FreeCoinsButton");
+    Run("click Canvas/Rewarded/RewardedBox/WatchButton");  // no ads manager: nothing happens
+    Seconds(0.4);
+    EXPECT_FALSE(Active("Canvas/Rewarded"));
+
+    eng::RegisterKind<FakeAds>("FakeAds");
+    std::string err;
+    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([{"name": "Ads", "components": [{"kind": "FakeAds"}]}])"),
+                                           "inline", err))
+        << err;
+    Run("click Canvas/Menu/FreeCoinsButton");
+    Run("click Canvas/Rewarded/RewardedBox/WatchButton");
+    Run("call Canvas/Armoury:WeaponSwitch.ShowRewardedAd");
+    EXPECT_EQ(Value("Ads:FakeAds.rewardedAsked"), 2);
 }
