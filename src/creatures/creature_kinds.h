@@ -1,4 +1,4 @@
-// Registers the creature component kinds.
+// Registers the creature component kinds and their state behaviours.
 #pragma once
 
 namespace creatures {

@@ -37,21 +37,37 @@ ScoreManager* ScoreManager::Instance(eng::Engine& engine) {
     return found;
 }
 
-void ScoreManager::Start() { score = engine().prefs().GetInt(prefkeys::kCoinBalance, 0); }
+void ScoreManager::Start() {
+    score = engine().prefs().GetInt(prefkeys::kCoinBalance, 0);
+    stored_ = score;
+}
 
 void ScoreManager::Update() { UpdateScore(); }
 
+void ScoreManager::TakeOthersChanges() {
+    // A level may carry two stores (the enemy behaviour pays through the one
+    // on "GameMaster"); each would otherwise write back its own balance every
+    // frame and undo the other's payments.
+    const int32_t stored = engine().prefs().GetInt(prefkeys::kCoinBalance, 0);
+    if (stored == stored_) return;
+    score = SaturatingAdd(score, static_cast<int64_t>(stored) - stored_);
+    stored_ = stored;
+}
+
 void ScoreManager::AddScore(int amount) {
+    TakeOthersChanges();
     score = SaturatingAdd(score, amount);
     UpdateScore();
 }
 
 void ScoreManager::MinusScore(int amount) {
+    TakeOthersChanges();
     score = SaturatingAdd(score, -static_cast<int64_t>(amount));
     UpdateScore();
 }
 
 void ScoreManager::UpdateScore() {
+    TakeOthersChanges();
     if (eng::Text* t = scoreText.get()) {
         char buf[16];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, score);
@@ -60,6 +76,7 @@ void ScoreManager::UpdateScore() {
     }
     eng::Preferences& prefs = engine().prefs();
     prefs.SetInt(prefkeys::kCoinBalance, score);
+    stored_ = score;
     prefs.Flush();
 }
 

@@ -1,6 +1,8 @@
 // ScoreManager: the progress store. Holds the coin balance, shows it in a text
 // widget and keeps it under "HightScore", written and flushed every frame.
 // One per scene that shows or changes coins; reached through Instance().
+// Where a scene has more than one, each takes up the changes the others
+// stored before it changes or writes the balance, so they keep one balance.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,11 @@ public:
     void UpdateScore();
 
 private:
+    // Adds what other stores changed in "HightScore" since this one last
+    // read or wrote it.
+    void TakeOthersChanges();
+
+    int32_t stored_ = 0;  // "HightScore" as this store last read or wrote it
     static eng::Ref<ScoreManager> _Insatance;
     static uint64_t instanceEngine_;  // the engine `_Insatance` belongs to
 };

@@ -45,6 +45,28 @@ TEST_F(LevelTest, UnchangedBalanceFlushWritesNothing) {
     EXPECT_EQ(engine->prefs().WriteCount(), writes + 1);
 }
 
+TEST_F(LevelTest, TwoStoresInOneSceneKeepOneBalance) {
+    // Levels with hostile enemies carry a second store on "GameMaster".
+    LoadFixture();
+    std::string err;
+    ASSERT_TRUE(engine->AddObjectsFromJson(
+        Json::parse(R"([{"name": "GameMaster", "components": [{"kind": "ScoreManager"}]}])"), "test", err))
+        << err;
+    Frames(2);
+    Run("call GameMaster:ScoreManager.AddScore 50");
+    Frames(1);
+    Run("call GameManager:ScoreManager.AddScore 20");
+    Frames(3);
+    EXPECT_EQ(Value("GameManager:ScoreManager.score"), 70);
+    EXPECT_EQ(Value("GameMaster:ScoreManager.score"), 70);
+    EXPECT_EQ(Run("pref get HightScore")["value"], 70);
+    // A direct write to one, as the armoury does, reaches the other.
+    Run("set GameManager:ScoreManager.score 10");
+    Frames(2);
+    EXPECT_EQ(Value("GameMaster:ScoreManager.score"), 10);
+    EXPECT_EQ(Run("pref get HightScore")["value"], 10);
+}
+
 TEST_F(LevelTest, InstanceFollowsTheSceneAfterAChange) {
     LoadFixture();
     level::ScoreManager* first = level::ScoreManager::Instance(*engine);
