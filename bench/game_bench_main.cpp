@@ -1,4 +1,4 @@
-// bench_game: the game's frame-budget benchmarks (level_bench.cpp,
+// bench_game: the game's frame-budget benchmarks (level_bench.cpp, enemy_bench.cpp,
 // engine_bench.cpp), run with Google Benchmark, then each figure printed
 // beside its target.
 //
@@ -235,6 +235,17 @@ Table BuildTable(const std::map<std::string, Result>& results) {
     for (int n : kSizes)
         t.CounterIs("7. Heap allocations per frame, stress scene, " + std::to_string(n) + " dinosaurs",
                     "Level_DinosaurStress/" + std::to_string(n), "allocs_per_frame", 0, "0");
+    // (8) Hostile enemies: each looks up the health and blood markers by kind every frame.
+    for (int n : {100, 1000}) {
+        const std::string name = "Level_EnemyStress/" + std::to_string(n);
+        const std::string figure = "8. Enemy scene, " + std::to_string(n) + " enemies: frame (per enemy)";
+        if (const Result* r = t.Get(name))
+            t.Add({figure, "–", FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / n) + ")", {}});
+        else
+            t.Missing(figure, "–");
+        t.CounterIs("8. Heap allocations per frame, enemy scene, " + std::to_string(n) + " enemies", name,
+                    "allocs_per_frame", 0, "0");
+    }
     return t;
 }
 
