@@ -10,6 +10,7 @@
 
 #include "app/game_setup.h"
 #include "creatures/dino_ai.h"
+#include "creatures/enemy_ai.h"
 #include "level/game_master.h"
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
@@ -28,9 +29,12 @@ constexpr float kFireRange = 45;   // units: the rifle reaches further, but hits
 constexpr float kStopRange = 22;   // walk no closer than this
 constexpr float kAimTolerance = 2.5f;  // degrees off target before firing
 
+// Dinosaurs die at 4 hits of state, hostile enemies at 6.
 bool IsAlive(const eng::GameObject& o) {
-    const creatures::DinoAi* ai = o.GetComponent<creatures::DinoAi>();
-    return ai && ai->BulletHit < 4 && ai->BulletHit > 0;
+    if (const creatures::DinoAi* ai = o.GetComponent<creatures::DinoAi>()) return ai->BulletHit < 4 && ai->BulletHit > 0;
+    if (const creatures::EnemyAi* ai = o.GetComponent<creatures::EnemyAi>())
+        return ai->BulletHit < creatures::EnemyAi::kDeadFrom && ai->BulletHit > 0;
+    return false;
 }
 
 float YawTo(eng::Vec3 d) { return std::atan2(d.x, d.z) * eng::kRad2Deg; }
@@ -169,18 +173,22 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     }
 
     Autopilot pilot(*engine);
-    std::set<uint64_t> dead;
+    std::set<uint64_t> deadDinosaurs, deadEnemies;
     const auto wallStart = std::chrono::steady_clock::now();
     auto lastPrint = wallStart - std::chrono::seconds(2);
     const long long totalFrames = static_cast<long long>(std::ceil(o.seconds / o.dt));
     std::vector<creatures::DinoAi*> dinos;
+    std::vector<creatures::EnemyAi*> enemies;
     for (long long f = 0; f < totalFrames; ++f) {
         pilot.Drive();
         engine->Step(o.dt);
         ++r.frames;
         engine->FindAll(dinos);
         for (creatures::DinoAi* d : dinos)
-            if (d->BulletHit >= 4) dead.insert(d->gameObject().serial());
+            if (d->BulletHit >= 4) deadDinosaurs.insert(d->gameObject().serial());
+        engine->FindAll(enemies);
+        for (creatures::EnemyAi* e : enemies)
+            if (e->BulletHit >= creatures::EnemyAi::kDeadFrom) deadEnemies.insert(e->gameObject().serial());
 
         auto now = std::chrono::steady_clock::now();
         if (!o.quiet && now - lastPrint >= std::chrono::seconds(1)) {
@@ -190,13 +198,16 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
             char line[200];
             std::snprintf(line, sizeof line, "wave %d | creatures left %zu | coins %d | kills %zu | time %.0f s",
                           spawner ? spawner->NextWave() : 0, engine->CountWithTag("Enemy"),
-                          store ? store->score : 0, dead.size(), engine->time().unscaledTime);
+                          store ? store->score : 0, deadDinosaurs.size() + deadEnemies.size(),
+                          engine->time().unscaledTime);
             out << line << "\n" << std::flush;
         }
     }
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     r.gameSeconds = engine->time().unscaledTime;
-    r.kills = static_cast<int>(dead.size());
+    r.dinosaurKills = static_cast<int>(deadDinosaurs.size());
+    r.enemyKills = static_cast<int>(deadEnemies.size());
+    r.kills = r.dinosaurKills + r.enemyKills;
     r.shots = pilot.shots();
     r.revives = pilot.revives();
     r.wavesCompleted = static_cast<int>(engine->log().CountOf("wave complete") +

@@ -1,5 +1,6 @@
-// The demo: "Tropical" played headless by an autopilot that looks for the
-// nearest living creature in sight, turns to it, walks into range and fires,
+// The demo: a level ("Tropical" unless --scene names another) played headless
+// by an autopilot that looks for the nearest living creature in sight
+// (dinosaurs and hostile enemies), turns to it, walks into range and fires,
 // all through the same input layers a player uses. It revives after game over
 // and presses "Next" on the level-complete panel, so it plays wave after wave.
 #pragma once
@@ -30,7 +31,10 @@ struct DemoResult {
     bool ok = false;
     std::string error;
     int wavesCompleted = 0;
-    int kills = 0;
+    int kills = 0;  // dinosaurs and hostile enemies
+    int dinosaurKills = 0;
+    int enemyKills = 0;
+    int deerKills = 0;  // not aimed at; a stray shot may still bring one down
     int32_t coins = 0;
     int shots = 0;
     int revives = 0;

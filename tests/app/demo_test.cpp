@@ -18,6 +18,20 @@ TEST(Demo, AutopilotCompletesAWaveAndIsPaidForTheKills) {
     EXPECT_EQ(r.frames, 3600);
 }
 
+TEST(Demo, PlaysDesertThroughAWaveFightingHostileEnemies) {
+    app::DemoOptions o;
+    o.scene = "Desert";
+    o.seconds = 90;
+    o.quiet = true;
+    std::ostringstream out;
+    app::DemoResult r = app::RunDemo(o, out);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GE(r.wavesCompleted, 1);
+    EXPECT_GE(r.enemyKills, 3);  // the raiders on patrol stand between the player and the first wave's end
+    // 20 a dinosaur, 50 a hostile enemy, once each; a deer pays the level's 500.
+    EXPECT_EQ(r.coins, 20 * r.dinosaurKills + 50 * r.enemyKills + 500 * r.deerKills);
+}
+
 TEST(Demo, PrintsProgressAndASummary) {
     app::DemoOptions o;
     o.seconds = 2;
