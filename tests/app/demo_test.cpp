@@ -13,7 +13,7 @@ TEST(Demo, AutopilotCompletesAWaveAndIsPaidForTheKills) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GE(r.wavesCompleted, 1);
     EXPECT_GE(r.kills, 3);
-    EXPECT_EQ(r.coins, 20 * r.kills);  // every dinosaur pays 20 coins, once
+    EXPECT_EQ(r.coins, 20 * r.kills + 500 * r.deerKills);  // every dinosaur pays 20 coins, once; a deer the level's 500
     EXPECT_GT(r.shots, 0);
     EXPECT_EQ(r.frames, 3600);
 }
