@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/game_setup.h"
+#include "creatures/deer_ai.h"
 #include "creatures/dino_ai.h"
 #include "creatures/enemy_ai.h"
 #include "level/game_master.h"
@@ -173,12 +174,13 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     }
 
     Autopilot pilot(*engine);
-    std::set<uint64_t> deadDinosaurs, deadEnemies;
+    std::set<uint64_t> deadDinosaurs, deadEnemies, deadDeer;
     const auto wallStart = std::chrono::steady_clock::now();
     auto lastPrint = wallStart - std::chrono::seconds(2);
     const long long totalFrames = static_cast<long long>(std::ceil(o.seconds / o.dt));
     std::vector<creatures::DinoAi*> dinos;
     std::vector<creatures::EnemyAi*> enemies;
+    std::vector<creatures::DeerAi*> deer;
     for (long long f = 0; f < totalFrames; ++f) {
         pilot.Drive();
         engine->Step(o.dt);
@@ -189,6 +191,9 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
         engine->FindAll(enemies);
         for (creatures::EnemyAi* e : enemies)
             if (e->BulletHit >= creatures::EnemyAi::kDeadFrom) deadEnemies.insert(e->gameObject().serial());
+        engine->FindAll(deer);
+        for (creatures::DeerAi* d : deer)
+            if (d->BulletHit >= creatures::DeerAi::kDeadFrom) deadDeer.insert(d->gameObject().serial());
 
         auto now = std::chrono::steady_clock::now();
         if (!o.quiet && now - lastPrint >= std::chrono::seconds(1)) {
@@ -207,6 +212,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     r.gameSeconds = engine->time().unscaledTime;
     r.dinosaurKills = static_cast<int>(deadDinosaurs.size());
     r.enemyKills = static_cast<int>(deadEnemies.size());
+    r.deerKills = static_cast<int>(deadDeer.size());
     r.kills = r.dinosaurKills + r.enemyKills;
     r.shots = pilot.shots();
     r.revives = pilot.revives();
