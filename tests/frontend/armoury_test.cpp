@@ -110,16 +110,20 @@ TEST_F(ArmouryTest, LevelButtonsSaveTheGunOnShowAndAMissingLevelLeavesTheArmoury
     Frames(1);
     // The level buttons sit behind the play button, shown for owned guns only.
     EXPECT_FALSE(console->Execute("click Canvas/Armoury/PlayGunButton").value("ok", true));
-    Run("call Canvas/Armoury:WeaponSwitch.PlayDesert");
+    Run("call Canvas/Armoury:WeaponSwitch.PlayTropicalStorm");
     EXPECT_EQ(Pref("currentWeapon"), 4);
     Frames(1);
-    EXPECT_EQ(LogCount("Scene 'Desert' couldn't be loaded because it has not been added to the build list or does "
-                       "not exist"),
+    EXPECT_EQ(LogCount("Scene 'TropicalStorm' couldn't be loaded because it has not been added to the build list or "
+                       "does not exist"),
               1u);
     EXPECT_EQ(Scene(), "Inventory");
     Call("preVehicle");
     Frames(1);
     EXPECT_EQ(ShownModel(), 3);  // still live
+    // A level that is in the build list loads.
+    Run("call Canvas/Armoury:WeaponSwitch.PlayDesert");
+    Frames(1);
+    EXPECT_EQ(Scene(), "Desert");
 }
 
 TEST_F(ArmouryTest, CarriedGunReachesTheLevelAndTheArmouryReopensOnGunZero) {
