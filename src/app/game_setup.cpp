@@ -10,6 +10,7 @@
 #include "level/level_kinds.h"
 #include "npc/npc_kinds.h"
 #include "platform/packages/adsdk/adsdk_kinds.h"
+#include "platform/packages/adsdk/ads_service.h"
 #include "platform/packages/creaturepack/creaturepack_kinds.h"
 #include "platform/packages/vehicle/vehicle_kinds.h"
 #include "platform/services/anim/animation_service.h"
@@ -74,6 +75,8 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     platform.linkMode = options.audioDevice ? eng::LinkMode::Auto : eng::LinkMode::LogOnly;
     eng::InstallUiServices(*engine, platform);
     for (auto& [name, handler] : eng::UiConsoleCommands(*engine)) engine->AddConsoleCommand(name, handler);
+    // After the user interface: the ads draw over it.
+    adsdk::InstallAdsService(*engine);
     return engine;
 }
 

@@ -47,6 +47,8 @@ public:
     // Starts the calls of one component: resets the colour, numbers controls.
     void BeginOwner(uint64_t serial);
     void EndPass();
+    // Marks every click of this pass as used (a cover over the screen).
+    void UseAllClicks() { used_.assign(clicks_.size(), true); }
     // This frame's clicks that no immediate-mode control used.
     std::vector<Vec2> UnusedClicks() const;
     // The service keeps this in step with its screen size.

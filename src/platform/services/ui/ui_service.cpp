@@ -174,6 +174,14 @@ void UiService::RunGuiPass(std::vector<UiDrawItem>& out) {
     std::sort(callees.begin(), callees.end(),
               [](const Component* a, const Component* b) { return a->serial() < b->serial(); });
     gui_.BeginPass(engine_.input(), screenW_, screenH_, out);
+    bool covered = false;
+    for (UiOverlay* o : overlays_) {
+        gui_.BeginOwner(0);
+        o->OnOverlayGUI(gui_);
+        covered = covered || o->CoversScreen();
+    }
+    if (covered) gui_.UseAllClicks();
+    const size_t overlayItems = out.size();
     for (Component* c : callees) {
         // An earlier OnGUI may have hidden this one.
         if (!c->isActiveAndEnabled()) continue;
@@ -181,7 +189,15 @@ void UiService::RunGuiPass(std::vector<UiDrawItem>& out) {
         c->OnGUI();
     }
     gui_.EndPass();
+    // The overlays were drawn first for their clicks; they show on top.
+    std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(overlayItems), out.end());
 }
+
+void UiService::AddOverlay(UiOverlay& overlay) {
+    if (std::find(overlays_.begin(), overlays_.end(), &overlay) == overlays_.end()) overlays_.push_back(&overlay);
+}
+
+void UiService::RemoveOverlay(UiOverlay& overlay) { std::erase(overlays_, &overlay); }
 
 void UiService::WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const {
     // The previous frame's items are overwritten in place (see ResetKeepingBuffers).

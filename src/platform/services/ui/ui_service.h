@@ -3,15 +3,17 @@
 //
 // Once per frame, after LateUpdate (so texts and fills written in Update and
 // LateUpdate are current), in this order:
-//   1. the immediate-mode pass: OnGUI() of every enabled component whose kind
-//      overrides it, in scene order (see gui.h); its controls see this
-//      frame's clicks first, since they are drawn over the widgets;
+//   1. the immediate-mode pass: first the overlays (ui_overlay.h), then
+//      OnGUI() of every enabled component whose kind overrides it, in scene
+//      order (see gui.h); its controls see this frame's clicks first, since
+//      they are drawn over the widgets; while an overlay covers the screen,
+//      clicks it did not use go nowhere;
 //   2. every click the pass did not use goes to the top-most widget under it
 //      that takes clicks; when that widget is, or sits inside, a Button, the
 //      button is clicked (ClickButton); a non-interactable button swallows
 //      the click;
 //   3. the draw list is rebuilt: the widgets back to front, then the
-//      immediate-mode items on top.
+//      immediate-mode items, then the overlays' items on top.
 // Operations called by a click run inside this step, so what they change
 // shows in the draw list of the same frame.
 //
@@ -25,6 +27,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/services/ui/gui.h"
+#include "platform/services/ui/ui_overlay.h"
 #include "platform/services/ui/ui_types.h"
 
 namespace eng {
@@ -75,6 +78,10 @@ public:
     const Component* HitTest(Vec2 p) const;
 
     Gui& gui() { return gui_; }
+    // Overlays are not owned; one must stay alive while it is added (a
+    // service of the same engine does).
+    void AddOverlay(UiOverlay& overlay);
+    void RemoveOverlay(UiOverlay& overlay);
     // Draw list of the last UI step.
     const std::vector<UiDrawItem>& drawList() const { return drawList_; }
 
@@ -96,6 +103,7 @@ private:
     std::vector<Image*> images_;
     std::vector<Slider*> sliders_;
     std::vector<Component*> guiCallees_;
+    std::vector<UiOverlay*> overlays_;
     std::vector<Canvas*> canvases_;
     std::vector<WidgetInfo> widgets_;
 };
