@@ -100,10 +100,9 @@ void AdPlugin::Complete(PendingLoad load, bool failed) {
 bool AdPlugin::Show(AdType type) {
     if (!IsReady(type) || screen_.busy()) return false;
     const std::string unit = readyUnit_[Index(type)];
-    AdScreen::FullScreenAd ad{"plugin", AdTypeName(type),
-                              std::string(type == AdType::Rewarded ? "Rewarded video" : "Interstitial ad") + " (" +
-                                  unit + ")",
-                              now_};
+    std::string label = type == AdType::Rewarded ? "Rewarded video" : "Interstitial ad";
+    if (!unit.empty()) label += " (" + unit + ")";
+    AdScreen::FullScreenAd ad{"plugin", AdTypeName(type), std::move(label), now_};
     screen_.Open(std::move(ad), [this, type, unit](bool finished) {
         if (type == AdType::Rewarded && finished) Report(type, std::string(kEventRewarded), unit);
         Report(type, std::string(kEventClosed), unit);
