@@ -125,10 +125,14 @@ public:
         overlay_ = std::make_unique<ConsoleOverlay>(*console_);
         bridge_ = std::make_unique<InputBridge>(engine_->input());
         // Fingers go to the scene's on-screen controls, looked up per touch
-        // because a scene load replaces them.
+        // because a scene load replaces them; a full-screen ad over them
+        // takes new touches.
         bridge_->SetTouchHandler([this](int64_t id, TouchPhase phase, eng::Vec2 p) {
             auto* controls = engine_->FindFirst<touch::TouchControls>();
             if (!controls || !controls->enabled()) return;
+            if (const auto* ui = engine_->service<eng::UiService>(); ui && ui->screenCovered() &&
+                                                                     phase == TouchPhase::Began)
+                return;
             const touch::TouchPhase tp = phase == TouchPhase::Began ? touch::TouchPhase::Began
                                          : phase == TouchPhase::Ended ? touch::TouchPhase::Ended
                                                                       : touch::TouchPhase::Moved;

@@ -3,6 +3,7 @@
 // banners and native ads, and the level's calls through its hook.
 #include <string>
 
+#include "level/ads_hook.h"
 #include "level/level_fixture.h"
 
 using app::Json;
@@ -206,9 +207,15 @@ TEST_F(AdsManagerTest, OnlyAFailedVideoServiceShowLogsAWarning) {
 }
 
 TEST_F(AdsManagerTest, AManagerThatGoesFreesItsPlaceForTheNextScenesCopy) {
+    // The menus' way in: the hook asks for a rewarded video.
+    level::AdsHook* hook = level::FindAdsHook(*engine);
+    ASSERT_NE(hook, nullptr);
+    hook->ShowLumoAddAndAdmobRewarded();
+    EXPECT_EQ(State()["pending"], Json::parse(R"(["rewarded"])"));
+
     engine->Destroy(*engine->FindAnyByName("AdsManager"));
     Frames(1);
-    EXPECT_TRUE(Value("Store:ScoreManager.score").is_number());
+    EXPECT_EQ(level::FindAdsHook(*engine), nullptr);
     Run("set NativeA.active true");  // no manager: nothing happens
     EXPECT_EQ(Shown(), Json::array());
     Run("ads event rewarded rewarded x");  // nobody listens any more

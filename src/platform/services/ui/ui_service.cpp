@@ -199,6 +199,10 @@ void UiService::AddOverlay(UiOverlay& overlay) {
 
 void UiService::RemoveOverlay(UiOverlay& overlay) { std::erase(overlays_, &overlay); }
 
+bool UiService::screenCovered() const {
+    return std::any_of(overlays_.begin(), overlays_.end(), [](const UiOverlay* o) { return o->CoversScreen(); });
+}
+
 void UiService::WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const {
     // The previous frame's items are overwritten in place (see ResetKeepingBuffers).
     out.resize(widgets.size());

@@ -82,6 +82,8 @@ public:
     // service of the same engine does).
     void AddOverlay(UiOverlay& overlay);
     void RemoveOverlay(UiOverlay& overlay);
+    // An overlay covers the screen: nothing beneath it should take a touch.
+    bool screenCovered() const;
     // Draw list of the last UI step.
     const std::vector<UiDrawItem>& drawList() const { return drawList_; }
 
