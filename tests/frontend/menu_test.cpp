@@ -19,6 +19,9 @@ public:
     static void Describe(eng::TypeBuilder<FakeAds>& t) { t.state("rewardedAsked", &FakeAds::rewardedAsked); }
     void ShowLumoAddAndAdmobRewarded() override { ++rewardedAsked; }
     void HidenativeAdvance() override {}
+    // Like the ads manager, it puts itself in the hook's slot while it lives.
+    void Awake() override { level::InstallAdsHook(*this, engine()); }
+    void OnDestroy() override { level::RemoveAdsHook(*this); }
 };
 
 }  // namespace
