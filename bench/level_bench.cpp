@@ -9,6 +9,7 @@
 //                                 the player walking a circle through them
 //   Level_LoadTropical            scene file to the end of the first frame,
 //                                 navigation mesh build included
+//   Level_LoadDesert              the same for Desert
 //   Level_BuildTropicalNavMesh    the mesh build alone (part of the load)
 //
 // The frame benchmarks also count heap allocations per frame
@@ -293,6 +294,19 @@ void Level_LoadTropical(benchmark::State& state) {
     }
 }
 BENCHMARK(Level_LoadTropical)->Unit(benchmark::kMillisecond);
+
+void Level_LoadDesert(benchmark::State& state) {
+    std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
+    std::string err;
+    for (auto _ : state) {
+        if (!engine->LoadSceneNow("Desert", err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine->Step(kFrameDt);
+    }
+}
+BENCHMARK(Level_LoadDesert)->Unit(benchmark::kMillisecond);
 
 void Level_BuildTropicalNavMesh(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();

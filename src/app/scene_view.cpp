@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/services/anim/animator_component.h"
+#include "platform/services/anim/clip_animation.h"
 #include "platform/engine/terrain.h"
 #include "platform/services/nav/nav_agent.h"
 
@@ -26,6 +27,14 @@ public:
         ReadColor(r, "fog", look.fog);
         ReadNumber(r, "fogStart", look.fogStart);
         ReadNumber(r, "fogEnd", look.fogEnd);
+        if (r.contains("groundColors") && r["groundColors"].is_object()) {
+            // One colour each; the ground's grain varies it a little either way.
+            const eng::Json& g = r["groundColors"];
+            ReadGround(g, "sand", look.ground.sandLow, look.ground.sandHigh);
+            ReadGround(g, "grass", look.ground.grassLow, look.ground.grassHigh);
+            ReadGround(g, "dry", look.ground.dryLow, look.ground.dryHigh);
+            ReadGround(g, "rock", look.ground.rockLow, look.ground.rockHigh);
+        }
         eng::Vec3 sun;
         if (ReadVec(r, "sunDirection", sun) && LengthSquared(sun) > 1e-6f) {
             // Level files write the direction the light travels (downwards);
@@ -48,12 +57,20 @@ private:
         out = {r[key][0].get<float>(), r[key][1].get<float>(), r[key][2].get<float>()};
         return true;
     }
-    static void ReadColor(const eng::Json& r, const char* key, eng::Color& out) {
-        if (!r.contains(key) || !r[key].is_array() || r[key].size() < 3 || r[key].size() > 4) return;
+    static void ReadGround(const eng::Json& g, const char* key, eng::Color& low, eng::Color& high) {
+        eng::Color c;
+        if (!ReadColor(g, key, c)) return;
+        auto shift = [](float v, float d) { return std::clamp(v + d, 0.0f, 1.0f); };
+        low = {shift(c.r, -0.04f), shift(c.g, -0.04f), shift(c.b, -0.04f), 1};
+        high = {shift(c.r, 0.04f), shift(c.g, 0.04f), shift(c.b, 0.04f), 1};
+    }
+    static bool ReadColor(const eng::Json& r, const char* key, eng::Color& out) {
+        if (!r.contains(key) || !r[key].is_array() || r[key].size() < 3 || r[key].size() > 4) return false;
         for (const auto& v : r[key])
-            if (!v.is_number()) return;
+            if (!v.is_number()) return false;
         out = {r[key][0].get<float>(), r[key][1].get<float>(), r[key][2].get<float>(),
                r[key].size() == 4 ? r[key][3].get<float>() : 1.0f};
+        return true;
     }
 };
 
@@ -83,6 +100,7 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     frame.fogStart = look.fogStart;
     frame.fogEnd = look.fogEnd;
     frame.sunDirection = look.sunDirection;
+    frame.ground = look.ground;
 
     FillTerrain(frame);
 
@@ -232,8 +250,13 @@ eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, const eng::Model& 
     const eng::AnimatorComponent* animComp = obj.GetComponent<eng::AnimatorComponent>();
     if (!animComp) animComp = obj.GetComponentInParent<eng::AnimatorComponent>();
     const eng::Animator* anim = animComp ? animComp->animator() : nullptr;
-    // Without a state machine, gait follows speed alone.
-    const int shown = anim ? PoseFromAnimator(*anim, model, track) : eng::ModelPose::kByGait;
+    // Without a state machine the legacy clip player names the pose, and
+    // without either, gait follows speed alone.
+    int shown = eng::ModelPose::kByGait;
+    if (anim)
+        shown = PoseFromAnimator(*anim, model, track);
+    else if (const auto* clips = obj.GetComponent<eng::ClipAnimation>(); clips && clips->enabled())
+        shown = PoseFromClips(*clips, track);
     if (shown != track.pose) {
         track.pose = shown;
         track.poseStart = pose.time;
@@ -270,6 +293,30 @@ int SceneView::PoseFromAnimator(const eng::Animator& anim, const eng::Model& mod
         track.lookedUpPose = value >= 0 && static_cast<size_t>(value) < model.poses.size()
                                  ? registry_.PoseIndex(track.model, model.poses[static_cast<size_t>(value)])
                                  : eng::ModelPose::kByGait;
+    }
+    return track.lookedUpPose;
+}
+
+int SceneView::PoseFromClips(const eng::ClipAnimation& clips, Track& track) {
+    // The clip being faded in (the highest target weight, then weight) on
+    // the base layer; a clip "shoot" shows the model's pose "shoot".
+    const auto& states = clips.player().Clips();
+    int lead = -1;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const eng::ClipState& c = states[i];
+        if (!c.playing || c.def.layer != 0) continue;
+        const eng::ClipState* best = lead < 0 ? nullptr : &states[static_cast<size_t>(lead)];
+        if (!best || c.targetWeight > best->targetWeight ||
+            (c.targetWeight == best->targetWeight && c.weight > best->weight))
+            lead = static_cast<int>(i);
+    }
+    if (lead < 0) return eng::ModelPose::kByGait;
+    // Clip indices are kept apart from Animator state indices in the cache.
+    const int64_t key = -2 - lead;
+    if (track.controller != nullptr || track.poseKey != key) {
+        track.controller = nullptr;
+        track.poseKey = key;
+        track.lookedUpPose = registry_.PoseIndex(track.model, states[static_cast<size_t>(lead)].def.name);
     }
     return track.lookedUpPose;
 }

@@ -8,7 +8,8 @@
 // draw as a box and are logged once each. A Model under the main camera's
 // object is the first-person view model. Animated models show the pose the
 // Model's pose source names (the Animator's current state by default, see
-// eng::Model) and stride with how fast they move (a NavAgent's velocity, else
+// eng::Model; without an Animator, the clip a ClipAnimation is fading in
+// names the pose) and stride with how fast they move (a NavAgent's velocity, else
 // the distance moved over game time); each object keeps its own animation
 // clock so a pack of raptors does not stride in step.
 //
@@ -33,6 +34,7 @@
 namespace eng {
 class Animator;
 class AnimatorController;
+class ClipAnimation;
 }  // namespace eng
 
 namespace app {
@@ -44,6 +46,7 @@ struct SceneLook {
     eng::Color fog{0.70f, 0.80f, 0.88f, 1};
     float fogStart = 60, fogEnd = 400;
     eng::Vec3 sunDirection{0.4f, 0.8f, 0.3f};  // towards the sun
+    eng::GroundColors ground;
 };
 
 class SceneView {
@@ -91,6 +94,7 @@ private:
     void Resolve(const eng::Model& model, const eng::GameObject& obj, Track& track);
     eng::ModelPose PoseFor(const eng::GameObject& obj, const eng::Model& model, Track& track, double now);
     int PoseFromAnimator(const eng::Animator& anim, const eng::Model& model, Track& track);
+    int PoseFromClips(const eng::ClipAnimation& clips, Track& track);
     void ForgetGoneObjects();
 
     eng::Engine& engine_;

@@ -40,6 +40,7 @@
 #include "app/windowed.h"
 #include "platform/engine/terrain.h"
 #include "platform/services/anim/animator_component.h"
+#include "platform/services/anim/clip_animation.h"
 #include "platform/services/render/model_registry.h"
 #include "platform/services/render/rig.h"
 
@@ -414,6 +415,36 @@ TEST(NewCreatureKind, ItsDescriptionTemplateAndBehaviourAreAllItNeeds) {
         EXPECT_GT(lying.pose.poseTime, fallen.pose.poseTime + 0.6f) << "the fall's clock starts with the pose";
         EXPECT_FLOAT_EQ(eng::DeathProgress(models.RigOf(id), lying.pose), 1.0f) << "flat after its 0.5 s";
     }
+}
+
+// The hostile enemy has no state machine: its clip player's clips name its poses.
+TEST(ClipPlayerCreature, TheClipBeingFadedInNamesThePose) {
+    app::GameOptions g;
+    g.echoLog = false;
+    auto engine = app::CreateGameEngine(g);
+    eng::ModelRegistry models;
+    std::string err;
+    ASSERT_TRUE(models.LoadFolder(std::string(PRIMEVAL_ASSETS) + "/models", err)) << err;
+    app::SceneView view(*engine, models);
+    eng::GameObject* enemy = engine->Instantiate("enemy", {0, 0, 5}, eng::Quat::Identity(), &err);
+    ASSERT_NE(enemy, nullptr) << err;
+    auto* clips = enemy->GetComponent<eng::ClipAnimation>();
+    ASSERT_NE(clips, nullptr);
+    const eng::ModelId id = models.Find("enemy");
+    eng::RenderFrame frame;
+    auto pose = [&] {
+        engine->Step(1.0 / 60);
+        view.Fill(frame);
+        return frame.models.empty() ? -100 : frame.models[0].pose.pose;
+    };
+    EXPECT_EQ(pose(), models.PoseIndex(id, "idle"));  // its default clip
+    clips->CrossFade("shoot", 1.0f);
+    EXPECT_EQ(pose(), models.PoseIndex(id, "shoot"));  // at once, while the fade has barely begun
+    EXPECT_EQ(eng::MotionOf(models.RigOf(id), frame.models[0].pose), eng::PoseMotion::Attack);
+    clips->CrossFade("die", 0.1f);
+    for (int i = 0; i < 90; ++i) pose();
+    EXPECT_EQ(pose(), models.PoseIndex(id, "die"));
+    EXPECT_FLOAT_EQ(eng::DeathProgress(models.RigOf(id), frame.models[0].pose), 1.0f);
 }
 
 TEST(ProjectToScreen, CentreAboveAndBehind) {

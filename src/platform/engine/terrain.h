@@ -59,8 +59,10 @@ public:
 // parent's): by default the current animation state's name is the pose name
 // (a state "Run" shows the model's pose "Run"). `poseFrom` names a parameter
 // instead: an int parameter shows poses[value], a bool shows poses[0] when
-// false and poses[1] when true. A state or value with no pose of that name,
-// or no Animator at all, falls back to idle, walk or run by ground speed.
+// false and poses[1] when true. Without an Animator, the clip the object's
+// ClipAnimation is fading in names the pose ("shoot" shows the pose "shoot").
+// A state, value or clip with no pose of that name, or neither source, falls
+// back to idle, walk or run by ground speed.
 class Model : public Component {
 public:
     std::string kind = "box";

@@ -20,7 +20,7 @@ namespace {
 
 struct LitUniforms {
     GLint viewProj, lightViewProj, mode, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
-        waterLevel, time, useShadow, shadowTexel, shadowMap;
+        waterLevel, time, useShadow, shadowTexel, shadowMap, ground;
 };
 
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
@@ -145,7 +145,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     auto loc = [lit](const char* name) { return glGetUniformLocation(lit, name); };
     r.u = {loc("uViewProj"),  loc("uLightViewProj"), loc("uMode"),     loc("uSunDir"),     loc("uSunColor"),
            loc("uSkyAmbient"), loc("uGroundAmbient"), loc("uCameraPos"), loc("uFogColor"),   loc("uFog"),
-           loc("uWaterLevel"), loc("uTime"),          loc("uUseShadow"), loc("uShadowTexel"), loc("uShadowMap")};
+           loc("uWaterLevel"), loc("uTime"),          loc("uUseShadow"), loc("uShadowTexel"), loc("uShadowMap"),
+           loc("uGround")};
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
     r.skyHorizon = r.sky.Uniform("uSkyHorizon");
@@ -262,6 +263,17 @@ void Renderer::Render(const RenderFrame& frame) {
         for (const RenderWater& w : frame.water) waterLevel = std::max(waterLevel, w.center.y);
     }
     SetUniform(u.waterLevel, waterLevel);
+    {
+        const GroundColors& g = frame.ground;
+        const Color pairs[8] = {g.sandLow, g.sandHigh, g.grassLow, g.grassHigh, g.dryLow, g.dryHigh, g.rockLow, g.rockHigh};
+        float rgb[24];
+        for (int i = 0; i < 8; ++i) {
+            rgb[3 * i] = pairs[i].r;
+            rgb[3 * i + 1] = pairs[i].g;
+            rgb[3 * i + 2] = pairs[i].b;
+        }
+        glUniform3fv(u.ground, 8, rgb);
+    }
     SetUniform(u.time, r.time);
     SetUniform(u.useShadow, views.shadows ? 1 : 0);
     SetUniform(u.shadowTexel, r.shadowSize > 0 ? 1.0f / static_cast<float>(r.shadowSize) : 0.0f);

@@ -42,6 +42,7 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;          // start, end
 uniform float uWaterLevel;
+uniform vec3 uGround[8];    // low and high of sand, grass, dry grass, rock
 uniform float uTime;
 uniform int uUseShadow;
 uniform float uShadowTexel;
@@ -73,10 +74,10 @@ vec3 TerrainColor(vec3 n) {
     float slope = 1.0 - n.y;
     float h = vWorld.y - uWaterLevel;
     float grain = Noise(vWorld.xz * 0.35) * 0.6 + Noise(vWorld.xz * 2.1) * 0.4;
-    vec3 sand = mix(vec3(0.76, 0.70, 0.50), vec3(0.84, 0.78, 0.58), grain);
-    vec3 grass = mix(vec3(0.26, 0.46, 0.16), vec3(0.36, 0.54, 0.20), grain);
-    vec3 dry = mix(vec3(0.45, 0.50, 0.24), vec3(0.52, 0.48, 0.30), grain);
-    vec3 rock = mix(vec3(0.42, 0.39, 0.35), vec3(0.55, 0.52, 0.48), grain);
+    vec3 sand = mix(uGround[0], uGround[1], grain);
+    vec3 grass = mix(uGround[2], uGround[3], grain);
+    vec3 dry = mix(uGround[4], uGround[5], grain);
+    vec3 rock = mix(uGround[6], uGround[7], grain);
     vec3 c = mix(grass, dry, smoothstep(12.0, 30.0, h + grain * 4.0));
     c = mix(sand, c, smoothstep(0.6, 1.8, h + grain * 0.6));
     c = mix(c, rock, smoothstep(0.28, 0.45, slope + grain * 0.08));
