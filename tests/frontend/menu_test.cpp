@@ -221,7 +221,7 @@ TEST_F(MenuTest, PointerClicksReachTheMenuAndArmouryButtons) {
 TEST_F(MenuTest, RewardedVideoRequestsReachTheAdsManagerWhenThereIsOne) {
     OpenMenu();
     Run("click Canvas/Menu/FreeCoinsButton");
-    Run("click Canvas/Rewarded/RewardedBox/WatchButton");  // no ads manager: nothing happens
+    Run("click Canvas/Rewarded/RewardedBox/WatchButton");  // the scene's own manager takes this one
     Seconds(0.4);
     EXPECT_FALSE(Active("Canvas/Rewarded"));
 

@@ -82,7 +82,9 @@ void AdsService::OnOverlayGUI(eng::Gui& gui) {
     const int sw = gui.ScreenWidth(), sh = gui.ScreenHeight();
     for (const AdPlugin::ShownAd& ad : plugin_.shown()) {
         gui.SetColor(ad.type == AdType::Banner ? eng::Color{1.0f, 0.85f, 0.4f, 1} : eng::Color{0.55f, 0.9f, 1.0f, 1});
-        gui.Box(AdScreenRect(ad.size, ad.position, ad.marginY, sw, sh), ad.label);
+        const eng::ScreenRect r = AdScreenRect(ad.size, ad.position, ad.marginY, sw, sh);
+        gui.Box(r, "");  // twice: an ad is opaque, one panel box is not
+        gui.Box(r, ad.label);
     }
     const auto& full = screen_.shown();
     if (!full) return;
