@@ -10,6 +10,7 @@ void Slider::Describe(TypeBuilder<Slider>& t) {
     t.field("value", &Slider::value);
     t.field("wholeNumbers", &Slider::wholeNumbers);
     t.field("interactable", &Slider::interactable);
+    t.field("followsPointer", &Slider::followsPointer);
     t.field("color", &Slider::color);
     t.op("SetValue", &Slider::SetValue);
     t.property("normalizedValue", &Slider::normalizedValue);

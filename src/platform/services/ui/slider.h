@@ -2,7 +2,9 @@
 //
 // The armoury writes its gun statistics into sliders; they are displays, so a
 // retained slider does not follow the pointer (the immediate-mode
-// HorizontalSlider does). SetValue clamps and, with wholeNumbers, rounds; the
+// HorizontalSlider does) unless `followsPointer` is set: then a click on it
+// takes the value under the pointer and drags it while button 0 stays held
+// (the showcase's distance slider). SetValue clamps and, with wholeNumbers, rounds; the
 // UI service does the same to values written directly on its next pass.
 #pragma once
 
@@ -19,6 +21,7 @@ public:
     float value = 0;
     bool wholeNumbers = false;
     bool interactable = true;  // drawn as disabled when false
+    bool followsPointer = false;  // a control the player drags, not a display
     Color color = Color::White();
 
     static void Describe(TypeBuilder<Slider>& t);

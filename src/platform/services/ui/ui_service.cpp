@@ -146,6 +146,14 @@ const Component* UiService::HitTest(Vec2 p) const {
     return nullptr;
 }
 
+bool UiService::StartSliderDrag(Vec2 p) {
+    const Component* hit = HitTest(p);
+    auto* slider = dynamic_cast<const Slider*>(hit);
+    if (!slider || !slider->followsPointer || !slider->interactable) return false;
+    draggedSlider_ = const_cast<Slider*>(slider);  // the service owns the widgets' state
+    return true;
+}
+
 Button* UiService::ClickAt(Vec2 p) {
     const Component* hit = HitTest(p);
     if (!hit) return nullptr;
@@ -302,7 +310,17 @@ void UiService::AfterLateUpdate(double) {
 
     guiItems_.clear();
     RunGuiPass(guiItems_);
-    for (Vec2 p : gui_.UnusedClicks()) ClickAt(p);
+    for (Vec2 p : gui_.UnusedClicks())
+        if (!StartSliderDrag(p)) ClickAt(p);
+    if (Slider* s = draggedSlider_.get()) {
+        ScreenRect r;
+        if (engine_.input().GetButton(0) && s->isActiveAndEnabled() && ScreenRectOf(s->gameObject(), r) && r.w > 0) {
+            const float t = Clamp01((engine_.input().pointerPosition().x - r.x) / r.w);
+            s->SetValue(s->minValue + t * (s->maxValue - s->minValue));
+        } else {
+            draggedSlider_ = nullptr;
+        }
+    }
 
     CollectWidgets(widgets_, canvases_);
     WriteWidgetItems(widgets_, drawList_);

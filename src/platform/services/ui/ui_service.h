@@ -76,6 +76,8 @@ public:
     Button* ClickAt(Vec2 p);
     // The widget that would take a click at `p`, or null.
     const Component* HitTest(Vec2 p) const;
+    // A click on a followsPointer slider starts dragging it; true if it did.
+    bool StartSliderDrag(Vec2 p);
 
     Gui& gui() { return gui_; }
     // Overlays are not owned; one must stay alive while it is added (a
@@ -104,6 +106,7 @@ private:
     // Per-frame scratch lists, kept so a steady frame allocates nothing.
     std::vector<Image*> images_;
     std::vector<Slider*> sliders_;
+    Ref<Slider> draggedSlider_;  // a followsPointer slider held under button 0
     std::vector<Component*> guiCallees_;
     std::vector<UiOverlay*> overlays_;
     std::vector<Canvas*> canvases_;

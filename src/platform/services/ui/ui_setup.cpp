@@ -1,6 +1,7 @@
 #include "platform/services/ui/ui_setup.h"
 
 #include "platform/services/ui/clip_fade.h"
+#include "platform/services/ui/clip_look.h"
 
 #include <charconv>
 
@@ -40,6 +41,7 @@ void RegisterUiKinds() {
     RegisterKind<Slider>("Slider");
     RegisterKind<Button>("Button");
     RegisterKind<ClipFade>("ClipFade");
+    RegisterKind<ClipLook>("ClipLook");
 }
 
 void InstallUiServices(Engine& engine, const PlatformConfig& platform) {
