@@ -1,13 +1,25 @@
 #include "platform/packages/shooter/character_damage.h"
 
 #include "platform/packages/shooter/fps_movement.h"
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/npc_controller.h"
+#include "platform/packages/shooter/npc_registry.h"
+#include "platform/packages/shooter/npc_spawner.h"
 
 namespace shooter {
+
+namespace {
+
+NpcController* EnabledNpcOn(const eng::GameObject& obj) {
+    NpcController* npc = obj.GetComponent<NpcController>();
+    return npc && npc->NpcComponent().enabled() && !obj.isDestroyed() ? npc : nullptr;
+}
+
+}  // namespace
 
 void CharacterDamage::Describe(eng::TypeBuilder<CharacterDamage>& t) {
     t.field("hitPoints", &CharacterDamage::hitPoints);
     t.field("removeBodyDelay", &CharacterDamage::removeBodyDelay);
+    t.field("behindDamageFactor", &CharacterDamage::behindDamageFactor);
     t.state("dead", &CharacterDamage::dead);
     t.state("lastHitTime", &CharacterDamage::lastHitTime);
     t.state("hitCount", &CharacterDamage::hitCount);
@@ -18,41 +30,41 @@ void CharacterDamage::Describe(eng::TypeBuilder<CharacterDamage>& t) {
 void CharacterDamage::ApplyDamageFrom(float amount, eng::GameObject* attacker) {
     if (dead || !(amount > 0)) return;
     const float now = static_cast<float>(engine().time().time);
+    NpcController* npc = EnabledNpcOn(gameObject());
+    if (npc && npc->PlayerIsBehind() && attacker && attacker->CompareTag("Player")) amount *= behindDamageFactor;
     hitPoints -= amount;
     lastHitTime = now;
     ++hitCount;
     lastAttacker = attacker;
-    if (eng::Component* ai = FindKindOn(gameObject(), "AI")) {
-        WriteField(*ai, "attackedTime", now);
-        if (attacker && attacker != &gameObject()) Retaliate(*ai, *attacker);
+    if (npc) {
+        npc->NoteHit(now);
+        if (attacker && attacker != &gameObject()) Retaliate(*npc, *attacker);
     }
     if (hitPoints <= 0) Die();
 }
 
-void CharacterDamage::Retaliate(eng::Component& ai, eng::GameObject& attacker) {
-    if (ReadField(ai, "huntPlayer") == eng::Json(true) || ReadField(ai, "damaged") == eng::Json(true)) return;
+void CharacterDamage::Retaliate(NpcController& npc, eng::GameObject& attacker) {
+    if (!npc.MayRetaliate()) return;
     if (attacker.CompareTag("Player")) {
-        if (ReadField(ai, "ignoreFriendlyFire") == eng::Json(true)) return;
+        if (npc.IgnoresFriendlyFire()) return;
         float capsule = 1.8f;
         if (const FpsMovement* mv = attacker.GetComponent<FpsMovement>()) capsule = mv->capsuleHeight;
-        WriteField(ai, "target", eng::SaveObjectRef(&attacker));
-        WriteField(ai, "targetEyeHeight", 0.25f * capsule);
-        WriteField(ai, "playerAttacked", true);
-        WriteField(ai, "TargetAIComponent", nullptr);
-        WriteField(ai, "damaged", true);
+        npc.TurnAgainstPlayer(attacker, capsule);
         return;
     }
-    eng::Component* other = FindKindOn(attacker, "AI");
-    if (!other || ReadField(*other, "factionNum") == ReadField(ai, "factionNum")) return;
-    WriteField(ai, "target", eng::SaveObjectRef(&attacker));
-    WriteField(ai, "TargetAIComponent", eng::SaveObjectRef(&attacker));
-    if (auto eye = ReadField(*other, "eyeHeight")) WriteField(ai, "targetEyeHeight", *eye);
-    WriteField(ai, "damaged", true);
+    NpcController* other = EnabledNpcOn(attacker);
+    if (!other || other->Faction() == npc.Faction()) return;
+    npc.TurnAgainstNpc(*other);
 }
 
 void CharacterDamage::Die() {
     dead = true;
-    if (eng::Component* ai = FindKindOn(gameObject(), "AI")) ai->SetEnabled(false);
+    if (NpcController* npc = gameObject().GetComponent<NpcController>()) {
+        npc->OnKilled();
+        if (NpcRegistry* registry = engine().FindFirst<NpcRegistry>()) registry->Unregister(*npc);
+        for (NpcSpawner* spawner : engine().FindAll<NpcSpawner>()) spawner->Forget(gameObject());
+        npc->NpcComponent().SetEnabled(false);
+    }
     if (removeBodyDelay >= 0) engine().Destroy(gameObject(), removeBodyDelay);
 }
 

@@ -1,23 +1,28 @@
 // CharacterDamage: hit points of a character that guns and grenades hurt
 // directly (NPCs, and creatures whose health bar the game shows). It dies at
-// 0: `dead` is raised, the NPC controller on the object ("AI", when there is
-// one) is switched off, and the object is removed after `removeBodyDelay`.
+// 0: `dead` is raised, the NPC on the object stops (its routines and its
+// navigation agent), leaves the registry and its spawner, and the object is
+// removed after `removeBodyDelay`.
 //
-// On the way it keeps the NPC controller informed through the kind registry,
-// as that controller relies on: every hit sets its `attackedTime`; a hit from
-// the player turns it against the player (unless `huntPlayer`, `damaged` or
-// `ignoreFriendlyFire` is set), a hit from an NPC of another faction turns it
-// against that NPC.
+// On the way it keeps the NPC informed through NpcDamageReceiver: every hit
+// notes its time; a hit from the player turns the NPC against the player
+// (unless it hunts, was already turned, or ignores friendly fire), a hit from
+// an NPC of another faction turns it against that NPC.
 #pragma once
 
 #include "platform/engine/engine.h"
 
 namespace shooter {
 
+class NpcController;
+
 class CharacterDamage : public eng::Component {
 public:
     float hitPoints = 100;
     float removeBodyDelay = -1;  // seconds after death until the object is removed; below 0 keeps it
+    // Hits on an NPC from behind (its last sight test found the player
+    // behind it) count this many times; 1 treats every hit alike.
+    float behindDamageFactor = 1;
 
     bool dead = false;
     float lastHitTime = -1;       // game time, -1 never hit
@@ -31,7 +36,7 @@ public:
     void ApplyDamageFrom(float amount, eng::GameObject* attacker);
 
 private:
-    void Retaliate(eng::Component& ai, eng::GameObject& attacker);
+    void Retaliate(NpcController& npc, eng::GameObject& attacker);
     void Die();
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/packages/shooter/fps_input.h"
 #include "platform/packages/shooter/fps_movement.h"
-#include "platform/packages/shooter/kind_access.h"
+#include "platform/packages/shooter/npc_controller.h"
 #include "platform/packages/shooter/view_ray.h"
 #include "platform/packages/shooter/weapon.h"
 #include "platform/packages/shooter/weapons_manager.h"
@@ -79,12 +79,10 @@ bool FpsPlayer::UseObject() {
     // The NPC's colliders may sit on a child; its controller is on the body's object.
     for (eng::GameObject* obj : {hit->object, hit->rigidbodyObject}) {
         if (!obj) continue;
-        eng::Component* ai = FindKindOn(*obj, "AI");
-        if (!ai) continue;
-        auto faction = ReadField(*ai, "factionNum");
-        auto follow = ReadField(*ai, "followOnUse");
-        if (!faction || !follow || *faction != 1 || *follow != true) return false;
-        if (!CallOp(*ai, "CommandNPC")) return false;
+        NpcController* npc = obj->GetComponent<NpcController>();
+        if (!npc || !npc->NpcComponent().enabled()) continue;
+        if (!npc->AcceptsUseCommand()) return false;
+        npc->CommandNPC();
         ++useCount;
         return true;
     }

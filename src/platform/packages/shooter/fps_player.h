@@ -4,9 +4,9 @@
 // raises `dead` once the hit points reach 0, and clears it again when
 // something (a revive) puts them back above 0.
 //
-// The use action casts a ray from the view; a faction-1 NPC whose
-// `followOnUse` is set and whose controller is enabled gets `CommandNPC`. The
-// NPC controller is the game's kind "AI", reached through the kind registry.
+// The use action casts a ray from the view; an NPC whose controller is
+// enabled and accepts the use command (faction 1, following on use) gets
+// `CommandNPC`, through the package's CommandableNpc interface.
 #pragma once
 
 #include "platform/engine/engine.h"

@@ -10,9 +10,14 @@
 #include "platform/packages/shooter/grenade_weapon.h"
 #include "platform/packages/shooter/gun_sway.h"
 #include "platform/packages/shooter/mouse_look.h"
+#include "platform/packages/shooter/npc_attack.h"
+#include "platform/packages/shooter/npc_move_trigger.h"
+#include "platform/packages/shooter/npc_registry.h"
+#include "platform/packages/shooter/npc_spawner.h"
 #include "platform/packages/shooter/player_mover.h"
 #include "platform/packages/shooter/third_person_body.h"
 #include "platform/packages/shooter/water_zone.h"
+#include "platform/packages/shooter/waypoint_group.h"
 #include "platform/packages/shooter/weapon.h"
 #include "platform/packages/shooter/weapons_manager.h"
 #include "platform/packages/shooter/world_recenter.h"
@@ -37,6 +42,11 @@ void RegisterShooterKinds() {
     eng::RegisterKind<ThrownGrenade>("ThrownGrenade");
     eng::RegisterKind<CharacterDamage>("CharacterDamage");
     eng::RegisterKind<CreatureAttackDamage>("CreatureAttackDamage");
+    eng::RegisterKind<NpcRegistry>("NpcRegistry");
+    eng::RegisterKind<NpcAttack>("NpcAttack");
+    eng::RegisterKind<NpcSpawner>("NpcSpawner");
+    eng::RegisterKind<NpcMoveTrigger>("NpcMoveTrigger");
+    eng::RegisterKind<WaypointGroup>("WaypointGroup");
 }
 
 }  // namespace shooter

@@ -23,6 +23,21 @@ void ClipLibrary::AddBuiltins() {
     Add("reward", MakeRewardChime());
     Add("music", MakeMusicLoop());
     Add("beep", MakeTone(880.0f, 0.12f, 0.4f));
+    // NPC footsteps and voice lines.
+    Add("leafstep1", MakeLeafStep(0.22f, 21));
+    Add("leafstep2", MakeLeafStep(0.2f, 22));
+    Add("leafstep3", MakeLeafStep(0.24f, 23));
+    Add("npc_follow1", MakeVoiceLine(0.9f, 118.0f, 3, 0.15f, 101));
+    Add("npc_follow2", MakeVoiceLine(1.1f, 112.0f, 4, 0.1f, 102));
+    Add("npc_stay1", MakeVoiceLine(0.7f, 115.0f, 2, -0.15f, 103));
+    Add("npc_stay2", MakeVoiceLine(0.9f, 110.0f, 3, -0.1f, 104));
+    Add("npc_joke1", MakeVoiceLine(2.6f, 125.0f, 9, 0.2f, 105));
+    Add("npc_joke2", MakeVoiceLine(2.2f, 120.0f, 8, -0.1f, 106));
+    Add("npc_taunt1", MakeVoiceLine(0.8f, 100.0f, 3, -0.2f, 107));
+    Add("npc_taunt2", MakeVoiceLine(1.0f, 96.0f, 4, 0.25f, 108));
+    Add("npc_taunt3", MakeVoiceLine(0.6f, 104.0f, 2, -0.25f, 109));
+    Add("npc_alert1", MakeVoiceLine(0.5f, 130.0f, 2, 0.3f, 110));
+    Add("npc_alert2", MakeVoiceLine(0.6f, 126.0f, 2, 0.25f, 111));
 }
 
 std::shared_ptr<const AudioClip> ClipLibrary::Find(std::string_view name) const {

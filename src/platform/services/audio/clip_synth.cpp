@@ -190,4 +190,55 @@ AudioClip MakeMusicLoop() {
     return Finish("music", buf, 0.5f, 0.01f);
 }
 
+AudioClip MakeLeafStep(float seconds, uint64_t seed) {
+    Random rng(seed);
+    std::vector<float> buf(SampleCount(seconds));
+    LowPass thud(180.0f), rustle(2400.0f + 800.0f * rng.Value());
+    const float sr = static_cast<float>(kSynthSampleRate);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        const float low = thud(Noise(rng)) * std::exp(-t * 40.0f);
+        const float high = rustle(Noise(rng)) * std::exp(-t * 14.0f) * (0.6f + 0.4f * std::sin(t * 90.0f));
+        buf[i] = 1.6f * low + 0.5f * high;
+    }
+    return Finish("leafstep", buf, 0.7f);
+}
+
+AudioClip MakeVoiceLine(float seconds, float pitchHz, int syllables, float rise, uint64_t seed) {
+    Random rng(seed);
+    std::vector<float> buf(SampleCount(seconds));
+    syllables = std::max(1, syllables);
+    // Vowel formants (Hz): a, e, i, o, u.
+    static constexpr float kF1[] = {730, 530, 290, 570, 300};
+    static constexpr float kF2[] = {1090, 1840, 2290, 840, 870};
+    std::vector<int> vowels(static_cast<size_t>(syllables));
+    for (int& v : vowels) v = rng.Range(0, 5);
+    const float sr = static_cast<float>(kSynthSampleRate);
+    const float syllableLength = seconds / static_cast<float>(syllables);
+    double phase = 0;
+    LowPass breath(1500.0f);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        const int k = std::min(syllables - 1, static_cast<int>(t / syllableLength));
+        const float local = (t - static_cast<float>(k) * syllableLength) / syllableLength;  // 0..1 in the syllable
+        // Intonation: a slight fall over the line, the end rising or falling.
+        const float tail = std::max(0.0f, t / seconds - 0.7f) / 0.3f;
+        const float f0 = pitchHz * (1.0f - 0.08f * t / seconds + rise * tail) * (1.0f + 0.01f * std::sin(t * 31.0f));
+        phase += kTwoPi * f0 / sr;
+        const size_t vi = static_cast<size_t>(vowels[static_cast<size_t>(k)]);
+        float voiced = 0;
+        for (int h = 1; h <= 24; ++h) {
+            const float fh = f0 * static_cast<float>(h);
+            const float r1 = (fh - kF1[vi]) / 90.0f, r2 = (fh - kF2[vi]) / 120.0f;
+            const float gain = std::exp(-r1 * r1) + 0.5f * std::exp(-r2 * r2) + 0.02f / static_cast<float>(h);
+            voiced += gain * static_cast<float>(std::sin(phase * h));
+        }
+        // Each syllable swells and dies away, with a consonant puff at its start.
+        const float env = std::sin(static_cast<float>(kTwoPi) * 0.5f * std::min(1.0f, local * 1.15f));
+        const float puff = local < 0.12f ? breath(Noise(rng)) * (1.0f - local / 0.12f) : 0.0f;
+        buf[i] = voiced * env * env + 0.8f * puff;
+    }
+    return Finish("voice", buf, 0.6f, 0.02f);
+}
+
 }  // namespace eng

@@ -24,6 +24,13 @@ AudioClip MakeGrowl(float seconds = 0.9f, float baseHz = 52.0f, uint64_t seed = 
 AudioClip MakeGunshot(float seconds = 0.6f, uint64_t seed = 3);
 // A soft, dull thud.
 AudioClip MakeFootstep(float seconds = 0.16f, uint64_t seed = 5);
+// A footstep on leaves and earth: a thud with a short rustle; the seed
+// varies it, so a few seeds give a set that does not repeat audibly.
+AudioClip MakeLeafStep(float seconds = 0.22f, uint64_t seed = 21);
+// A spoken line without words: `syllables` voiced syllables on a pitch of
+// about `pitchHz` (a man's voice ~110 Hz), each with its own vowel colour,
+// rising (`rise` > 0, a question or an order) or falling at the end.
+AudioClip MakeVoiceLine(float seconds, float pitchHz, int syllables, float rise, uint64_t seed);
 // A rising four-note chime for coins.
 AudioClip MakeRewardChime();
 // An 8-second pad and bass progression that loops without a seam.
