@@ -25,6 +25,7 @@ public:
     static void SearchTarget(AI& ai) { ai.SearchTarget(ai.transform().position()); }
     static void TravelToPoint(AI& ai, eng::Vec3 p) { ai.TravelToPoint(p); }
     static eng::Transform* PickNextWaypoint(AI& ai, int n) { return ai.PickNextWaypoint(nullptr, n); }
+    static eng::GameObject* CurWayPoint(const AI& ai) { return ai.curWayPoint.get(); }
     static eng::RoutineHandle Start(AI& ai, eng::Routine r) { return ai.StartRoutine(std::move(r)); }
     static eng::Routine AttackTarget(AI& ai) { return ai.AttackTarget(); }
     static eng::Routine Shoot(AI& ai) { return ai.Shoot(); }

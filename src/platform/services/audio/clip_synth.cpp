@@ -215,28 +215,54 @@ AudioClip MakeVoiceLine(float seconds, float pitchHz, int syllables, float rise,
     for (int& v : vowels) v = rng.Range(0, 5);
     const float sr = static_cast<float>(kSynthSampleRate);
     const float syllableLength = seconds / static_cast<float>(syllables);
-    double phase = 0;
+    constexpr int kHarmonics = 16;
+    constexpr size_t kBlock = 32;  // samples sharing one pitch, envelope and formant set
+    float gains[kHarmonics + 1] = {};
+    float env = 0, c2 = 2;
+    // The fundamental as a unit phasor turned by the pitch each sample:
+    // sin(h x) then follows by sin((h+1)x) = 2 cos x sin(hx) - sin((h-1)x).
+    float re = 1, im = 0, stepRe = 1, stepIm = 0;
     LowPass breath(1500.0f);
+    float local = 0;
     for (size_t i = 0; i < buf.size(); ++i) {
-        const float t = static_cast<float>(i) / sr;
-        const int k = std::min(syllables - 1, static_cast<int>(t / syllableLength));
-        const float local = (t - static_cast<float>(k) * syllableLength) / syllableLength;  // 0..1 in the syllable
-        // Intonation: a slight fall over the line, the end rising or falling.
-        const float tail = std::max(0.0f, t / seconds - 0.7f) / 0.3f;
-        const float f0 = pitchHz * (1.0f - 0.08f * t / seconds + rise * tail) * (1.0f + 0.01f * std::sin(t * 31.0f));
-        phase += kTwoPi * f0 / sr;
-        const size_t vi = static_cast<size_t>(vowels[static_cast<size_t>(k)]);
-        float voiced = 0;
-        for (int h = 1; h <= 24; ++h) {
-            const float fh = f0 * static_cast<float>(h);
-            const float r1 = (fh - kF1[vi]) / 90.0f, r2 = (fh - kF2[vi]) / 120.0f;
-            const float gain = std::exp(-r1 * r1) + 0.5f * std::exp(-r2 * r2) + 0.02f / static_cast<float>(h);
-            voiced += gain * static_cast<float>(std::sin(phase * h));
+        if (i % kBlock == 0) {
+            const float t = static_cast<float>(i) / sr;
+            const int k = std::min(syllables - 1, static_cast<int>(t / syllableLength));
+            local = (t - static_cast<float>(k) * syllableLength) / syllableLength;  // 0..1 in the syllable
+            // Intonation: a slight fall over the line, the end rising or falling.
+            const float tail = std::max(0.0f, t / seconds - 0.7f) / 0.3f;
+            const float f0 =
+                pitchHz * (1.0f - 0.08f * t / seconds + rise * tail) * (1.0f + 0.01f * std::sin(t * 31.0f));
+            const float d = static_cast<float>(kTwoPi) * f0 / sr;
+            stepRe = std::cos(d);
+            stepIm = std::sin(d);
+            const size_t vi = static_cast<size_t>(vowels[static_cast<size_t>(k)]);
+            for (int h = 1; h <= kHarmonics; ++h) {
+                const float fh = f0 * static_cast<float>(h);
+                const float r1 = (fh - kF1[vi]) / 90.0f, r2 = (fh - kF2[vi]) / 120.0f;
+                gains[h] = std::exp(-r1 * r1) + 0.5f * std::exp(-r2 * r2) + 0.02f / static_cast<float>(h);
+            }
+            // Each syllable swells and dies away.
+            const float e = std::sin(static_cast<float>(kTwoPi) * 0.5f * std::min(1.0f, local * 1.15f));
+            env = e * e;
+            const float norm = 1.0f / std::sqrt(re * re + im * im);  // keep the phasor on the unit circle
+            re *= norm;
+            im *= norm;
         }
-        // Each syllable swells and dies away, with a consonant puff at its start.
-        const float env = std::sin(static_cast<float>(kTwoPi) * 0.5f * std::min(1.0f, local * 1.15f));
+        const float nre = re * stepRe - im * stepIm;
+        im = re * stepIm + im * stepRe;
+        re = nre;
+        c2 = 2.0f * re;
+        float prev = 0, cur = im, voiced = 0;
+        for (int h = 1; h <= kHarmonics; ++h) {
+            voiced += gains[h] * cur;
+            const float next = c2 * cur - prev;
+            prev = cur;
+            cur = next;
+        }
+        // A consonant puff at the start of each syllable.
         const float puff = local < 0.12f ? breath(Noise(rng)) * (1.0f - local / 0.12f) : 0.0f;
-        buf[i] = voiced * env * env + 0.8f * puff;
+        buf[i] = voiced * env + 0.8f * puff;
     }
     return Finish("voice", buf, 0.6f, 0.02f);
 }

@@ -177,7 +177,8 @@ TEST(ClipSynth, BuiltinsAreAudibleClickFreeAndRepeatable) {
     library.AddBuiltins();
     ClipLibrary again;
     again.AddBuiltins();
-    for (const char* name : {"roar", "growl", "gunshot", "footstep", "reward", "music", "beep"}) {
+    for (const char* name : {"roar", "growl", "gunshot", "footstep", "reward", "music", "beep", "leafstep1", "leafstep3",
+                             "npc_follow1", "npc_stay2", "npc_joke1", "npc_taunt3", "npc_alert2"}) {
         SCOPED_TRACE(name);
         auto clip = library.Find(name);
         ASSERT_NE(clip, nullptr);
@@ -190,6 +191,9 @@ TEST(ClipSynth, BuiltinsAreAudibleClickFreeAndRepeatable) {
     }
     AudioClip shot = MakeGunshot();
     EXPECT_GT(Rms(shot, 0, 0.05f), 10 * Rms(shot, 0.45f, 0.6f));  // a crack, then a fast decay
+    // Voice lines differ by seed and take the length asked for.
+    EXPECT_NEAR(MakeVoiceLine(1.2f, 110, 4, 0.1f, 1).LengthSeconds(), 1.2f, 1e-3f);
+    EXPECT_NE(MakeVoiceLine(1.2f, 110, 4, 0.1f, 1).samples, MakeVoiceLine(1.2f, 110, 4, 0.1f, 2).samples);
     AudioClip music = MakeMusicLoop();
     EXPECT_NEAR(music.LengthSeconds(), 8.0f, 1e-3f);
 }
