@@ -79,6 +79,8 @@ protected:
         AI& ai = Spawn(tpl, at, yaw);
         Frames(1);  // started and registered
         ai.StopAllRoutines();
+        ai.agent->ResetPath();
+        ai.transform().SetRotation(eng::Quat::Euler(0, yaw, 0));
         return ai;
     }
 
