@@ -28,6 +28,7 @@
 #include "platform/services/anim/clip_animation.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/services/nav/nav_agent.h"
+#include "platform/services/physics/layer_mask.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/fps_movement.h"
@@ -144,10 +145,10 @@ public:
     bool heardTarget = false;
     bool damaged = false;
     float lastDamageTime = 0;  // not read
-    int32_t searchMask = 0;    // layer bits of the sight ray; 1059841 at enable
+    eng::LayerMask searchMask;  // layers of the sight ray; {0, 10, 11, 13, 20} (1059841) at enable
     eng::RaycastHit attackHit;
 
-    static constexpr int32_t kSightMask = 1059841;  // layers 0, 10, 11, 13, 20
+    static constexpr eng::LayerMask kSightMask{1059841};  // layers 0, 10, 11, 13, 20
     static constexpr float kPass = 0.3f;             // seconds between routine passes
     static inline const char* kNoNavMeshLine =
         "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or reposition NPC closer "

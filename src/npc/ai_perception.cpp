@@ -111,7 +111,7 @@ void AI::CanSeeTarget() {
         return;
     }
     if (eng::PhysicsService* physics = engine().service<eng::PhysicsService>())
-        physics->RaycastAll(e, targetDirection, targetDistance, hits, static_cast<uint32_t>(searchMask));
+        physics->RaycastAll(e, targetDirection, targetDistance, hits, searchMask.bits);
     else
         hits.clear();
     sightBlocked = false;

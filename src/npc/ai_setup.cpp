@@ -2,8 +2,8 @@
 // the first behaviour (SpawnNPC), factions, and the package's interfaces.
 #include "npc/ai.h"
 
+#include "cameras/camera_control.h"
 #include "platform/services/nav/navigation_service.h"
-#include "platform/packages/shooter/fps_player.h"
 
 namespace npc {
 
@@ -211,19 +211,21 @@ void AI::Start() {
         return;
     }
     if (shooter::NpcRegistry* registry = registryComponent.get()) registry->Register(*this);
+    // playerObj again; the rest too, so an NPC enabled before the player
+    // rig in scene order still finds it.
     ResolvePlayer();
 }
 
-// The player and its weapon come from the player camera on the main camera.
-// TODO(issue 19): read CameraControl's playerObj and weaponObj once the
-// player camera is in; until then the rig's FpsPlayer gives the same two.
+// The player and its weapon object come from the player camera on the main
+// camera (tagged "MainCamera").
 void AI::ResolvePlayer() {
-    shooter::FpsPlayer* player = engine().FindFirst<shooter::FpsPlayer>();
-    if (!player) return;
-    playerObj = &player->gameObject();
+    eng::GameObject* cam = engine().FindWithTag("MainCamera");
+    const cameras::CameraControl* control = cam ? cam->GetComponent<cameras::CameraControl>() : nullptr;
+    if (!control) return;
+    playerObj = control->playerObj;
     playerPlacement = playerObj;
-    movementComponent = playerObj->GetComponent<shooter::FpsMovement>();
-    eng::GameObject* weapons = player->weaponObj.get();
+    movementComponent = playerObj ? playerObj->GetComponent<shooter::FpsMovement>() : nullptr;
+    eng::GameObject* weapons = control->weaponObj.get();
     weaponsManager = weapons ? weapons->GetComponentInChildren<shooter::WeaponsManager>() : nullptr;
 }
 

@@ -22,7 +22,7 @@ TEST_F(NpcTest, EnableTakesItsReferencesAndOverridesTheDesignersPatrol) {
     EXPECT_NE(placed.weaponsManager.get(), nullptr);
     EXPECT_EQ(placed.objectWithAnims.get(), &placed.gameObject());
     EXPECT_EQ(placed.animationController.get(), placed.GetComponent<eng::AnimatorComponent>());
-    EXPECT_EQ(placed.searchMask, 1059841);
+    EXPECT_EQ(placed.searchMask.bits, 1059841u);
     EXPECT_FLOAT_EQ(placed.attackedTime, -16);
     EXPECT_FLOAT_EQ(placed.attackRangeAmt, placed.attackRange);
     EXPECT_EQ(placed.colliders.size(), 1u);
