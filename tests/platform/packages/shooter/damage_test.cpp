@@ -81,7 +81,7 @@ TEST_F(RigTest, UseCommandsOnlyAFriendlyFollowingNpcWithItsControllerOn) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Json npc = TargetObject("Ally", {0, 0, 1.8f}, false, "Untagged");
-        npc["components"].push_back({{"kind", "AI"},
+        npc["components"].push_back({{"kind", "FakeNpc"},
                                      {"enabled", c.enabled},
                                      {"fields", {{"factionNum", c.faction}, {"followOnUse", c.followOnUse}}}});
         LoadScene(Json::array({npc}));

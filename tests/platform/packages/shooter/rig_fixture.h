@@ -17,6 +17,7 @@
 #include "platform/services/anim/animator_component.h"
 #include "platform/services/audio/audio_service.h"
 #include "platform/engine/engine.h"
+#include "platform/packages/shooter/npc_controller.h"
 #include "platform/engine/terrain.h"
 #include "platform/services/physics/layer_mask.h"
 #include "platform/services/physics/physics_service.h"
@@ -52,9 +53,9 @@ public:
     }
 };
 
-// Stands in for the game's NPC controller, which the player's use action
-// reaches by kind name only.
-class FakeAi : public eng::Component {
+// Stands in for the game's NPC controller: the package reaches it only
+// through shooter::NpcController, whatever the kind is called.
+class FakeAi : public eng::Component, public shooter::NpcController {
 public:
     int32_t factionNum = 1;
     bool followOnUse = true;
@@ -64,9 +65,34 @@ public:
         t.field("factionNum", &FakeAi::factionNum);
         t.field("followOnUse", &FakeAi::followOnUse);
         t.field("attackedTime", &FakeAi::attackedTime);
-        t.op("CommandNPC", &FakeAi::CommandNPC);
     }
-    void CommandNPC() { ++commands; }
+    void CommandNPC() override { ++commands; }
+    bool AcceptsUseCommand() const override { return factionNum == 1 && followOnUse; }
+    void GoToPosition(eng::Vec3, bool) override {}
+    eng::Routine RotateTowards(eng::Vec3, float, float, bool) override { co_return; }
+    void SpawnNPC() override {}
+    void ApplySpawnOrders(const shooter::NpcSpawnOrders&) override {}
+    float ArrivalDistance() const override { return 2.5f; }
+    void SetCancelRotate(bool) override {}
+    void SetFollowed(bool) override {}
+    bool IsFollowingPlayer() const override { return false; }
+    void NoteHit(float time) override { attackedTime = time; }
+    bool MayRetaliate() const override { return false; }
+    bool IgnoresFriendlyFire() const override { return false; }
+    void TurnAgainstPlayer(eng::GameObject&, float) override {}
+    void TurnAgainstNpc(shooter::NpcController&) override {}
+    bool PlayerIsBehind() const override { return false; }
+    void OnKilled() override {}
+    int32_t Faction() const override { return factionNum; }
+    float EyeHeight() const override { return 1.6f; }
+    bool HuntsPlayer() const override { return false; }
+    bool HasHeardPlayer() const override { return false; }
+    float SneakRangeShare() const override { return 0.4f; }
+    void TargetPlayer(float) override {}
+    void TargetNpc(shooter::NpcController&) override {}
+    eng::Vec3 AimPoint() const override { return {}; }
+    eng::Component& NpcComponent() override { return *this; }
+    const eng::Component& NpcComponent() const override { return *this; }
 };
 
 // Stands in for the game's player camera, which the shipped rig template
@@ -103,7 +129,7 @@ protected:
         shooter::RegisterShooterKinds();
         touch::RegisterTouchKinds();
         eng::RegisterKind<HitCounter>("HitCounter");
-        eng::RegisterKind<FakeAi>("AI");
+        eng::RegisterKind<FakeAi>("FakeNpc");
         eng::RegisterKind<InertPlayerCamera>("CameraControl");
         eng::EngineConfig cfg;
         cfg.assetsRoot = PRIMEVAL_ASSETS;

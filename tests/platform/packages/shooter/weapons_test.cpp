@@ -59,7 +59,7 @@ TEST_F(RigTest, ShotsPastTheCreatureDoNotReachIt) {
 TEST_F(RigTest, ShotsLowerTheHitPointsOfCharacterDamage) {
     Json npc = TargetObject("Guard", {0, 0, 6}, false, "Untagged");
     npc["components"].push_back({{"kind", "CharacterDamage"}, {"fields", {{"hitPoints", 100}}}});
-    npc["components"].push_back({{"kind", "AI"}});
+    npc["components"].push_back({{"kind", "FakeNpc"}});
     LoadScene(Json::array({npc}));
     engine->Find("Guard")->transform().SetPosition({0, GroundAt(0, 6), 6});
     Equip(kPistol);
