@@ -21,7 +21,8 @@ bool ToNumber(const std::string& s, double& v) {
 std::string UsageText() {
     return "usage: primeval [--headless] [--demo [--seconds S]] [--scene NAME | --scene-file PATH]\n"
            "                [--prefs PATH] [--seed N] [--dt SECONDS] [--frames N] [--script PATH|-]\n"
-           "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n";
+           "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n"
+           "       primeval --check-level NAME|all [--assets DIR]\n";
 }
 
 std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, std::string& err) {
@@ -47,6 +48,7 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
         else if (a == "--assets") { if (!value(o.assetsRoot)) return std::nullopt; }
         else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
         else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
+        else if (a == "--check-level") { if (!value(o.checkLevel)) return std::nullopt; }
         else if (a == "--seed") {
             if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n)) { err = "--seed needs a whole number"; return std::nullopt; }
             o.seed = static_cast<uint64_t>(n);

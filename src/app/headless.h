@@ -18,6 +18,7 @@ struct RunOptions {
     std::string assetsRoot;
     std::string script;  // "-" reads standard input
     std::string screenshot;
+    std::string checkLevel;  // a level scene or "all": run the level check instead of the game
     int width = 1280, height = 720;
     uint64_t seed = 1;
     double dt = 1.0 / 60.0;

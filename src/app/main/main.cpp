@@ -1,13 +1,15 @@
 // primeval: the game. In a window with a display; offscreen for
 // --screenshot; headless with --headless, --demo or --script, or when there is
 // no display (then the demo runs). --window keeps the window even with a
-// --script, which then runs alongside play.
+// --script, which then runs alongside play. --check-level checks level data
+// and exits (app/level_check.h).
 #include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/headless.h"
+#include "app/level_check.h"
 #include "app/windowed.h"
 
 namespace {
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
         }
         std::cerr << "primeval: " << err << "\n" << app::UsageText();
         return 2;
+    }
+    if (!options->checkLevel.empty()) {
+        app::GameOptions g;
+        g.assetsRoot = options->assetsRoot;
+        g.prefsPath = options->prefsPath;
+        g.seed = options->seed;
+        return app::RunLevelCheck(options->checkLevel, g, std::cout, std::cerr);
     }
     if (!options->screenshot.empty() || forceWindow) return app::RunWindowed(*options);
     if (options->headless || options->demo || !options->script.empty()) return app::RunHeadless(*options);
