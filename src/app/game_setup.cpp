@@ -7,6 +7,7 @@
 #include "cameras/cameras_kinds.h"
 #include "creatures/creature_kinds.h"
 #include "frontend/frontend_kinds.h"
+#include "frontend/music_loops.h"
 #include "level/level_kinds.h"
 #include "npc/npc_kinds.h"
 #include "platform/packages/adsdk/adsdk_kinds.h"
@@ -71,6 +72,7 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     eng::InstallNavService(*engine);
     eng::InstallAnimService(*engine);
     eng::InstallAudioService(*engine, options.audioDevice);
+    frontend::AddMusicClips(*engine);  // before any scene names them
     eng::PlatformConfig platform;
     platform.linkMode = options.audioDevice ? eng::LinkMode::Auto : eng::LinkMode::LogOnly;
     eng::InstallUiServices(*engine, platform);

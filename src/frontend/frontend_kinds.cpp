@@ -1,9 +1,12 @@
 #include "frontend/frontend_kinds.h"
 
+#include "frontend/cross_promo_manager.h"
+#include "frontend/daily_reward.h"
 #include "frontend/gun_lock_managemnt.h"
 #include "frontend/load_splash.h"
 #include "frontend/loading_screen.h"
 #include "frontend/menu_manager.h"
+#include "frontend/music_manager.h"
 #include "frontend/panel_switching.h"
 #include "frontend/panel_toggle.h"
 #include "frontend/turntable.h"
@@ -20,6 +23,9 @@ void RegisterFrontendKinds() {
     eng::RegisterKind<Turntable>("Turntable");
     eng::RegisterKind<WeaponSwitch>("WeaponSwitch");
     eng::RegisterKind<GunLockManagemnt>("GunLockManagemnt");
+    eng::RegisterKind<DailyReward>("DailyReward");
+    eng::RegisterKind<MusicManager>("MusicManager");
+    eng::RegisterKind<CrossPromoManager>("CrossPromoManager");
 }
 
 }  // namespace frontend
