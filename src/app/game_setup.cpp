@@ -7,6 +7,7 @@
 #include "cameras/cameras_kinds.h"
 #include "creatures/creature_kinds.h"
 #include "frontend/frontend_kinds.h"
+#include "frontend/menu_pictures.h"
 #include "frontend/music_loops.h"
 #include "level/level_kinds.h"
 #include "npc/npc_kinds.h"
@@ -77,6 +78,7 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     platform.linkMode = options.audioDevice ? eng::LinkMode::Auto : eng::LinkMode::LogOnly;
     eng::InstallUiServices(*engine, platform);
     for (auto& [name, handler] : eng::UiConsoleCommands(*engine)) engine->AddConsoleCommand(name, handler);
+    frontend::AddMenuPictures(*engine);
     // After the user interface: the ads draw over it.
     adsdk::InstallAdsService(*engine);
     return engine;

@@ -1,5 +1,7 @@
 #include "app/ui_view.h"
 
+#include "platform/services/ui/picture_catalog.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -45,8 +47,53 @@ void DrawRadialFill(ImDrawList& dl, const ScreenRect& r, float fill, ImU32 col) 
     dl.PopClipRect();
 }
 
+Color Tint(Color shape, Color tint) { return {shape.r * tint.r, shape.g * tint.g, shape.b * tint.b, shape.a * tint.a}; }
+
+// A catalog picture: its shapes scaled into the rectangle, tinted by the
+// image's colour, cut to the filled part.
+void DrawPicture(ImDrawList& dl, const UiDrawItem& it, const ScreenRect& part) {
+    const ScreenRect& r = it.rect;
+    auto at = [&](eng::Vec2 p) { return ImVec2{r.x + p.x * r.w, r.y + p.y * r.h}; };
+    dl.PushClipRect(Min(part), Max(part), true);
+    for (const eng::PictureShape& s : it.pictureShapes->shapes) {
+        const ImU32 col = Rgba(Tint(s.color, it.color));
+        switch (s.kind) {
+            case eng::PictureShape::Kind::Rect: dl.AddRectFilled(at(s.a), at(s.b), col); break;
+            case eng::PictureShape::Kind::Ellipse: {
+                const ImVec2 a = at(s.a), b = at(s.b);
+                const ImVec2 c{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+                const float rx = std::fabs(b.x - a.x) * 0.5f, ry = std::fabs(b.y - a.y) * 0.5f;
+                // Angles grow clockwise on a y-down screen, as the convex fill wants.
+                constexpr int kSegments = 32;
+                for (int k = 0; k < kSegments; ++k) {
+                    const float t = 2 * kPi * static_cast<float>(k) / kSegments;
+                    dl.PathLineTo({c.x + std::cos(t) * rx, c.y + std::sin(t) * ry});
+                }
+                dl.PathFillConvex(col);
+                break;
+            }
+            case eng::PictureShape::Kind::Triangle: {
+                const ImVec2 a = at(s.a);
+                ImVec2 b = at(s.b), c = at(s.c);
+                // Clockwise on screen for the anti-aliased fill, whatever order the picture gave.
+                if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
+                dl.AddTriangleFilled(a, b, c, col);
+                break;
+            }
+        }
+    }
+    dl.PopClipRect();
+}
+
 void DrawImage(ImDrawList& dl, const UiDrawItem& it) {
     const ImU32 col = Rgba(it.color);
+    if (it.pictureShapes) {
+        // A radial fill shows the whole picture; the other fills cut it.
+        const bool radial = it.fillMethod == eng::FillMethod::Radial360;
+        const ScreenRect part = radial ? it.rect : eng::FilledPart(it.rect, it.fillMethod, it.fillOrigin, it.fill);
+        if (part.w > 0 && part.h > 0) DrawPicture(dl, it, part);
+        return;
+    }
     if (it.fillMethod == eng::FillMethod::Radial360) {
         DrawRadialFill(dl, it.rect, it.fill, col);
         return;

@@ -5,8 +5,9 @@
 // The look: text in the UI layer's TrueType font with a dark drop shadow so
 // it reads over bright sky; buttons with a raised face that lights up under
 // the pointer, sinks while pressed and greys out when not interactable;
-// sliders as a track, a filled part and a round handle. Pictures have no
-// texture store yet, so an image shows its colour and its fill.
+// sliders as a track, a filled part and a round handle. An image whose
+// picture is in the UI service's catalog draws the picture's shapes tinted by
+// its colour; any other image shows its colour and its fill.
 #pragma once
 
 #include <span>

@@ -226,6 +226,7 @@ void UiService::WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::ve
                 item.kind = UiDrawKind::Rect;
                 item.color = img->color;
                 item.picture = img->picture;
+                item.pictureShapes = pictures_.Find(img->picture);
                 item.fill = Clamp01(img->fillAmount);
                 item.fillMethod = img->fillMethod;
                 item.fillOrigin = img->fillOrigin;

@@ -27,6 +27,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/services/ui/gui.h"
+#include "platform/services/ui/picture_catalog.h"
 #include "platform/services/ui/ui_overlay.h"
 #include "platform/services/ui/ui_types.h"
 
@@ -86,6 +87,9 @@ public:
     void RemoveOverlay(UiOverlay& overlay);
     // An overlay covers the screen: nothing beneath it should take a touch.
     bool screenCovered() const;
+    // Pictures that Image widgets name; see picture_catalog.h.
+    PictureCatalog& pictures() { return pictures_; }
+    const PictureCatalog& pictures() const { return pictures_; }
     // Draw list of the last UI step.
     const std::vector<UiDrawItem>& drawList() const { return drawList_; }
 
@@ -101,6 +105,7 @@ private:
     Engine& engine_;
     int screenW_ = 1280, screenH_ = 720;
     Gui gui_;
+    PictureCatalog pictures_;
     std::vector<UiDrawItem> drawList_;
     std::vector<UiDrawItem> guiItems_;
     // Per-frame scratch lists, kept so a steady frame allocates nothing.

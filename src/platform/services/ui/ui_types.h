@@ -47,12 +47,17 @@ enum class UiButtonState : uint8_t { Normal, Disabled };
 
 // One thing to draw, in back-to-front order. Only the members that belong to
 // `kind` are meaningful.
+struct Picture;
+
 struct UiDrawItem {
     UiDrawKind kind = UiDrawKind::Rect;
     ScreenRect rect;
     Color color;
     // Rect
     std::string picture;
+    // The picture's shapes when the catalog holds `picture`; null draws a
+    // plain rectangle. Valid while the UI service lives.
+    const Picture* pictureShapes = nullptr;
     float fill = 1;  // 0..1
     FillMethod fillMethod = FillMethod::None;
     int fillOrigin = 0;  // 0: fill grows from the left (top); 1: from the right (bottom)
