@@ -1,5 +1,7 @@
 #include "frontend/menu_pictures.h"
 
+#include <cmath>
+
 #include "platform/services/ui/picture_catalog.h"
 #include "platform/services/ui/ui_service.h"
 
@@ -101,6 +103,40 @@ Picture Glow() {
     return p;
 }
 
+// A thick straight stroke from `a` to `b`, as two triangles.
+void Stroke(Picture& p, Vec2 a, Vec2 b, float width, Color color) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const Vec2 n{-dy / len * width * 0.5f, dx / len * width * 0.5f};
+    const Vec2 a0{a.x + n.x, a.y + n.y}, a1{a.x - n.x, a.y - n.y}, b0{b.x + n.x, b.y + n.y}, b1{b.x - n.x, b.y - n.y};
+    p.Triangle(a0, b0, b1, color).Triangle(a0, b1, a1, color);
+}
+
+constexpr Color kIcon{0.96f, 0.96f, 0.92f, 1}, kOffMark{0.9f, 0.2f, 0.2f, 1};
+
+// A loudspeaker with sound bars, or crossed out.
+Picture Speaker(bool on) {
+    Picture p;
+    p.Rect({0.14f, 0.38f}, {0.32f, 0.62f}, kIcon).Triangle({0.2f, 0.5f}, {0.55f, 0.14f}, {0.55f, 0.86f}, kIcon);
+    if (on) {
+        p.Rect({0.64f, 0.4f}, {0.7f, 0.6f}, kIcon).Rect({0.76f, 0.3f}, {0.82f, 0.7f}, kIcon);
+    } else {
+        Stroke(p, {0.64f, 0.34f}, {0.9f, 0.66f}, 0.08f, kOffMark);
+        Stroke(p, {0.64f, 0.66f}, {0.9f, 0.34f}, 0.08f, kOffMark);
+    }
+    return p;
+}
+
+// Two beamed notes, or the same struck through.
+Picture Notes(bool on) {
+    Picture p;
+    p.Ellipse({0.16f, 0.64f}, {0.4f, 0.84f}, kIcon).Ellipse({0.56f, 0.56f}, {0.8f, 0.76f}, kIcon);
+    p.Rect({0.34f, 0.2f}, {0.4f, 0.74f}, kIcon).Rect({0.74f, 0.12f}, {0.8f, 0.66f}, kIcon);
+    Stroke(p, {0.37f, 0.22f}, {0.77f, 0.14f}, 0.1f, kIcon);
+    if (!on) Stroke(p, {0.12f, 0.88f}, {0.88f, 0.12f}, 0.09f, kOffMark);
+    return p;
+}
+
 }  // namespace
 
 void AddMenuPictures(eng::Engine& engine) {
@@ -113,6 +149,10 @@ void AddMenuPictures(eng::Engine& engine) {
     pictures.Add(kRewardReadyPicture, Gift(true));
     pictures.Add(kRewardWaitingPicture, Gift(false));
     pictures.Add(kRewardGlowPicture, Glow());
+    pictures.Add(kSoundOnPicture, Speaker(true));
+    pictures.Add(kSoundOffPicture, Speaker(false));
+    pictures.Add(kMusicOnPicture, Notes(true));
+    pictures.Add(kMusicOffPicture, Notes(false));
 }
 
 }  // namespace frontend

@@ -1,0 +1,73 @@
+// The shared level templates on the real "Tropical" level: music and the
+// sound/music switches on the pause panel, and the promotion block over the
+// pause panel.
+#include "reward_fixture.h"
+
+#include "app/game_setup.h"
+#include "platform/services/audio/audio_listener_component.h"
+#include "platform/services/audio/audio_source_component.h"
+#include "platform/services/ui/platform_service.h"
+
+using namespace rewardtest;
+
+namespace {
+
+class LevelSwitchesTest : public RewardTest {
+protected:
+    void SetUp() override { Boot(app::DefaultAssetsRoot()); }
+    bool AnyListenerEnabled() {
+        for (auto* l : engine->FindAll<eng::AudioListenerComponent>())
+            if (l->enabled()) return true;
+        return false;
+    }
+};
+
+TEST_F(LevelSwitchesTest, PausePanelCarriesTheSwitchesAndTheNextPromotedGame) {
+    Run("load Tropical");
+    Frames(1);
+    auto* music = Component<eng::AudioSource>("GameManager/Music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->clip.name, "level_music");
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_TRUE(AnyListenerEnabled());
+
+    Run("call GameManager:GameMaster.PausedHere");
+    Frames(1);
+    EXPECT_TRUE(Active("Canvas/CrossPromo"));
+    EXPECT_TRUE(Active("Canvas/CrossPromo/RaptorRun"));
+    EXPECT_FALSE(Active("Canvas/CrossPromo/JeepSafari"));
+    EXPECT_FALSE(Active("Canvas/CrossPromo/FossilDig"));
+    EXPECT_EQ(Value("Canvas/CrossPromo/RaptorRun/RaptorRunPicture:Image.picture"), "promo_raptor_run");
+
+    Run("click Canvas/CrossPromo/RaptorRun/RaptorRunDownload");
+    EXPECT_EQ(Pref("CrossEnable"), 1);
+    EXPECT_TRUE(Active("Canvas/CrossPromo/JeepSafari"));
+    EXPECT_FALSE(Active("Canvas/CrossPromo/RaptorRun"));
+    const auto& links = engine->service<eng::PlatformService>()->openedLinks();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], "https://play.google.com/store/apps/details?id=com.primevalhunt.raptorrun");
+
+    EXPECT_TRUE(Active("Canvas/PausePanel/SoundButton/SoundOnIcon"));
+    Run("click Canvas/PausePanel/SoundButton");
+    Run("click Canvas/PausePanel/MusicButton");
+    EXPECT_EQ(Pref("SoundOn"), "False");
+    EXPECT_EQ(Pref("MusicOn"), "False");
+    EXPECT_TRUE(Active("Canvas/PausePanel/SoundButton/SoundOffIcon"));
+    EXPECT_TRUE(Active("Canvas/PausePanel/MusicButton/MusicOffIcon"));
+    Frames(1);
+    EXPECT_FALSE(AnyListenerEnabled());
+    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/Music")->IsPlaying());
+
+    // The restart turns every listener on and reloads; the switches hold, and
+    // the reloaded level's promotion block shows the game after the one followed.
+    Run("call GameManager:GameMaster.Restart");
+    Frames(2);
+    EXPECT_FALSE(AnyListenerEnabled());
+    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/Music")->IsPlaying());
+    Run("call GameManager:GameMaster.PausedHere");
+    Frames(1);
+    EXPECT_TRUE(Active("Canvas/CrossPromo/JeepSafari"));
+    EXPECT_FALSE(Active("Canvas/CrossPromo/RaptorRun"));
+}
+
+}  // namespace
