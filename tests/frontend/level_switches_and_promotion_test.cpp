@@ -1,6 +1,6 @@
-// The shared level templates on the real "Tropical" level: music and the
-// sound/music switches on the pause panel, and the promotion block over the
-// pause panel.
+// The real scenes: the menu's own music and switches, and the shared level
+// templates on "Tropical" (music, the switches on the pause panel, the
+// promotion block over it).
 #include "reward_fixture.h"
 
 #include "app/game_setup.h"
@@ -25,7 +25,7 @@ protected:
 TEST_F(LevelSwitchesTest, PausePanelCarriesTheSwitchesAndTheNextPromotedGame) {
     Run("load Tropical");
     Frames(1);
-    auto* music = Component<eng::AudioSource>("GameManager/Music");
+    auto* music = Component<eng::AudioSource>("GameManager/LevelMusic");
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->clip.name, "level_music");
     EXPECT_TRUE(music->IsPlaying());
@@ -56,18 +56,37 @@ TEST_F(LevelSwitchesTest, PausePanelCarriesTheSwitchesAndTheNextPromotedGame) {
     EXPECT_TRUE(Active("Canvas/PausePanel/MusicButton/MusicOffIcon"));
     Frames(1);
     EXPECT_FALSE(AnyListenerEnabled());
-    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/Music")->IsPlaying());
+    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/LevelMusic")->IsPlaying());
 
     // The restart turns every listener on and reloads; the switches hold, and
     // the reloaded level's promotion block shows the game after the one followed.
     Run("call GameManager:GameMaster.Restart");
     Frames(2);
     EXPECT_FALSE(AnyListenerEnabled());
-    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/Music")->IsPlaying());
+    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/LevelMusic")->IsPlaying());
     Run("call GameManager:GameMaster.PausedHere");
     Frames(1);
     EXPECT_TRUE(Active("Canvas/CrossPromo/JeepSafari"));
     EXPECT_FALSE(Active("Canvas/CrossPromo/RaptorRun"));
+}
+
+TEST_F(LevelSwitchesTest, TheMenuPlaysItsOwnMusicAndItsSwitchesHoldInTheLevels) {
+    Run("load Inventory");
+    Frames(1);
+    auto* menuMusic = Component<eng::AudioSource>("MenuExtras/MenuMusic");
+    ASSERT_NE(menuMusic, nullptr);
+    EXPECT_EQ(menuMusic->clip.name, "menu_music");
+    EXPECT_TRUE(menuMusic->IsPlaying());
+    Run("click Canvas/Menu/MenuCorner/MusicButton");
+    EXPECT_TRUE(Active("Canvas/Menu/MenuCorner/MusicButton/MusicOffIcon"));
+    Frames(1);
+    EXPECT_FALSE(Component<eng::AudioSource>("MenuExtras/MenuMusic")->IsPlaying());
+
+    Run("load Tropical");
+    Frames(1);
+    EXPECT_FALSE(Component<eng::AudioSource>("GameManager/LevelMusic")->IsPlaying());
+    EXPECT_TRUE(Active("Canvas/PausePanel/MusicButton/MusicOffIcon"));
+    EXPECT_TRUE(AnyListenerEnabled());  // sound stays on
 }
 
 }  // namespace

@@ -127,11 +127,12 @@ TEST_F(MenuTest, NoReturnsToTheMenuAndUnmutesOnlyWhenBothSwitchesAreExactlyTrue)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sound ? c.sound : "-") + "/" + (c.music ? c.music : "-"));
         Boot();
-        Run("pref delete SoundOn");  // the previous case's file is still there
+        OpenMenu();
+        // Set after the menu's MusicManager has settled both switches at start.
+        Run("pref delete SoundOn");
         Run("pref delete MusicOn");
         if (c.sound) Run(std::string("pref set SoundOn \"") + c.sound + "\"");
         if (c.music) Run(std::string("pref set MusicOn \"") + c.music + "\"");
-        OpenMenu();
         std::string err;
         ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
             {"name": "Music", "components": [{"kind": "AudioSource", "fields": {"mute": true}}]},
@@ -201,6 +202,8 @@ TEST_F(MenuTest, LinksOpenThroughThePlatformAndAnEmptyMoreGamesLinkOpensNothing)
 
 TEST_F(MenuTest, PointerClicksReachTheMenuAndArmouryButtons) {
     OpenMenu();
+    // A fresh install opens the daily-reward panel over the menu; close it.
+    Run("click Canvas/RewardPanel/RewardBox/RewardClose");
     auto clickAt = [&](int x, int y) {
         Run("input pointer " + std::to_string(x) + " " + std::to_string(y));
         Run("input button 0 down");
