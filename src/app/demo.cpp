@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/packages/shooter/mouse_look.h"
+#include "platform/packages/shooter/weapon.h"
 #include "platform/services/ui/button.h"
 
 namespace app {
@@ -154,6 +155,35 @@ void Autopilot::Drive() {
     }
 }
 
+namespace {
+
+// The rig's hit counts, kept over level reloads (each brings a new rig).
+struct HitTally {
+    uint64_t rig = 0;
+    int banked = 0, bankedHead = 0;
+    int current = 0, currentHead = 0;
+    std::vector<shooter::Weapon*> weapons;
+    void Count(eng::Engine& engine) {
+        eng::GameObject* player = engine.FindWithTag("Player");
+        if (!player) return;
+        if (player->serial() != rig) {
+            banked += current;
+            bankedHead += currentHead;
+            rig = player->serial();
+        }
+        // Every gun of the rig, in hand or not.
+        weapons.clear();
+        player->GetComponentsInChildren(weapons, true);
+        current = currentHead = 0;
+        for (const shooter::Weapon* w : weapons) {
+            current += w->hitsLanded;
+            currentHead += w->headHits;
+        }
+    }
+};
+
+}  // namespace
+
 DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     DemoResult r;
     std::string prefsPath = o.prefsPath;
@@ -181,6 +211,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     std::vector<creatures::DinoAi*> dinos;
     std::vector<creatures::EnemyAi*> enemies;
     std::vector<creatures::DeerAi*> deer;
+    HitTally hits;
     for (long long f = 0; f < totalFrames; ++f) {
         pilot.Drive();
         engine->Step(o.dt);
@@ -194,6 +225,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
         engine->FindAll(deer);
         for (creatures::DeerAi* d : deer)
             if (d->BulletHit >= creatures::DeerAi::kDeadFrom) deadDeer.insert(d->gameObject().serial());
+        hits.Count(*engine);
 
         auto now = std::chrono::steady_clock::now();
         if (!o.quiet && now - lastPrint >= std::chrono::seconds(1)) {
@@ -208,6 +240,8 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
             out << line << "\n" << std::flush;
         }
     }
+    r.hits = hits.banked + hits.current;
+    r.headHits = hits.bankedHead + hits.currentHead;
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     r.gameSeconds = engine->time().unscaledTime;
     r.dinosaurKills = static_cast<int>(deadDinosaurs.size());
@@ -223,10 +257,10 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     if (!o.quiet) {
         char line[300];
         std::snprintf(line, sizeof line,
-                      "demo: %d wave(s) completed, %d kill(s), %d coin(s), %d shot(s), %d revive(s); "
-                      "%.0f s of play in %.2f s (%.0fx real time)",
-                      r.wavesCompleted, r.kills, r.coins, r.shots, r.revives, r.gameSeconds, r.wallSeconds,
-                      r.speedFactor());
+                      "demo: %d wave(s) completed, %d kill(s), %d coin(s), %d shot(s), %d hit(s), "
+                      "%.0f%% head hits, %d revive(s); %.0f s of play in %.2f s (%.0fx real time)",
+                      r.wavesCompleted, r.kills, r.coins, r.shots, r.hits, 100.0 * r.headHitShare(), r.revives,
+                      r.gameSeconds, r.wallSeconds, r.speedFactor());
         out << line << "\n" << std::flush;
     }
     engine.reset();

@@ -37,10 +37,13 @@ struct DemoResult {
     int deerKills = 0;  // not aimed at; a stray shot may still bring one down
     int32_t coins = 0;
     int shots = 0;
+    int hits = 0;      // shots that reached a creature or other target
+    int headHits = 0;  // of those, shots that struck a head
     int revives = 0;
     long long frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
+    double headHitShare() const { return hits > 0 ? static_cast<double>(headHits) / hits : 0; }
     double speedFactor() const { return wallSeconds > 0 ? gameSeconds / wallSeconds : 0; }
 };
 

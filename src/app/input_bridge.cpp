@@ -83,6 +83,14 @@ void InputBridge::Handle(const eng::WindowEvent& e, bool uiWantsMouse, bool uiWa
             if (b < 0) return;
             const bool down = e.type == T::MouseButtonDown;
             if (down && uiWantsMouse && !captured_) return;
+            if (down && !captured_ && captureOnClick_) {
+                swallowedButton_ = b;
+                return;
+            }
+            if (!down && b == swallowedButton_) {
+                swallowedButton_ = -1;
+                return;
+            }
             if (!captured_) input_.SetPointer({e.x, e.y});
             input_.SetButton(kLayer, b, down);
             return;

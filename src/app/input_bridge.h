@@ -43,6 +43,10 @@ public:
     // Captured: relative mouse look; the pointer reads as the screen centre.
     void SetPointerCaptured(bool captured);
     bool pointerCaptured() const { return captured_; }
+    // Set while a click would take the mouse for looking (playing, pointer
+    // free, nothing else wants it): that click and its release reach nothing,
+    // so taking the mouse back never fires a shot.
+    void SetCaptureOnClick(bool on) { captureOnClick_ = on; }
     // Suspended: pointer motion moves the pointer only, so reaching for a
     // panel button with a freed pointer does not swing the view.
     void SetLookSuspended(bool suspended) { lookSuspended_ = suspended; }
@@ -62,6 +66,8 @@ private:
     TouchHandler touch_;
     bool captured_ = false;
     bool lookSuspended_ = false;
+    bool captureOnClick_ = false;
+    int swallowedButton_ = -1;  // the button whose press took the mouse, until released
     int width_ = 1280, height_ = 720;
     bool up_ = false, down_ = false, left_ = false, right_ = false;
     bool upAlt_ = false, downAlt_ = false, leftAlt_ = false, rightAlt_ = false;

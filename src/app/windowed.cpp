@@ -338,6 +338,9 @@ private:
             frameStart_ = Clock::now();
             const bool uiMouse = renderer_->UiWantsMouse();
             const bool uiKeys = renderer_->UiWantsKeyboard() || overlay_->isOpen();
+            bridge_->SetCaptureOnClick(focused && engine_->timeScale() > 0 && !engine_->isLoadingScene() &&
+                                       !bridge_->pointerCaptured() && !uiMouse && !overlay_->isOpen() &&
+                                       !PanelWantsPointer());
             for (const eng::WindowEvent& e : window_->PollEvents()) {
                 switch (e.type) {
                     case eng::WindowEventType::Quit: running = false; break;

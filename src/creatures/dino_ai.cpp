@@ -32,6 +32,7 @@ void DinoAi::Describe(eng::TypeBuilder<DinoAi>& t) {
     t.field("fireDelay", &DinoAi::fireDelay);
     t.shared("health", &DinoAi::health);
     t.state("togle", &DinoAi::togle);
+    t.state("attackBeats", &DinoAi::attackBeats_);
     t.op("ApplyDamage", &DinoAi::ApplyDamage);
 }
 
@@ -141,6 +142,7 @@ void DinoAi::Attack(eng::Vec3 playerPos) {
         if (level::bloodFind* blood = painEffect.get())
             if (eng::ClipAnimation* effect = blood->gameObject().GetComponent<eng::ClipAnimation>()) effect->Play();
         fireCounter = 0;
+        ++attackBeats_;
     }
 }
 

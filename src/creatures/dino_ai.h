@@ -13,11 +13,12 @@
 #include "platform/engine/component.h"
 #include "platform/engine/type_registry.h"
 #include "platform/services/nav/nav_agent.h"
+#include "platform/packages/shooter/creature_attacker.h"
 #include "platform/packages/shooter/weapon_hit.h"
 
 namespace creatures {
 
-class DinoAi : public eng::Component, public shooter::WeaponHitReceiver {
+class DinoAi : public eng::Component, public shooter::WeaponHitReceiver, public shooter::CreatureAttacker {
 public:
     eng::Ref<eng::AnimatorComponent> anim;
     eng::AudioClipRef Attacksound;
@@ -52,6 +53,9 @@ public:
     void Update() override;
     void ApplyDamage();
     void OnWeaponHit(const shooter::WeaponHit&) override { ApplyDamage(); }
+    // The package's attack damage lands on the beat the sound and blood play.
+    int32_t attackBeats() const override { return attackBeats_; }
+    bool isDown() const override { return BulletHit >= 4; }
 
 private:
     void Roam(eng::Vec3 self);
@@ -66,6 +70,7 @@ private:
     float distance = 0;
     float fireCounter = 0;
     bool togle = false;
+    int32_t attackBeats_ = 0;
 };
 
 }  // namespace creatures

@@ -40,6 +40,7 @@ void EnemyAi::Describe(eng::TypeBuilder<EnemyAi>& t) {
     t.field("BloodSpawn", &EnemyAi::BloodSpawn);
     t.field("Blood", &EnemyAi::Blood);
     t.state("fireCounter", &EnemyAi::fireCounter);
+    t.state("attackBeats", &EnemyAi::attackBeats_);
     t.field("fireDelay", &EnemyAi::fireDelay);
     t.field("health", &EnemyAi::health);
     t.state("togle", &EnemyAi::togle);
@@ -173,6 +174,7 @@ void EnemyAi::Attack(eng::Vec3 playerPos) {
     if (level::bloodFind* blood = Blood.get())
         if (eng::ClipAnimation* effect = blood->gameObject().GetComponent<eng::ClipAnimation>()) effect->Play();
     fireCounter = 0;
+    ++attackBeats_;
 }
 
 void EnemyAi::Die() {

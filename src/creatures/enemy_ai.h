@@ -19,6 +19,7 @@
 #include "level/health_find.h"
 #include "platform/engine/component.h"
 #include "platform/engine/type_registry.h"
+#include "platform/packages/shooter/creature_attacker.h"
 #include "platform/packages/shooter/weapon_hit.h"
 #include "platform/services/audio/audio_clip_ref.h"
 #include "platform/services/nav/nav_agent.h"
@@ -29,7 +30,7 @@ class ClipAnimation;
 
 namespace creatures {
 
-class EnemyAi : public eng::Component, public shooter::WeaponHitReceiver {
+class EnemyAi : public eng::Component, public shooter::WeaponHitReceiver, public shooter::CreatureAttacker {
 public:
     eng::AudioClipRef Attacksound;
     eng::AudioClipRef dieSound;  // not played
@@ -67,6 +68,9 @@ public:
     void Update() override;
     void ApplyDamage();
     void OnWeaponHit(const shooter::WeaponHit&) override { ApplyDamage(); }
+    // The package's attack damage lands on the beat the attack sound plays.
+    int32_t attackBeats() const override { return attackBeats_; }
+    bool isDown() const override { return BulletHit >= kDeadFrom; }
 
 private:
     void Patrol(eng::Vec3 self);
@@ -82,6 +86,7 @@ private:
     float distance = 0;
     float fireCounter = 0;
     bool togle = false;
+    int32_t attackBeats_ = 0;
 };
 
 }  // namespace creatures

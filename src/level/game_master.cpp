@@ -164,7 +164,9 @@ void GameMaster::Restart() {
     engine().FindAll(listeners);
     for (eng::AudioListenerComponent* l : listeners) l->SetEnabled(true);
     Show(LoadingSplash, true);
-    engine().LoadSceneAsync(engine().activeSceneName());
+    // A load the engine refuses (a scene missing from the build) would leave
+    // the overlay up for good over a level that plays on.
+    if (!engine().LoadSceneAsync(engine().activeSceneName())) Show(LoadingSplash, false);
     engine().SetTimeScale(1);
     HideNativeAd();
 }
@@ -182,7 +184,7 @@ void GameMaster::OnGun() {
     engine().SetTimeScale(1);
     Show(LoadingSplash, true);
     PanelName = kGamePlayPanel;
-    engine().LoadSceneAsync("Inventory");
+    if (!engine().LoadSceneAsync("Inventory")) Show(LoadingSplash, false);
     HideNativeAd();
 }
 

@@ -15,6 +15,8 @@ TEST(Demo, AutopilotCompletesAWaveAndIsPaidForTheKills) {
     EXPECT_GE(r.kills, 3);
     EXPECT_EQ(r.coins, 20 * r.kills + 500 * r.deerKills);  // every dinosaur pays 20 coins, once; a deer the level's 500
     EXPECT_GT(r.shots, 0);
+    EXPECT_GE(r.hits, 3 * r.kills);  // three hits bring a dinosaur down
+    EXPECT_LE(r.headHits, r.hits);
     EXPECT_EQ(r.frames, 3600);
 }
 
@@ -41,4 +43,5 @@ TEST(Demo, PrintsProgressAndASummary) {
     EXPECT_NE(text.find("wave 1 | creatures left"), std::string::npos) << text;
     EXPECT_NE(text.find("demo: "), std::string::npos) << text;
     EXPECT_NE(text.find("x real time"), std::string::npos) << text;
+    EXPECT_NE(text.find("% head hits"), std::string::npos) << text;
 }

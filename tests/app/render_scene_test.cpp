@@ -567,6 +567,31 @@ TEST_F(InputBridgeTest, CapturedPointerReadsAsScreenCentreAndStillTurns) {
     EXPECT_EQ(input.pointerPosition(), (eng::Vec2{120, 80}));
 }
 
+TEST_F(InputBridgeTest, TheClickThatTakesTheMouseBackReachesNothing) {
+    eng::WindowEvent down;
+    down.type = eng::WindowEventType::MouseButtonDown;
+    down.button = 1;
+    down.x = 40, down.y = 30;
+    eng::WindowEvent up = down;
+    up.type = eng::WindowEventType::MouseButtonUp;
+    bridge.SetCaptureOnClick(true);
+    bridge.Handle(down, false, false);
+    Frame();
+    EXPECT_FALSE(input.GetButton(0)) << "no shot from the capturing click";
+    EXPECT_TRUE(input.clicksThisFrame().empty());
+    bridge.SetCaptureOnClick(false);
+    bridge.SetPointerCaptured(true);
+    bridge.Handle(up, false, false);
+    Frame();
+    // Captured: the next click fires.
+    bridge.Handle(down, false, false);
+    Frame();
+    EXPECT_TRUE(input.GetButton(0));
+    bridge.Handle(up, false, false);
+    Frame();
+    EXPECT_FALSE(input.GetButton(0));
+}
+
 TEST_F(InputBridgeTest, UiOwnershipAndFocusLoss) {
     // While the console has the keyboard, presses stay out of the game but a
     // release still arrives, so nothing sticks down.

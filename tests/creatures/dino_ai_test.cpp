@@ -118,6 +118,30 @@ TEST_F(DinoTest, AttacksComeEvery211SecondsAndAreSilentUnlessSoundIsOn) {
     EXPECT_NEAR(rot[1].get<double>(), 90.0, 0.5);
 }
 
+TEST_F(DinoTest, AttacksHurtThePlayerOncePerBeatAndNeverOnceTheDinosaurIsDown) {
+    PlayerAt(5);
+    auto hitPoints = [&] { return Value("Player:FpsPlayer.hitPoints").get<float>(); };
+    const float full = hitPoints();
+    // In the attack pose from the first frame, but the first attack lands
+    // only when its sound and blood play, after 2.11 s.
+    Run("seconds 2.0");
+    EXPECT_EQ(AnimState(), 3);
+    EXPECT_FLOAT_EQ(hitPoints(), full);
+    Run("seconds 0.2");
+    EXPECT_FLOAT_EQ(hitPoints(), full - 13);
+    Run("seconds 1.5");
+    EXPECT_FLOAT_EQ(hitPoints(), full - 13) << "one damage per attack, not per frame";
+    Run("seconds 0.8");
+    EXPECT_FLOAT_EQ(hitPoints(), full - 26);
+    EXPECT_EQ(Value(dino + ":CreatureAttackDamage.beatsLanded"), 2);
+    // Dead: "AnimState" still reads the attack value until removal, and the
+    // player loses nothing more.
+    Hit(3);
+    Run("seconds 4.2");
+    EXPECT_EQ(AnimState(), 3);
+    EXPECT_FLOAT_EQ(hitPoints(), full - 26);
+}
+
 TEST_F(DinoTest, ThirdHitKillsPaysOnceAndRemovesAfter44Seconds) {
     PlayerAt(100);
     Hit(2);

@@ -182,9 +182,10 @@ TEST_F(GameMasterTest, NextReloadsTheLevelAndOnGunLeavesItWhenTheMenuIsMissing) 
     EXPECT_EQ(Run("scene")["scene"], "LevelFixture");
     EXPECT_EQ(Panel(), "GamePlayPanel");
     Run("call GameManager:GameMaster.OnGun");
-    EXPECT_TRUE(Active("Canvas/LoadingSplash"));
     Frames(2);
     EXPECT_EQ(Run("scene")["scene"], "LevelFixture");  // "Inventory" is not in this build
+    // The level plays on, so the overlay must not hide it.
+    EXPECT_FALSE(Active("Canvas/LoadingSplash"));
     bool logged = false;
     for (const auto& l : Json(Run("log")["lines"]))
         logged |= l["text"].get<std::string>().find("'Inventory'") != std::string::npos;

@@ -2,21 +2,24 @@
 
 #include "platform/services/anim/animator_component.h"
 #include "platform/services/anim/clip_animation.h"
+#include "platform/packages/shooter/creature_attacker.h"
 #include "platform/packages/shooter/fps_player.h"
 
 namespace shooter {
 
 void CreatureAttackDamage::Describe(eng::TypeBuilder<CreatureAttackDamage>& t) {
-    t.field("damagePerSecond", &CreatureAttackDamage::damagePerSecond);
+    t.field("damagePerBeat", &CreatureAttackDamage::damagePerBeat);
     t.field("range", &CreatureAttackDamage::range);
     t.field("attackAnimState", &CreatureAttackDamage::attackAnimState);
     t.field("animStateParameter", &CreatureAttackDamage::animStateParameter);
     t.field("attackClip", &CreatureAttackDamage::attackClip);
+    t.field("beatInterval", &CreatureAttackDamage::beatInterval);
     t.state("attacking", &CreatureAttackDamage::attacking);
+    t.state("beatsLanded", &CreatureAttackDamage::beatsLanded);
     t.state("damageDealt", &CreatureAttackDamage::damageDealt);
 }
 
-bool CreatureAttackDamage::IsAttacking() const {
+bool CreatureAttackDamage::InAttackState() const {
     const eng::AnimatorComponent* anim = GetComponent<eng::AnimatorComponent>();
     if (!anim) anim = gameObject().GetComponentInChildren<eng::AnimatorComponent>();
     if (anim && anim->hasController()) return anim->GetInteger(animStateParameter) == attackAnimState;
@@ -26,19 +29,42 @@ bool CreatureAttackDamage::IsAttacking() const {
     return clips && clips->IsPlaying(attackClip);
 }
 
+bool CreatureAttackDamage::OwnBeat(float dt) {
+    if (!InAttackState()) {
+        sinceBeat_ = -1;
+        return false;
+    }
+    if (sinceBeat_ < 0 || sinceBeat_ + dt >= beatInterval) {
+        sinceBeat_ = 0;
+        return true;
+    }
+    sinceBeat_ += dt;
+    return false;
+}
+
 void CreatureAttackDamage::Update() {
     attacking = false;
     const float dt = static_cast<float>(engine().time().deltaTime);
     if (dt <= 0) return;
-    if (!IsAttacking()) return;
+    bool beat = false;
+    if (const CreatureAttacker* attacker = GetComponent<CreatureAttacker>()) {
+        const int32_t beats = attacker->attackBeats();
+        beat = seenBeats_ >= 0 && beats != seenBeats_;
+        seenBeats_ = beats;
+        if (attacker->isDown()) return;
+    } else {
+        beat = OwnBeat(dt);
+    }
+    if (!InAttackState() && !beat) return;
     eng::GameObject* target = engine().FindWithTag("Player");
     FpsPlayer* player = target ? target->GetComponent<FpsPlayer>() : nullptr;
     if (!player || player->dead) return;
     if (eng::Distance(target->transform().position(), transform().position()) > range) return;
     attacking = true;
-    const float amount = damagePerSecond * dt;
-    player->ApplyDamage(amount);
-    damageDealt += amount;
+    if (!beat) return;
+    player->ApplyDamageFrom(damagePerBeat, transform().position());
+    ++beatsLanded;
+    damageDealt += damagePerBeat;
 }
 
 }  // namespace shooter

@@ -1,11 +1,18 @@
 // CreatureAttackDamage: makes a creature's attack hurt the player. Creature
 // behaviours deliberately leave the player's hit points alone; this
-// component, in the creature's template, takes `damagePerSecond` from the
-// player (FpsPlayer.ApplyDamage, spread over the frames) on every frame in
-// which the creature attacks and the object tagged "Player" is within
-// `range`. A creature attacks while its Animator integer "AnimState" equals
-// `attackAnimState`; one animated by a clip player instead (no Animator)
-// attacks while its ClipAnimation plays `attackClip`.
+// component, in the creature's template, takes `damagePerBeat` from the
+// player (FpsPlayer.ApplyDamageFrom) once per attack, when the object tagged
+// "Player" is within `range`.
+//
+// The beat: a creature behaviour that implements shooter::CreatureAttacker
+// says when its attack lands and when it is down (a dead creature hurts
+// nobody, even while its "AnimState" still reads the attack value). Without
+// one, the component keeps its own beat: the first frame the creature is in
+// its attack, then every `beatInterval` seconds while it stays there.
+//
+// In its attack: its Animator integer "AnimState" equals `attackAnimState`;
+// one animated by a clip player instead (no Animator) while its ClipAnimation
+// plays `attackClip`.
 #pragma once
 
 #include <cstdint>
@@ -15,22 +22,30 @@
 
 namespace shooter {
 
+class CreatureAttacker;
+
 class CreatureAttackDamage : public eng::Component {
 public:
-    float damagePerSecond = 6;   // hit points per second of attack
+    float damagePerBeat = 12;    // hit points per attack
     float range = 3;             // units, creature position to player position
     int32_t attackAnimState = 3; // the value of the animation parameter while attacking
     std::string animStateParameter = "AnimState";
     std::string attackClip;      // the attack clip of a creature on the clip player; empty: none
+    float beatInterval = 2.11f;  // seconds between attacks for a creature that reports none
 
-    bool attacking = false;      // hurting the player this frame
+    bool attacking = false;      // in its attack, the player in range, this frame
+    int32_t beatsLanded = 0;     // attacks that hurt the player
     float damageDealt = 0;       // total hit points taken from the player
 
     static void Describe(eng::TypeBuilder<CreatureAttackDamage>& t);
     void Update() override;
 
 private:
-    bool IsAttacking() const;
+    bool InAttackState() const;
+    bool OwnBeat(float dt);
+
+    int32_t seenBeats_ = -1;     // the attacker's count last frame; -1 before the first
+    float sinceBeat_ = -1;       // seconds since the own beat; -1 out of the attack
 };
 
 }  // namespace shooter

@@ -18,6 +18,8 @@ void FpsPlayer::Describe(eng::TypeBuilder<FpsPlayer>& t) {
     t.state("zoomed", &FpsPlayer::zoomed);
     t.state("dead", &FpsPlayer::dead);
     t.state("lastDamageTime", &FpsPlayer::lastDamageTime);
+    t.state("lastDamageFrom", &FpsPlayer::lastDamageFrom);
+    t.state("lastDamageHasSource", &FpsPlayer::lastDamageHasSource);
     t.state("damageTaken", &FpsPlayer::damageTaken);
     t.state("useCount", &FpsPlayer::useCount);
     t.op("ApplyDamage", &FpsPlayer::ApplyDamage);
@@ -64,7 +66,15 @@ void FpsPlayer::ApplyDamage(float amount) {
     hitPoints -= amount;
     damageTaken += amount;
     lastDamageTime = static_cast<float>(engine().time().time);
+    lastDamageHasSource = false;
     if (hitPoints <= 0) dead = true;
+}
+
+void FpsPlayer::ApplyDamageFrom(float amount, eng::Vec3 from) {
+    if (!(amount > 0) || dead) return;
+    ApplyDamage(amount);
+    lastDamageFrom = from;
+    lastDamageHasSource = true;
 }
 
 void FpsPlayer::HealPlayer(float amount) {

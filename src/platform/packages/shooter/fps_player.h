@@ -31,6 +31,8 @@ public:
     bool dead = false;            // hit points reached 0
     float lastDamageTime = -1;    // game time of the last damage taken, -1 never
     float damageTaken = 0;        // total since the rig was created
+    eng::Vec3 lastDamageFrom;     // where the last damage with a source came from (world)
+    bool lastDamageHasSource = false;
     int32_t useCount = 0;         // use actions that found an NPC to command
 
     static void Describe(eng::TypeBuilder<FpsPlayer>& t);
@@ -39,6 +41,8 @@ public:
 
     // Takes `amount` hit points (ignored when not above 0 or already dead).
     void ApplyDamage(float amount);
+    // The same, from a source at `from` (the HUD points the hurt marker at it).
+    void ApplyDamageFrom(float amount, eng::Vec3 from);
     // Gives back `amount` hit points, up to maxHitPoints.
     void HealPlayer(float amount);
     // The use action; true when an NPC was commanded.

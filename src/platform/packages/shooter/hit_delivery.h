@@ -3,6 +3,8 @@
 // them once per target: every enabled WeaponHitReceiver on the hit object
 // (or, when that object has none, on its rigid body's object) gets one
 // OnWeaponHit, and a CharacterDamage there loses the summed damage once.
+// A ray that strikes a head (the hit volume named "head") counts
+// `headDamageFactor` times its damage.
 #pragma once
 
 #include <vector>
@@ -20,13 +22,16 @@ class CharacterDamage;
 
 class HitBatch {
 public:
-    explicit HitBatch(eng::GameObject* shooter) : shooter_(shooter) {}
+    explicit HitBatch(eng::GameObject* shooter, float headDamageFactor = 1)
+        : shooter_(shooter), headDamageFactor_(headDamageFactor) {}
     // A ray hit: the receivers of the hit object, else of its rigid body's object.
     void Add(const eng::RaycastHit& hit, float damage);
     // A hit on an object directly (blasts).
     void AddObject(eng::GameObject& obj, eng::Vec3 point, eng::Vec3 normal, float damage);
     // Calls every target once; returns the number of targets reached.
     int Deliver();
+    // Of the last Deliver: a target was struck in the head.
+    bool deliveredHeadHit() const { return deliveredHeadHit_; }
 
 private:
     struct Target {
@@ -35,10 +40,18 @@ private:
         CharacterDamage* damage = nullptr;
         WeaponHit hit;
     };
-    void AddTargetsOn(eng::GameObject& obj, bool& foundReceiver, eng::Vec3 point, eng::Vec3 normal, float damage);
-    void Accumulate(void* key, WeaponHitReceiver* r, CharacterDamage* d, eng::Vec3 point, eng::Vec3 normal, float damage);
+    struct Strike {
+        eng::Vec3 point;
+        eng::Vec3 normal;
+        float damage = 0;
+        std::string_view part;
+    };
+    void AddTargetsOn(eng::GameObject& obj, bool& foundReceiver, const Strike& s);
+    void Accumulate(void* key, WeaponHitReceiver* r, CharacterDamage* d, const Strike& s);
 
     eng::GameObject* shooter_;
+    float headDamageFactor_;
+    bool deliveredHeadHit_ = false;
     std::vector<Target> targets_;
 };
 

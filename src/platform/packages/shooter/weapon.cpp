@@ -32,6 +32,7 @@ void Weapon::Describe(eng::TypeBuilder<Weapon>& t) {
     t.field("zoomFieldOfView", &Weapon::zoomFieldOfView);
     t.field("melee", &Weapon::melee);
     t.field("meleeSwingDelay", &Weapon::meleeSwingDelay);
+    t.field("headDamageFactor", &Weapon::headDamageFactor);
     t.state("shotStartTime", &Weapon::shotStartTime);
     t.state("releaseTime", &Weapon::releaseTime);
     t.state("nextShotTime", &Weapon::nextShotTime);
@@ -40,6 +41,8 @@ void Weapon::Describe(eng::TypeBuilder<Weapon>& t) {
     t.state("swinging", &Weapon::swinging);
     t.state("shotsFired", &Weapon::shotsFired);
     t.state("hitsLanded", &Weapon::hitsLanded);
+    t.state("headHits", &Weapon::headHits);
+    t.state("lastHitTime", &Weapon::lastHitTime);
     t.op("Fire", &Weapon::Fire);
     t.op("Reload", &Weapon::Reload);
 }
@@ -84,7 +87,7 @@ void Weapon::FireRays() {
     eng::GameObject* player = playerObject();
     const ViewRay ray = ViewRayOf(engine(), transform());
     const eng::Quat aim = eng::Quat::LookRotation(ray.direction);
-    HitBatch batch(player);
+    HitBatch batch(player, headDamageFactor);
     const int rays = std::max(1, pellets);
     for (int i = 0; i < rays; ++i) {
         eng::Vec3 dir = ray.direction;
@@ -96,16 +99,23 @@ void Weapon::FireRays() {
         }
         if (auto hit = RaycastIgnoring(engine(), ray.origin, dir, range, player)) batch.Add(*hit, damage);
     }
-    if (batch.Deliver() > 0) ++hitsLanded;
+    CountHits(batch);
+}
+
+void Weapon::CountHits(HitBatch& batch) {
+    if (batch.Deliver() == 0) return;
+    ++hitsLanded;
+    if (batch.deliveredHeadHit()) ++headHits;
+    lastHitTime = now();
 }
 
 void Weapon::Strike() {
     swinging = false;
     eng::GameObject* player = playerObject();
     const ViewRay ray = ViewRayOf(engine(), transform());
-    HitBatch batch(player);
+    HitBatch batch(player, headDamageFactor);
     if (auto hit = RaycastIgnoring(engine(), ray.origin, ray.direction, range, player)) batch.Add(*hit, damage);
-    if (batch.Deliver() > 0) ++hitsLanded;
+    CountHits(batch);
 }
 
 bool Weapon::Reload() {

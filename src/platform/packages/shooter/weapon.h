@@ -17,6 +17,8 @@
 
 namespace shooter {
 
+class HitBatch;
+
 class Weapon : public eng::Component {
 public:
     std::string displayName;
@@ -39,6 +41,7 @@ public:
     float zoomFieldOfView = 40;   // degrees while zoomed; 0 keeps the normal view
     bool melee = false;
     float meleeSwingDelay = 0;    // seconds from the swing to the strike; 0 for guns
+    float headDamageFactor = 2;   // a ray that strikes a head does this many times `damage`
 
     // Run-time state; times are game time in seconds (-1: never).
     float shotStartTime = -1;     // the last shot started
@@ -49,6 +52,8 @@ public:
     bool swinging = false;        // a melee strike is on its way
     int32_t shotsFired = 0;
     int32_t hitsLanded = 0;       // shots that reached at least one target
+    int32_t headHits = 0;         // of those, shots that struck a head
+    float lastHitTime = -1;       // a shot reached a target (the crosshair's hit marker)
 
     static void Describe(eng::TypeBuilder<Weapon>& t);
 
@@ -66,6 +71,7 @@ public:
 private:
     void FireRays();
     void Strike();
+    void CountHits(HitBatch& batch);
     eng::GameObject* playerObject() const;
     float now() const { return static_cast<float>(engine().time().time); }
 

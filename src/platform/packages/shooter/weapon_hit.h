@@ -4,6 +4,8 @@
 // behaviours answer it; the package never needs to know their kinds.
 #pragma once
 
+#include <string_view>
+
 #include "platform/core/math.h"
 
 namespace eng {
@@ -15,9 +17,17 @@ namespace shooter {
 struct WeaponHit {
     eng::Vec3 point;
     eng::Vec3 normal;
-    float damage = 0;              // the weapon's damage value; creatures may ignore it
+    float damage = 0;              // the weapon's damage value, more for a head; creatures may ignore it
     eng::GameObject* shooter = nullptr;
+    // The body part hit (the hit volume's name, "head", "tail1", ...); empty
+    // for a body with one volume. A shot whose pellets strike several parts
+    // reports the head when any pellet found it.
+    std::string_view part;
+    bool headHit = false;
 };
+
+// The part name that counts as a head hit.
+inline constexpr std::string_view kHeadPart = "head";
 
 class WeaponHitReceiver {
 public:

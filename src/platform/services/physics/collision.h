@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/math.h"
 
@@ -40,6 +41,11 @@ struct RaycastHit {
     GameObject* object = nullptr;           // the collider's object
     Rigidbody* rigidbody = nullptr;         // the collider's Rigidbody, or null
     GameObject* rigidbodyObject = nullptr;  // the Rigidbody's object, else the collider's
+    // The part of a compound body that was hit: the name of the collider's
+    // object when that object hangs under the Rigidbody's (a creature's
+    // head, tail, ...); empty for a collider on the Rigidbody's own object
+    // or on none. Points into the object's name: valid for the frame.
+    std::string_view part;
 };
 
 }  // namespace eng

@@ -27,6 +27,7 @@ bool PhysicsService::ToHit(const physics::RayHit& in, RaycastHit& out) const {
     out.object = &c->gameObject();
     out.rigidbody = c->rigidbody_;
     out.rigidbodyObject = c->rigidbody_ ? &c->rigidbody_->gameObject() : out.object;
+    out.part = out.rigidbodyObject != out.object ? std::string_view(out.object->name()) : std::string_view();
     return true;
 }
 

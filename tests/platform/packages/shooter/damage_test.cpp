@@ -5,27 +5,26 @@
 namespace shootertest {
 namespace {
 
-Json Attacker(eng::Vec3 at, float range) {
-    return {{"name", "Raptor"},
-            {"tag", "Enemy"},
-            {"position", {at.x, at.y, at.z}},
-            {"components",
-             {{{"kind", "Animator"}, {"fields", {{"controller", "dinosaur"}}}},
-              {{"kind", "CreatureAttackDamage"},
-               {"fields", {{"damagePerSecond", 10}, {"range", range}, {"attackAnimState", 3}}}}}}};
+Json Attacker(eng::Vec3 at, float range, bool reportsBeats = false) {
+    Json components = {{{"kind", "Animator"}, {"fields", {{"controller", "dinosaur"}}}},
+                       {{"kind", "CreatureAttackDamage"},
+                        {"fields", {{"damagePerBeat", 10}, {"range", range}, {"attackAnimState", 3}}}}};
+    if (reportsBeats) components.push_back({{"kind", "BeatingAttacker"}});
+    return {{"name", "Raptor"}, {"tag", "Enemy"}, {"position", {at.x, at.y, at.z}}, {"components", components}};
 }
 
-TEST_F(RigTest, CreatureAttacksLowerHitPointsOnlyWhileAttackingInRange) {
+TEST_F(RigTest, CreatureAttacksWithoutTheirOwnBeatHurtOnEnteringTheAttackAndThenEveryInterval) {
     struct Case {
         const char* name;
         int animState;
         float distance;
-        float expectedLoss;  // over 2 s at 10 per second
+        float lossAfter1s;  // the first beat lands as the attack starts
+        float lossAfter3s;  // the second one 2.11 s later
     };
     static const Case kCases[] = {
-        {"attacking in range", 3, 2, 20},
-        {"running in range", 2, 2, 0},
-        {"attacking out of range", 3, 6, 0},
+        {"attacking in range", 3, 2, 10, 20},
+        {"running in range", 2, 2, 0, 0},
+        {"attacking out of range", 3, 6, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -34,11 +33,35 @@ TEST_F(RigTest, CreatureAttacksLowerHitPointsOnlyWhileAttackingInRange) {
         auto* anim = engine->Find("Raptor")->GetComponent<eng::AnimatorComponent>();
         anim->SetInteger("AnimState", c.animState);
         const float before = fps().hitPoints;
+        Seconds(1);
+        EXPECT_FLOAT_EQ(before - fps().hitPoints, c.lossAfter1s);
         Seconds(2);
-        EXPECT_NEAR(before - fps().hitPoints, c.expectedLoss, 0.5f);
+        EXPECT_FLOAT_EQ(before - fps().hitPoints, c.lossAfter3s);
         auto* attack = engine->Find("Raptor")->GetComponent<shooter::CreatureAttackDamage>();
-        EXPECT_EQ(attack->attacking, c.expectedLoss > 0);
+        EXPECT_EQ(attack->attacking, c.lossAfter3s > 0);
+        if (c.lossAfter3s > 0) {
+            EXPECT_TRUE(fps().lastDamageHasSource);
+            EXPECT_LT(eng::Distance(fps().lastDamageFrom, engine->Find("Raptor")->transform().position()), 1e-3f);
+        }
     }
+}
+
+TEST_F(RigTest, ACreatureThatReportsItsBeatsHurtsOnlyOnThemAndNotOnceDown) {
+    LoadScene(Json::array({Attacker({0, 0, 2}, 3, true)}));
+    eng::GameObject* raptor = engine->Find("Raptor");
+    raptor->transform().SetPosition(position() + eng::Vec3{0, 0, 2});
+    raptor->GetComponent<eng::AnimatorComponent>()->SetInteger("AnimState", 3);
+    auto* beats = raptor->GetComponent<BeatingAttacker>();
+    const float before = fps().hitPoints;
+    Seconds(3);
+    EXPECT_FLOAT_EQ(fps().hitPoints, before) << "the attack pose alone does not hurt";
+    beats->beats += 1;
+    Frames(3);
+    EXPECT_FLOAT_EQ(fps().hitPoints, before - 10);
+    beats->down = true;
+    beats->beats += 1;
+    Seconds(3);
+    EXPECT_FLOAT_EQ(fps().hitPoints, before - 10) << "a creature that is down hurts nobody";
 }
 
 TEST_F(RigTest, PlayerDiesAtZeroAndARevivedPlayerPlaysOn) {

@@ -23,6 +23,7 @@
 #include "platform/services/physics/physics_service.h"
 #include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/creature_attack_damage.h"
+#include "platform/packages/shooter/creature_attacker.h"
 #include "platform/packages/shooter/fps_movement.h"
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/packages/shooter/grenade_weapon.h"
@@ -51,6 +52,16 @@ public:
         ++hits;
         damage += h.damage;
     }
+};
+
+// A creature behaviour that reports its attack beats; the test moves them.
+class BeatingAttacker : public eng::Component, public shooter::CreatureAttacker {
+public:
+    int32_t beats = 0;
+    bool down = false;
+    static void Describe(eng::TypeBuilder<BeatingAttacker>&) {}
+    int32_t attackBeats() const override { return beats; }
+    bool isDown() const override { return down; }
 };
 
 // Stands in for the game's NPC controller: the package reaches it only
@@ -129,6 +140,7 @@ protected:
         shooter::RegisterShooterKinds();
         touch::RegisterTouchKinds();
         eng::RegisterKind<HitCounter>("HitCounter");
+        eng::RegisterKind<BeatingAttacker>("BeatingAttacker");
         eng::RegisterKind<FakeAi>("FakeNpc");
         eng::RegisterKind<InertPlayerCamera>("CameraControl");
         eng::EngineConfig cfg;

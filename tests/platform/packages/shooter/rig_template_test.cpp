@@ -72,7 +72,7 @@ TEST_F(RigTest, EveryValueTheGameReadsIsDeclaredOnTheRig) {
         {"Weapon", "firstPersonZoom"}, {"Weapon", "meleeSwingDelay"}, {"Weapon", "releaseTime"},
         {"Weapon", "readyTime"}, {"Weapon", "ammoInMagazine"}, {"Weapon", "reserveAmmo"},
         {"GrenadeWeapon", "ammo"}, {"PlayerMover", "movingTime"}, {"WaterZone", "viewUnderwater"},
-        {"CharacterDamage", "hitPoints"}, {"CreatureAttackDamage", "damagePerSecond"},
+        {"CharacterDamage", "hitPoints"}, {"CreatureAttackDamage", "damagePerBeat"},
         {"CreatureAttackDamage", "range"}, {"CreatureAttackDamage", "attackAnimState"},
     };
     for (const Case& c : kCases) {
