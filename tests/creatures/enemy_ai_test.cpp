@@ -124,9 +124,11 @@ TEST_F(EnemyTest, CloseUpItStandsFacingThePlayerAndAttacksAtMostEvery211Seconds)
 TEST_F(EnemyTest, ItsAttackHurtsThePlayerThroughTheCreatureAttackDamage) {
     const float before = Value("Player:FpsPlayer.hitPoints").get<float>();
     Place("Player", {2, 0, 0});
-    Run("seconds 2.0");
+    // Its first attack lands once the counter passes 2.11 s: one beat, one bite.
+    Run("seconds 2.3");
     EXPECT_EQ(Value(enemy + ":CreatureAttackDamage.attacking"), true);
-    EXPECT_LT(Value("Player:FpsPlayer.hitPoints").get<float>(), before - 10);
+    EXPECT_EQ(Value(enemy + ":CreatureAttackDamage.beatsLanded"), 1);
+    EXPECT_FLOAT_EQ(Value("Player:FpsPlayer.hitPoints").get<float>(), before - 21);
     // Out of reach the damage stops.
     Place("Player", {20, 0, 0});
     Frames(2);
