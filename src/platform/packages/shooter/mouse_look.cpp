@@ -34,6 +34,15 @@ void MouseLook::Start() {
         horizontal = parent->eulerAngles().y;
     }
     if (horizontal > 180) horizontal -= 360;
+    started_ = true;
+}
+
+void MouseLook::OnEnable() {
+    if (!started_) return;  // Start reads the heading
+    if (eng::Transform* parent = transform().parent()) {
+        horizontal = parent->eulerAngles().y;
+        if (horizontal > 180) horizontal -= 360;
+    }
 }
 
 void MouseLook::Update() {

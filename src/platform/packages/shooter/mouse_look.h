@@ -39,6 +39,9 @@ public:
 
     static void Describe(eng::TypeBuilder<MouseLook>& t);
     void Start() override;
+    // Shown again (a play mode that hid the rig and placed it elsewhere):
+    // the look takes up the heading the body was given meanwhile.
+    void OnEnable() override;
     void Update() override;
 
     // Kicks the view by `up` and `side` degrees (weapon recoil).
@@ -46,6 +49,7 @@ public:
 
 private:
     eng::Ref<FpsInput> input_;
+    bool started_ = false;
 };
 
 }  // namespace shooter

@@ -1,4 +1,5 @@
-// Registers the vehicle component kinds.
+// Registers the vehicle package's kinds: VehicleController (the car),
+// VehicleCamera (its chase camera) and VehicleDoor (getting in and out).
 #pragma once
 
 namespace vehicle {

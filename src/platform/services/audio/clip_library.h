@@ -4,7 +4,7 @@
 // with the sources that play them.
 //
 // Built-in names (AddBuiltins; keep in sync with the scene data that uses
-// them): "roar", "growl", "gunshot", "footstep", "reward", "music", "beep",
+// them): "roar", "growl", "gunshot", "footstep", "reward", "music", "engine", "beep",
 // and for NPCs "leafstep1".."leafstep3", "npc_follow1"/"2", "npc_stay1"/"2",
 // "npc_joke1"/"2", "npc_taunt1".."npc_taunt3", "npc_alert1"/"2".
 #pragma once

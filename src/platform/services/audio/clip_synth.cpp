@@ -168,6 +168,31 @@ AudioClip MakeRewardChime() {
     return Finish("reward", buf, 0.7f);
 }
 
+AudioClip MakeEngineLoop(int firingHz, uint64_t seed) {
+    firingHz = std::clamp(firingHz, 1, kSynthSampleRate / 8);
+    const size_t n = static_cast<size_t>(kSynthSampleRate);  // one second: a whole number of firings
+    // The rumble is one firing's worth of filtered noise, read by firing
+    // phase, so it repeats with the firings and loops with them.
+    const size_t period = n / static_cast<size_t>(firingHz);
+    Random rng(seed);
+    LowPass rumbleFilter(220.0f);
+    std::vector<float> rumble(period);
+    for (int pass = 0; pass < 2; ++pass)  // second pass: the filter has settled, so both ends meet
+        for (float& r : rumble) r = rumbleFilter(Noise(rng));
+    std::vector<float> buf(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kSynthSampleRate;
+        const double phase = std::fmod(t * firingHz, 1.0);
+        const float pulse = static_cast<float>(std::exp(-phase * 6.0));  // each firing kicks, then dies away
+        float s = 0;
+        for (int h = 1; h <= 4; ++h)
+            s += static_cast<float>(std::sin(kTwoPi * firingHz * h * t)) / static_cast<float>(h);
+        buf[i] = s * (0.45f + 0.55f * pulse) + 0.8f * rumble[std::min(period - 1, static_cast<size_t>(phase * static_cast<double>(period)))];
+    }
+    // No fades: the loop's ends meet because every part is periodic in it.
+    return Finish("engine", buf, 0.45f, 0.0f);
+}
+
 AudioClip MakeMusicLoop() {
     // Am, F, C, G; two seconds each. Every note fades in and out inside its bar,
     // so the end meets the start without a click.

@@ -33,6 +33,11 @@ AudioClip MakeLeafStep(float seconds = 0.22f, uint64_t seed = 21);
 AudioClip MakeVoiceLine(float seconds, float pitchHz, int syllables, float rise, uint64_t seed);
 // A rising four-note chime for coins.
 AudioClip MakeRewardChime();
+// One second of an engine at idle that loops without a seam: firing pulses at
+// `firingHz` (a whole number, so every cycle ends where the clip starts) over
+// their first harmonics, with a little filtered rumble that repeats exactly
+// too. Played looping with its pitch following the revs.
+AudioClip MakeEngineLoop(int firingHz = 36, uint64_t seed = 13);
 // An 8-second pad and bass progression that loops without a seam.
 AudioClip MakeMusicLoop();
 

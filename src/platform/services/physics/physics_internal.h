@@ -82,6 +82,14 @@ struct BodyRecord {
     BodyId Id(uint32_t index) const { return {index, generation}; }
 };
 
+struct VehicleRecord {
+    uint32_t generation = 1;
+    bool isAlive = false;
+    BodyId chassis;
+    std::unique_ptr<btVehicleRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+};
+
 struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
@@ -147,6 +155,11 @@ struct PhysicsWorld::Impl {
     uint32_t layerMatrix[kLayerCount];
 
     std::vector<uint32_t> staleBounds;  // slots with hasStaleBounds set
+
+    std::vector<VehicleRecord> vehicles;
+    VehicleRecord* FindVehicle(VehicleId id);
+    const VehicleRecord* FindVehicle(VehicleId id) const;
+    void RemoveVehicle(VehicleRecord& v);
 
     std::vector<TouchingPair> touching;     // as of the end of the last step, sorted
     std::vector<TouchingPair> touchingNow;  // scratch for the step being collected

@@ -91,6 +91,10 @@ bool PhysicsService::OnSceneLoading(const Json& settings, const std::string& fil
     return true;
 }
 
+physics::BodyId PhysicsService::BodyOf(const Rigidbody& rb) const {
+    return rb.main_ ? rb.main_->body_ : physics::BodyId{};
+}
+
 void PhysicsService::FixedStep(double dt) {
     SyncIn();
     const float step = static_cast<float>(dt);

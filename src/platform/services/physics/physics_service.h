@@ -124,6 +124,12 @@ public:
 
     // Builds waiting bodies and copies changed placements into the world now.
     void SyncTransforms();
+    // The world body a Rigidbody simulates (its shape collider's), or none
+    // while it has no body; packages build on it through world() (the
+    // vehicle package's raycast car). Bodies are rebuilt when their
+    // colliders change or their object is hidden and shown again, so hold
+    // the handle only until the next step and compare.
+    physics::BodyId BodyOf(const Rigidbody& rb) const;
     // The collider a world body belongs to (from its user data), or null.
     Collider* ColliderOf(uint64_t userData) const;
     physics::PhysicsWorld& world() { return world_; }

@@ -169,6 +169,46 @@ struct CharacterMoveResult {
     Vec3 groundNormal;      // valid when isGrounded
 };
 
+// ---- Raycast vehicle ----------------------------------------------------------
+// A car on a dynamic chassis body: each wheel is a ray cast down from its
+// connection point that pushes the chassis up like a spring and grips the
+// ground sideways and along its rolling direction. The chassis keeps its own
+// box (or other) shape for contacts; the wheels have none.
+
+// Same generation scheme as BodyId.
+struct VehicleId {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    constexpr bool IsNone() const { return generation == 0; }
+    constexpr explicit operator bool() const { return generation != 0; }
+    constexpr bool operator==(const VehicleId&) const = default;
+};
+
+struct WheelDesc {
+    Vec3 connection;              // where the suspension is fixed, in the chassis frame (X right, Z forward)
+    float radius = 0.42f;
+    float suspensionRestLength = 0.3f;  // spring length at rest, units
+};
+
+struct VehicleDesc {
+    std::vector<WheelDesc> wheels;
+    float suspensionStiffness = 30;     // spring rate per unit of chassis mass
+    float dampingCompression = 2.3f;
+    float dampingRelaxation = 4.4f;
+    float maxSuspensionTravel = 0.3f;   // units the spring may compress
+    float frictionSlip = 1.8f;          // tyre grip; higher holds the line in turns
+    float rollInfluence = 0.1f;         // 0: side forces at the ground (rolls over easily), 1: at the centre of mass
+    uint32_t groundLayers = kDefaultQueryLayers;  // what the wheel rays stand on
+};
+
+struct WheelState {
+    Vec3 position;                 // the wheel's centre, world
+    float suspensionLength = 0;    // current spring length, units
+    float steeringDegrees = 0;     // positive turns to the right
+    float spinDegrees = 0;         // rolling angle, growing while the car rolls forward
+    bool inContact = false;
+};
+
 }  // namespace eng::physics
 
 template <>

@@ -109,6 +109,8 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    for (VehicleRecord& v : vehicles)
+        if (v.isAlive) world.removeAction(v.vehicle.get());
     for (BodyRecord& body : bodies) {
         if (body.isAlive) world.removeRigidBody(body.rigid.get());
     }
@@ -281,6 +283,8 @@ void PhysicsWorld::RemoveBody(BodyId id) {
     Impl& w = *impl_;
     BodyRecord* body = w.Find(id);
     if (!body) return;
+    for (VehicleRecord& v : w.vehicles)
+        if (v.isAlive && v.chassis == id) w.RemoveVehicle(v);
     w.world.removeRigidBody(body->rigid.get());
     std::erase_if(w.touching, [slot = id.index](const Impl::TouchingPair& p) {
         return static_cast<uint32_t>(p.key >> 32) == slot || static_cast<uint32_t>(p.key) == slot;

@@ -145,6 +145,20 @@ public:
     float GetCharacterVerticalVelocity(BodyId id) const;
     bool IsCharacterGrounded(BodyId id) const;
 
+    // ---- Raycast vehicle -------------------------------------------------------
+    // Makes a dynamic body a car (physics_types.h). Removing the chassis body
+    // removes its vehicle, so a handle kept across a body rebuild reads as
+    // gone (HasVehicle false) and the owner builds a new one.
+    VehicleId CreateVehicle(BodyId chassis, const VehicleDesc& desc);
+    void RemoveVehicle(VehicleId id);
+    bool HasVehicle(VehicleId id) const;
+    // Per wheel, held until changed: engine force (newtons, positive drives
+    // forward), brake force (newtons, >= 0) and steering (degrees, positive
+    // right). Out-of-range wheels and stale handles are ignored.
+    void SetWheelControls(VehicleId id, int wheel, float engineForce, float brakeForce, float steeringDegrees);
+    int WheelCount(VehicleId id) const;
+    WheelState GetWheelState(VehicleId id, int wheel) const;
+
     // Defined in physics_internal.h, private to this folder; named here only
     // so the service's own source files can share it.
     struct Impl;

@@ -198,6 +198,24 @@ TEST(ClipSynth, BuiltinsAreAudibleClickFreeAndRepeatable) {
     EXPECT_NEAR(music.LengthSeconds(), 8.0f, 1e-3f);
 }
 
+TEST(ClipSynth, EngineLoopJoinsItsEndToItsStart) {
+    // Played looping, the step from the last sample to the first must be no
+    // bigger than the steps inside the clip, or every loop clicks.
+    for (int firingHz : {36, 50}) {
+        SCOPED_TRACE(firingHz);
+        AudioClip engine = MakeEngineLoop(firingHz);
+        EXPECT_NEAR(engine.LengthSeconds(), 1.0f, 1e-3f);
+        EXPECT_GT(Rms(engine, 0, 1), 2000.0);
+        int largestStep = 0;
+        for (size_t i = 1; i < engine.samples.size(); ++i)
+            largestStep = std::max(largestStep, std::abs(engine.samples[i] - engine.samples[i - 1]));
+        EXPECT_LE(std::abs(engine.samples.front() - engine.samples.back()), largestStep);
+    }
+    ClipLibrary library;
+    library.AddBuiltins();
+    EXPECT_NE(library.Find("engine"), nullptr);
+}
+
 TEST(ClipLibraryTest, FindsReplacesAndLoadsByName) {
     ClipLibrary library;
     EXPECT_EQ(library.Find("roar"), nullptr);
