@@ -1,6 +1,7 @@
 // Shared pieces of bench_game, the game's frame-budget benchmarks:
 // level_bench.cpp (the Tropical level, the dinosaur stress scene, scene load),
 // enemy_bench.cpp (the hostile-enemy stress scene),
+// menu_bench.cpp (the menu frame with the reward countdown, the generated music),
 // engine_bench.cpp (lookups, preferences, routines) and game_bench_main.cpp
 // (runs them and prints each figure beside its target).
 //

@@ -1,5 +1,5 @@
 // bench_game: the game's frame-budget benchmarks (level_bench.cpp, enemy_bench.cpp,
-// engine_bench.cpp), run with Google Benchmark, then each figure printed
+// menu_bench.cpp, engine_bench.cpp), run with Google Benchmark, then each figure printed
 // beside its target.
 //
 //   bench_game [Google Benchmark flags] [--report FILE --machine TEXT --date YYYY-MM-DD]
@@ -247,6 +247,17 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         t.CounterIs("8. Heap allocations per frame, enemy scene, " + std::to_string(n) + " enemies", name,
                     "allocs_per_frame", 0, "0");
     }
+    // (9) The menu: the reward countdown rewritten every frame, and the music made at start.
+    if (const Result* r = t.Get("Menu_RewardCountdownFrame"))
+        t.Add({"9. Inventory frame, reward panel counting down", "–", FormatTime(r->cpuNs), {}});
+    else
+        t.Missing("9. Inventory frame, reward panel counting down", "–");
+    t.CounterIs("9. Heap allocations per frame, Inventory counting down", "Menu_RewardCountdownFrame",
+                "allocs_per_frame", 0, "0");
+    if (const Result* r = t.Get("Menu_RenderMusicLoops"))
+        t.Add({"9. Generated music, menu and level loops, rendered once at start", "–", FormatTime(r->cpuNs), {}});
+    else
+        t.Missing("9. Generated music, menu and level loops, rendered once at start", "–");
     return t;
 }
 

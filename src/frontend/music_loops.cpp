@@ -89,6 +89,8 @@ private:
     std::vector<float> samples_;
 };
 
+}  // namespace
+
 eng::AudioClip RenderMenuLoop() {
     // C, Am, F, G; one bar of three beats each at 120 bpm.
     constexpr double kBeat = 0.5, kBar = 3 * kBeat;
@@ -126,8 +128,6 @@ eng::AudioClip RenderLevelLoop() {
     for (int n = 0; n < 5; ++n) loop.Note((4 + n) * kBeat, hold[n], NoteHz(motif[n]), 0.2f, 0.02, 0.5);
     return loop.Finish(kLevelMusicClip, 0.45f);
 }
-
-}  // namespace
 
 const eng::AudioClip& MenuMusicLoop() {
     static const eng::AudioClip clip = RenderMenuLoop();

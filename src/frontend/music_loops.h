@@ -20,6 +20,11 @@ const eng::AudioClip& MenuMusicLoop();
 // A driving four-second loop in D minor: a drone, a pulse and a short motif.
 const eng::AudioClip& LevelMusicLoop();
 
+// Render a fresh copy each call; the game uses the shared ones above (the
+// start-up cost is measured in bench/menu_bench.cpp).
+eng::AudioClip RenderMenuLoop();
+eng::AudioClip RenderLevelLoop();
+
 // Adds both loops to the engine's audio service; nothing without one.
 void AddMusicClips(eng::Engine& engine);
 
