@@ -8,6 +8,7 @@
 #include "platform/packages/shooter/hit_delivery.h"
 #include "platform/packages/shooter/mouse_look.h"
 #include "platform/packages/shooter/view_ray.h"
+#include "platform/packages/shooter/weapons_manager.h"
 
 namespace shooter {
 
@@ -97,7 +98,10 @@ void Weapon::FireRays() {
             const float r = spreadDegrees * std::sqrt(engine().random().Value());
             dir = aim * (eng::Quat::Euler(r * std::sin(angle), r * std::cos(angle), 0) * eng::Vec3::Forward());
         }
-        if (auto hit = RaycastIgnoring(engine(), ray.origin, dir, range, player)) batch.Add(*hit, damage);
+        if (auto hit = RaycastIgnoring(engine(), ray.origin, dir, range, player)) {
+            batch.Add(*hit, damage);
+            ShowHitEffect(*hit);
+        }
     }
     CountHits(batch);
 }
@@ -114,8 +118,15 @@ void Weapon::Strike() {
     eng::GameObject* player = playerObject();
     const ViewRay ray = ViewRayOf(engine(), transform());
     HitBatch batch(player, headDamageFactor);
-    if (auto hit = RaycastIgnoring(engine(), ray.origin, ray.direction, range, player)) batch.Add(*hit, damage);
+    if (auto hit = RaycastIgnoring(engine(), ray.origin, ray.direction, range, player)) {
+        batch.Add(*hit, damage);
+        ShowHitEffect(*hit);
+    }
     CountHits(batch);
+}
+
+void Weapon::ShowHitEffect(const eng::RaycastHit& hit) {
+    if (WeaponsManager* manager = gameObject().GetComponentInParent<WeaponsManager>()) manager->ShowHitEffect(hit);
 }
 
 bool Weapon::Reload() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/services/physics/collision.h"
 
 namespace shooter {
 
@@ -72,6 +73,7 @@ private:
     void FireRays();
     void Strike();
     void CountHits(HitBatch& batch);
+    void ShowHitEffect(const eng::RaycastHit& hit);
     eng::GameObject* playerObject() const;
     float now() const { return static_cast<float>(engine().time().time); }
 

@@ -4,6 +4,7 @@
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/packages/shooter/grenade_weapon.h"
 #include "platform/packages/shooter/weapon.h"
+#include "platform/packages/shooter/weapon_hit.h"
 
 namespace shooter {
 
@@ -13,6 +14,8 @@ void WeaponsManager::Describe(eng::TypeBuilder<WeaponsManager>& t) {
     t.field("offhandGrenade", &WeaponsManager::offhandGrenade);
     t.field("meleeWeaponIndex", &WeaponsManager::meleeWeaponIndex);
     t.field("offhandThrowTime", &WeaponsManager::offhandThrowTime);
+    t.field("hitEffect", &WeaponsManager::hitEffect);
+    t.field("fleshHitEffect", &WeaponsManager::fleshHitEffect);
     t.state("currentWeaponIndex", &WeaponsManager::currentWeaponIndex);
     t.state("switchTime", &WeaponsManager::switchTime);
     t.state("offhandThrowing", &WeaponsManager::offhandThrowing);
@@ -143,6 +146,22 @@ void WeaponsManager::Update() {
     else
         w->TriggerUpdate(false, false);
     wasFiring_ = ready && s.fireHeld;
+}
+
+}  // namespace shooter
+
+namespace shooter {
+
+void WeaponsManager::ShowHitEffect(const eng::RaycastHit& hit) {
+    const auto takesHits = [](const eng::GameObject* o) { return o && o->GetComponent<WeaponHitReceiver>(); };
+    const bool flesh = takesHits(hit.object) || takesHits(hit.rigidbodyObject);
+    const eng::TemplateRef& effect = flesh ? fleshHitEffect : hitEffect;
+    if (effect.empty()) return;
+    std::string err;
+    const eng::Quat facing = eng::Quat::LookRotation(hit.normal);
+    if (!engine().Instantiate(effect, hit.point + hit.normal * 0.02f, facing, &err))
+        engine().log().Error("WeaponsManager on '" + gameObject().name() + "': hit effect '" + effect.name +
+                             "': " + err);
 }
 
 }  // namespace shooter

@@ -10,12 +10,19 @@
 // off-hand throw of `offhandGrenade`) and the melee key (a strike with the
 // entry `meleeWeaponIndex` without putting the gun away). A switch stamps
 // `switchTime`; the new weapon fires once its ready time has passed.
+//
+// Where a shot or a strike lands, the manager places an effect: a copy of
+// `fleshHitEffect` on a creature (an object that takes weapon hits), of
+// `hitEffect` anywhere else, facing back along the surface normal. The
+// effect templates clear themselves (the game's self-removing component).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/type_registry.h"
+#include "platform/services/physics/collision.h"
 
 namespace shooter {
 
@@ -29,6 +36,8 @@ public:
     eng::Ref<GrenadeWeapon> offhandGrenade;
     int32_t meleeWeaponIndex = 0;     // -1: the melee key does nothing
     float offhandThrowTime = 0.6f;    // seconds the off-hand throw keeps the gun down
+    eng::TemplateRef hitEffect;       // sparks where a shot meets the world; none: nothing
+    eng::TemplateRef fleshHitEffect;  // blood where it meets a creature
 
     int32_t currentWeaponIndex = -1;
     float switchTime = -1;            // game time of the last switch
@@ -51,6 +60,8 @@ public:
     bool Melee();
     // The current weapon is not ready yet after a switch.
     bool isSwitching() const;
+    // Places the effect for one ray hit of the current weapon.
+    void ShowHitEffect(const eng::RaycastHit& hit);
     int32_t carriedCount() const;
 
 private:

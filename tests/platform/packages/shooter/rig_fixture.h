@@ -123,6 +123,13 @@ public:
     }
 };
 
+// Stands in for the game's self-removing component on the shipped hit
+// effect templates the rig names.
+class InertEffect : public eng::Component {
+public:
+    static void Describe(eng::TypeBuilder<InertEffect>&) {}
+};
+
 using testsupport::TempDir;
 
 class RigTest : public ::testing::Test {
@@ -143,6 +150,7 @@ protected:
         eng::RegisterKind<BeatingAttacker>("BeatingAttacker");
         eng::RegisterKind<FakeAi>("FakeNpc");
         eng::RegisterKind<InertPlayerCamera>("CameraControl");
+        eng::RegisterKind<InertEffect>("destrydino");
         eng::EngineConfig cfg;
         cfg.assetsRoot = PRIMEVAL_ASSETS;
         cfg.prefsPath = (dir.path / "prefs.json").string();
