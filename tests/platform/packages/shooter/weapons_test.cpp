@@ -40,6 +40,31 @@ TEST_F(RigTest, EachShotThatHitsACreatureCallsItsHitInterfaceOnce) {
     }
 }
 
+TEST_F(RigTest, ShotsLeaveBloodOnCreaturesAndSparksElsewhere) {
+    // The shipped rig names the effect templates; each lands where the shot
+    // does, facing back along the surface.
+    LoadScene(Json::array({TargetObject("Raptor", {0, 0, 8})}));
+    engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
+    Equip(kPistol);
+    Click();
+    std::vector<eng::GameObject*> blood, sparks;
+    engine->FindAllWithTag("NoHitMark", blood);
+    ASSERT_EQ(blood.size(), 1u);
+    EXPECT_EQ(blood[0]->name(), "BloodSplash");
+    EXPECT_LT(std::fabs(blood[0]->transform().position().z - 8), 1.0f);
+    look().horizontal = 40;
+    look().vertical = -30;  // down at the ground beside it
+    Frames(2);
+    Seconds(0.4);
+    Click();
+    engine->FindAllWithTag("NoHitMark", sparks);
+    ASSERT_EQ(sparks.size(), 2u);
+    EXPECT_EQ(sparks[1]->name(), "HitSparks");
+    const eng::Vec3 at = sparks[1]->transform().position();
+    EXPECT_NEAR(at.y, GroundAt(at.x, at.z), 0.1f);
+    EXPECT_GT((sparks[1]->transform().rotation() * eng::Vec3::Forward()).y, 0.9f);
+}
+
 TEST_F(RigTest, ShotsPastTheCreatureDoNotReachIt) {
     LoadScene(Json::array({TargetObject("Raptor", {0, 0, 8})}));
     engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
