@@ -10,6 +10,7 @@
 //   Level_LoadTropical            scene file to the end of the first frame,
 //                                 navigation mesh build included
 //   Level_LoadDesert              the same for Desert
+//   Level_LoadJungleCar           the same for JungleCar (the car and its track)
 //   Level_BuildTropicalNavMesh    the mesh build alone (part of the load)
 //
 // The frame benchmarks also count heap allocations per frame
@@ -307,6 +308,19 @@ void Level_LoadDesert(benchmark::State& state) {
     }
 }
 BENCHMARK(Level_LoadDesert)->Unit(benchmark::kMillisecond);
+
+void Level_LoadJungleCar(benchmark::State& state) {
+    std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
+    std::string err;
+    for (auto _ : state) {
+        if (!engine->LoadSceneNow("JungleCar", err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine->Step(kFrameDt);
+    }
+}
+BENCHMARK(Level_LoadJungleCar)->Unit(benchmark::kMillisecond);
 
 void Level_BuildTropicalNavMesh(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();

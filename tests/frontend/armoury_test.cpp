@@ -120,10 +120,15 @@ TEST_F(ArmouryTest, LevelButtonsSaveTheGunOnShowAndAMissingLevelLeavesTheArmoury
     Call("preVehicle");
     Frames(1);
     EXPECT_EQ(ShownModel(), 3);  // still live
-    // A level that is in the build list loads.
+    // Levels that are in the build list load.
     Run("call Canvas/Armoury:WeaponSwitch.PlayDesert");
     Frames(1);
     EXPECT_EQ(Scene(), "Desert");
+    Run("load Inventory");
+    OpenArmoury();
+    Run("call Canvas/Armoury:WeaponSwitch.PlayJungleCar");
+    Frames(1);
+    EXPECT_EQ(Scene(), "JungleCar");
 }
 
 TEST_F(ArmouryTest, CarriedGunReachesTheLevelAndTheArmouryReopensOnGunZero) {

@@ -1,0 +1,128 @@
+// The "JungleCar" level on the real assets: its wiring, and the headless
+// drive script (get in, run over a deer, get out) played through the console.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "level_fixture.h"
+
+using namespace leveltest;
+using app::Json;
+
+namespace {
+
+class JungleCarTest : public LevelTest {
+protected:
+    void SetUp() override {
+        Boot(app::DefaultAssetsRoot());
+        Run("load JungleCar");
+    }
+    eng::Vec3 At(const std::string& obj) {
+        Json p = Value(obj + ".position");
+        return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+    }
+};
+
+// The answers of the script's `get`, `pref get` and `find` lines, grouped
+// under the text of the `echo` line before them.
+using Sections = std::map<std::string, std::vector<Json>>;
+
+Sections RunScript(app::Console& console, const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    Sections sections;
+    std::string line, section = "start";
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        Json answer = console.Execute(line);
+        EXPECT_TRUE(answer.value("ok", false)) << line << " -> " << answer.dump();
+        if (line.rfind("echo ", 0) == 0)
+            section = line.substr(5);
+        else if (line.rfind("get ", 0) == 0 || line.rfind("pref get ", 0) == 0)
+            sections[section].push_back(answer["value"]);
+        else if (line.rfind("find ", 0) == 0)
+            sections[section].push_back(answer["objects"]);
+    }
+    return sections;
+}
+
+}  // namespace
+
+TEST_F(JungleCarTest, HasTheLevelTheCarAndThePlayModeWiredToIt) {
+    EXPECT_EQ(Run("find tag Waypoint")["objects"].size(), 20u);
+    EXPECT_EQ(Run("find tag DeerWaypoint")["objects"].size(), 10u);
+    EXPECT_GE(Run("find tag Deer")["objects"].size(), 3u);
+    EXPECT_GE(Value("WaveSpawner:WaveSpawner.waves").size(), 3u);
+    Json players = Value("PlayMode:PlayManager.players");
+    ASSERT_EQ(players.size(), 3u);
+    EXPECT_EQ(players[2], Value("PlayMode:VehicleDoor.player")) << "slot 2 is the body kept with the car";
+    EXPECT_EQ(Value("PlayMode:PlayManager.j"), false);
+    bool killsDeer = false;
+    const Json jeep = Run("inspect Jeep");
+    for (const Json& c : jeep["object"]["components"]) killsDeer |= c["kind"] == "GameOverVehicle";
+    EXPECT_TRUE(killsDeer);
+    Run("frames 2");
+    // On foot: the rig and its controls shown, the car, its camera and pedals hidden.
+    EXPECT_TRUE(Value("Player.active").get<bool>());
+    EXPECT_TRUE(Value("Canvas/GamePlayPanel/TouchControls.active").get<bool>());
+    for (const char* hidden : {"Jeep", "VehicleCamera", "VehicleControls"})
+        EXPECT_FALSE(Value(std::string(hidden) + ".active").get<bool>()) << hidden;
+    // The hidden car waits where the player stands.
+    const eng::Vec3 player = At("Player"), car = At("Jeep");
+    EXPECT_LT(eng::Length(player - car), 1e-3f);
+}
+
+TEST_F(JungleCarTest, DriveScriptRunsOverADeerThatPaysOnceAndGetsOutWhereTheCarStands) {
+    Sections s = RunScript(*console, std::string(PRIMEVAL_TEST_DATA) + "/level/scripts/junglecar_drive.txt");
+    ASSERT_EQ(s["on foot"].size(), 1u);
+    EXPECT_EQ(s["on foot"][0], false);
+
+    ASSERT_EQ(s["in the car"].size(), 3u);
+    EXPECT_EQ(s["in the car"][0], true) << "the use key beside the jeep gets in";
+    EXPECT_EQ(s["in the car"][1], false);
+    EXPECT_EQ(s["in the car"][2], true);
+
+    ASSERT_EQ(s["after the hit"].size(), 3u);
+    EXPECT_EQ(s["after the hit"][0], 4) << "the car's touch";
+    EXPECT_EQ(s["after the hit"][1], 500);
+    EXPECT_EQ(s["after the hit"][2], 1);
+
+    ASSERT_EQ(s["reward paid once"].size(), 3u);
+    EXPECT_TRUE(s["reward paid once"][0].empty()) << "removed 4.4 s after it died";
+    EXPECT_EQ(s["reward paid once"][1], 500);
+    EXPECT_EQ(s["reward paid once"][2], 1);
+
+    ASSERT_EQ(s["stopped"].size(), 1u);
+    EXPECT_LT(std::abs(s["stopped"][0].get<double>()), 0.3);
+
+    ASSERT_EQ(s["out of the car"].size(), 5u);
+    EXPECT_EQ(s["out of the car"][0], false);
+    EXPECT_EQ(s["out of the car"][1], true);
+    EXPECT_EQ(s["out of the car"][2], false);
+    const Json& car = s["out of the car"][3];
+    const Json& body = s["out of the car"][4];
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(car[i].get<double>(), body[i].get<double>(), 0.05) << i;
+    EXPECT_GT(car[0].get<double>(), 15) << "the car moved down the track before the player got out";
+}
+
+TEST_F(JungleCarTest, GettingOutFacesTheWayTheCarPoints) {
+    Run("call PlayMode:PlayManager.FPSOn true");
+    Run("frames 2");
+    Run("input axis Vertical 1");
+    Run("input axis Horizontal -1");
+    Run("seconds 3");
+    Run("input axis Vertical 0");
+    Run("input axis Horizontal 0");
+    Run("input key Space down");
+    Run("seconds 2");
+    const double carYaw = Value("Jeep.rotation")[1].get<double>();
+    Run("call PlayMode:VehicleDoor.Use");
+    Run("frames 3");
+    EXPECT_FALSE(Value("PlayMode:PlayManager.j").get<bool>());
+    // The rig's look takes up the heading the body was given in the car.
+    const double playerYaw = Value("Player.rotation")[1].get<double>();
+    EXPECT_NEAR(std::remainder(playerYaw - carYaw, 360.0), 0, 1.0);
+    EXPECT_GT(std::abs(std::remainder(carYaw - 90, 360.0)), 20) << "the car turned on the way";
+}
