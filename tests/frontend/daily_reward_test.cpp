@@ -94,6 +94,9 @@ TEST_F(DailyRewardTest, ClaimsPayByTheCounterAfterItAdvancesAndWrapAfterSeven) {
         // Claiming again too early does nothing, by the button or by a direct call.
         Refused(std::string("click ") + kClaim);
         Run("call Reward:DailyReward.GetReward");
+        // Nor with a stale flag that says a claim is possible: the clock is asked again.
+        Run("set Reward:DailyReward.canGetReward true");
+        Run("call Reward:DailyReward.GetReward");
         Frames(1);
         EXPECT_EQ(Coins(), balance);
         EXPECT_EQ(Day(), s.day);
