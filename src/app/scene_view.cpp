@@ -116,12 +116,14 @@ void SceneView::Fill(eng::RenderFrame& frame) {
 
     models_.clear();
     meshes_.clear();
+    partTints_.clear();
     const eng::GameObject* camObj = engine_.FindWithTag("MainCamera");
     const eng::Transform* camT = camObj ? &camObj->transform() : nullptr;
     if (const eng::TypeInfo* kind = eng::KindInfo<eng::Model>::info)
         engine_.ForEachComponent(*kind, [&](eng::Component* c) { AddModel(*c, camT); });
     frame.models = models_;
     frame.meshes = meshes_;
+    frame.partTints = partTints_;
 
     if (fillCount_ % 256 == 0) ForgetGoneObjects();
 }
@@ -174,7 +176,9 @@ void SceneView::Resolve(const eng::Model& model, const eng::GameObject& obj, Tra
             engine_.log().Warning("Model kind '" + model.kind + "' on '" + obj.name() + "' is unknown; drawn as a box");
         }
     }
-    // A new model has other poses: look them up again.
+    // A new model has other poses and bones: look them up again.
+    track.tintNames.clear();
+    track.tintParts.clear();
     track.controller = nullptr;
     track.poseKey = INT64_MIN;
 }
@@ -210,6 +214,7 @@ void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
     }
     m.position = t.position();
     m.rotation = t.rotation();
+    if (!model.partTints.empty()) AddPartTints(model, track, m);
     if (registry_.RigOf(track.model).animated) {
         if (!track.started) {
             track.started = true;
@@ -220,6 +225,29 @@ void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
         m.pose = PoseFor(obj, model, track, now);
     }
     models_.push_back(m);
+}
+
+void SceneView::AddPartTints(const eng::Model& model, Track& track, eng::RenderModel& m) {
+    // Names are matched once per change, not every frame.
+    bool same = track.tintNames.size() == model.partTints.size();
+    for (size_t i = 0; same && i < model.partTints.size(); ++i) same = track.tintNames[i] == model.partTints[i].part;
+    if (!same) {
+        const eng::Rig& rig = registry_.RigOf(track.model);
+        track.tintNames.clear();
+        track.tintParts.clear();
+        for (const eng::ModelPartTint& pt : model.partTints) {
+            track.tintNames.push_back(pt.part);
+            int found = -1;
+            for (size_t p = 0; p < rig.parts.size() && found < 0; ++p)
+                if (rig.parts[p].name == pt.part) found = static_cast<int>(p);
+            track.tintParts.push_back(found);
+        }
+    }
+    m.partTintFirst = static_cast<uint32_t>(partTints_.size());
+    for (size_t i = 0; i < model.partTints.size(); ++i)
+        if (track.tintParts[i] >= 0)
+            partTints_.push_back({static_cast<uint32_t>(track.tintParts[i]), model.partTints[i].tint});
+    m.partTintCount = static_cast<uint32_t>(partTints_.size()) - m.partTintFirst;
 }
 
 eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, const eng::Model& model, Track& track, double now) {

@@ -87,11 +87,14 @@ private:
         int pose = eng::ModelPose::kByGait - 1;  // pose shown; starts as none at all
         float poseStart = 0;    // clock value when `pose` began
         uint64_t seenFrame = 0;
+        std::vector<std::string> tintNames;  // the part names `tintParts` was resolved for
+        std::vector<int> tintParts;          // rig part index per Model part tint, -1 unknown
     };
     void FillCamera();
     void FillTerrain(eng::RenderFrame& frame);
     void AddModel(eng::Component& modelComponent, const eng::Transform* cameraTransform);
     void Resolve(const eng::Model& model, const eng::GameObject& obj, Track& track);
+    void AddPartTints(const eng::Model& model, Track& track, eng::RenderModel& m);
     eng::ModelPose PoseFor(const eng::GameObject& obj, const eng::Model& model, Track& track, double now);
     int PoseFromAnimator(const eng::Animator& anim, const eng::Model& model, Track& track);
     int PoseFromClips(const eng::ClipAnimation& clips, Track& track);
@@ -105,6 +108,7 @@ private:
     std::vector<eng::RenderWater> water_;
     std::vector<eng::RenderModel> models_;
     std::vector<eng::RenderMesh> meshes_;
+    std::vector<eng::RenderPartTint> partTints_;
     std::unordered_map<uint64_t, Track> tracks_;  // by object serial, for every modelled object
     std::vector<std::string> unknownKinds_;
     uint64_t fillCount_ = 0;

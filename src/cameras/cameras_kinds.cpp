@@ -1,6 +1,7 @@
 #include "cameras/cameras_kinds.h"
 
 #include "cameras/camer_orbit.h"
+#include "cameras/camera_cs.h"
 #include "cameras/camera_control.h"
 #include "cameras/crosss_hair_transform.h"
 #include "cameras/follow_camera.h"
@@ -17,6 +18,7 @@ void RegisterCamerasKinds() {
     eng::RegisterKind<rotateCar>("rotateCar");
     eng::RegisterKind<CrosssHairTransform>("CrosssHairTransform");
     eng::RegisterKind<GunRatate>("GunRatate");
+    eng::RegisterKind<camera_cs>("camera_cs");
 }
 
 }  // namespace cameras

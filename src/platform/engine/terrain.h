@@ -51,6 +51,17 @@ public:
     float level() const { return transform().position().y; }
 };
 
+// One bone of the model multiplied by a colour, on top of `tint` (a skin, an
+// eye colour). Bones are named in the model's description.
+struct ModelPartTint {
+    std::string part;
+    Color tint = Color::White();
+    static void Describe(RecordBuilder<ModelPartTint>& r) {
+        r.field("part", &ModelPartTint::part);
+        r.field("tint", &ModelPartTint::tint);
+    }
+};
+
 // What to draw for an object: a model by name ("raptor", "tree", any model
 // under assets/models/) or a plain shape ("box", "sphere", ...), a tint and a
 // scale. Pure data: the renderer reads it.
@@ -70,12 +81,14 @@ public:
     Vec3 size{1, 1, 1};
     std::string poseFrom;            // "" = the current state; else an Animator parameter name
     std::vector<std::string> poses;  // pose names by parameter value, for `poseFrom`
+    std::vector<ModelPartTint> partTints;  // unknown bone names are ignored
     static void Describe(TypeBuilder<Model>& t) {
         t.field("kind", &Model::kind);
         t.field("tint", &Model::tint);
         t.field("size", &Model::size);
         t.field("poseFrom", &Model::poseFrom);
         t.field("poses", &Model::poses);
+        t.field("partTints", &Model::partTints);
     }
 };
 

@@ -1,9 +1,10 @@
 #include "platform/packages/creaturepack/creaturepack_kinds.h"
 
 #include "platform/engine/type_registry.h"
+#include "platform/packages/creaturepack/creature_controller.h"
 
 namespace creaturepack {
 
-void RegisterCreaturepackKinds() {}
+void RegisterCreaturepackKinds() { eng::RegisterKind<CreatureController>("CreatureController"); }
 
 }  // namespace creaturepack

@@ -51,7 +51,8 @@ void DrawList::Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint) 
     items_[static_cast<size_t>(pass)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1)});
 }
 
-void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views) {
+void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views,
+                        std::span<const RenderPartTint> partTints) {
     const CatalogModel* found = catalog.Model(model.model);
     if (found == nullptr) return;
     const CatalogModel& cm = *found;
@@ -73,20 +74,26 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
     }
     pose_.resize(cm.rig.parts.size());
     PoseRig(cm.rig, model.pose, pose_);
+    std::span<const RenderPartTint> tints;
+    if (model.partTintCount > 0 && size_t{model.partTintFirst} + model.partTintCount <= partTints.size())
+        tints = partTints.subspan(model.partTintFirst, model.partTintCount);
     for (size_t i = 0; i < cm.rig.parts.size(); ++i) {
         const Mat4 m = world * pose_[i];
         const uint32_t mesh = cm.partMeshes[i];
-        if (inMain) Add(mainPass, mesh, m, model.tint);
+        Color tint = model.tint;
+        for (const RenderPartTint& pt : tints)
+            if (pt.part == i) tint = {tint.r * pt.tint.r, tint.g * pt.tint.g, tint.b * pt.tint.b, tint.a * pt.tint.a};
+        if (inMain) Add(mainPass, mesh, m, tint);
         if (inShadow) {
             // Share the staged matrix with the main pass when both draw it.
             if (inMain) items_[static_cast<size_t>(DrawPass::Shadow)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1)});
-            else Add(DrawPass::Shadow, mesh, m, model.tint);
+            else Add(DrawPass::Shadow, mesh, m, tint);
         }
     }
 }
 
 void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, const FrameViews& views) {
-    for (const RenderModel& model : frame.models) AddModel(model, catalog, views);
+    for (const RenderModel& model : frame.models) AddModel(model, catalog, views, frame.partTints);
     for (const RenderMesh& mesh : frame.meshes) {
         if (mesh.kind >= MeshKind::Count) continue;
         const Mat4 world = Mat4::TRS(mesh.position, mesh.rotation, mesh.scale);

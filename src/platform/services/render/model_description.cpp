@@ -369,6 +369,7 @@ void AddBone(Rig& rig, const BoneDesc& d, int parent, bool mirrored) {
     const Quat rest = Quat::Euler(mirrored ? MirrorEuler(d.rotate) : d.rotate);
     const int index = AddRigPart(rig, parent, mirrored ? MirrorX(d.at) : d.at, d.role, rest);
     RigPart& part = rig.parts[static_cast<size_t>(index)];
+    part.name = mirrored ? d.twin : d.name;
     part.side = mirrored ? -d.side : d.side;
     part.phase = d.phase;
     part.weight = d.weight;

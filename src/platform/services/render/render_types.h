@@ -58,6 +58,13 @@ struct ModelPose {
     float attackPhase = -1;  // 0..1 through one lunge; < 0 derives it from `time`
 };
 
+// A colour one part of one model instance is multiplied by, on top of the
+// model's tint: skins and eye colours without a model per variant.
+struct RenderPartTint {
+    uint32_t part = 0;  // index into the model's rig parts
+    Color tint = Color::White();
+};
+
 struct RenderModel {
     ModelId model = kNoModel;  // kNoModel (or an id the renderer was not given) draws nothing
     Vec3 position;
@@ -65,6 +72,8 @@ struct RenderModel {
     Vec3 scale = Vec3::One();
     Color tint = Color::White();  // multiplies the model's own colours
     ModelPose pose;
+    // This instance's part tints: RenderFrame::partTints[first, first + count).
+    uint32_t partTintFirst = 0, partTintCount = 0;
     // A first-person gun: position and rotation are in camera space (X right,
     // Y up, Z forward); it is drawn after the world with its own depth range
     // so it never sinks into walls. See ViewModelRestOffset().
@@ -113,6 +122,7 @@ struct RenderFrame {
     std::span<const RenderWater> water;
     std::span<const RenderModel> models;
     std::span<const RenderMesh> meshes;
+    std::span<const RenderPartTint> partTints;  // indexed by RenderModel::partTintFirst
     bool wireframe = false;
     // Immediate-mode UI: called between ImGui::NewFrame and ImGui::Render, so
     // it may issue any Dear ImGui calls (include platform/services/render/ui_draw.h).

@@ -21,6 +21,7 @@ namespace eng {
 enum class PartRole : uint8_t { Fixed, Body, Thigh, Shin, Arm, Neck, Head, Jaw, Tail };
 
 struct RigPart {
+    std::string name;    // the bone's name (per-instance part tints find it by name)
     MeshData mesh;       // in the part's own space, origin at its pivot
     int parent = -1;     // index of an earlier part; -1 for the model root
     Vec3 pivot;          // in the parent's space (model space for roots)
