@@ -246,7 +246,8 @@ void SceneView::AddPartTints(const eng::Model& model, Track& track, eng::RenderM
     m.partTintFirst = static_cast<uint32_t>(partTints_.size());
     for (size_t i = 0; i < model.partTints.size(); ++i)
         if (track.tintParts[i] >= 0)
-            partTints_.push_back({static_cast<uint32_t>(track.tintParts[i]), model.partTints[i].tint});
+            partTints_.push_back({static_cast<uint32_t>(track.tintParts[i]), model.partTints[i].tint,
+                                  model.partTints[i].replace});
     m.partTintCount = static_cast<uint32_t>(partTints_.size()) - m.partTintFirst;
 }
 

@@ -9,6 +9,7 @@
 #include "frontend/music_manager.h"
 #include "frontend/panel_switching.h"
 #include "frontend/panel_toggle.h"
+#include "frontend/scene_switch.h"
 #include "frontend/turntable.h"
 #include "frontend/weapon_switch.h"
 
@@ -26,6 +27,7 @@ void RegisterFrontendKinds() {
     eng::RegisterKind<DailyReward>("DailyReward");
     eng::RegisterKind<MusicManager>("MusicManager");
     eng::RegisterKind<CrossPromoManager>("CrossPromoManager");
+    eng::RegisterKind<SceneSwitch>("SceneSwitch");
 }
 
 }  // namespace frontend

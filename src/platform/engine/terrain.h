@@ -51,14 +51,17 @@ public:
     float level() const { return transform().position().y; }
 };
 
-// One bone of the model multiplied by a colour, on top of `tint` (a skin, an
-// eye colour). Bones are named in the model's description.
+// One bone of the model multiplied by a colour on top of `tint` (a skin), or
+// with `replace` shown in that colour outright (an eye whose own colour is
+// not white). Bones are named in the model's description.
 struct ModelPartTint {
     std::string part;
     Color tint = Color::White();
+    bool replace = false;
     static void Describe(RecordBuilder<ModelPartTint>& r) {
         r.field("part", &ModelPartTint::part);
         r.field("tint", &ModelPartTint::tint);
+        r.field("replace", &ModelPartTint::replace);
     }
 };
 

@@ -8,20 +8,21 @@ namespace creaturepack {
 
 namespace {
 
-// Skins multiply the model's own colours: the described colours, a darker
-// green with dark bands, a pale hide with pink-grey bands.
+// Skins multiply the model's own colours (on top of its designer tint): the
+// described colours; a forest green with dark bands; a pale albino with
+// pink bands. `band` multiplies every other pattern bone on top of `body`.
 struct SkinLook {
     eng::Color body;
-    eng::Color band;  // every other pattern bone
+    eng::Color band;
 };
 constexpr std::array<SkinLook, CreatureController::kSkinCount> kSkins{{
     {{1, 1, 1, 1}, {1, 1, 1, 1}},
-    {{0.55f, 0.85f, 0.5f, 1}, {0.25f, 0.3f, 0.2f, 1}},
-    {{1.9f, 1.8f, 1.7f, 1}, {1.6f, 1.1f, 1.1f, 1}},
+    {{0.55f, 0.95f, 0.45f, 1}, {0.35f, 0.35f, 0.3f, 1}},
+    {{1.75f, 1.7f, 1.6f, 1}, {1.0f, 0.72f, 0.75f, 1}},
 }};
 
-// Eye colours replace the eye bones' own by multiplying a white-ish eye:
-// each is a distinct hue or shade.
+// Eye colours replace the eye bones' own colour outright: each a distinct
+// hue or shade, the first close to the models' natural amber.
 constexpr std::array<eng::Color, CreatureController::kEyeCount> kEyes{{
     {1.0f, 0.75f, 0.1f, 1},  {1.0f, 0.9f, 0.3f, 1},   {0.1f, 0.9f, 0.3f, 1},  {0.7f, 0.9f, 1.0f, 1},
     {0.95f, 0.05f, 0.05f, 1}, {0.6f, 0.2f, 0.95f, 1}, {0.2f, 0.6f, 0.45f, 1}, {1.0f, 0.4f, 0.05f, 1},
@@ -46,7 +47,6 @@ void CreatureController::Describe(eng::TypeBuilder<CreatureController>& t) {
     t.field("eyeTexture", &CreatureController::eyeTexture);
     t.field("levelOfDetail", &CreatureController::levelOfDetail);
     t.field("modelScale", &CreatureController::modelScale);
-    t.field("bodyParts", &CreatureController::bodyParts);
     t.field("patternParts", &CreatureController::patternParts);
     t.field("eyeParts", &CreatureController::eyeParts);
     t.field("lodKinds", &CreatureController::lodKinds);
@@ -66,13 +66,18 @@ void CreatureController::Start() {
     home = transform().position();
     wanderTarget = home;
     model_ = gameObject().GetComponentInChildren<eng::Model>();
-    if (!model_) engine().log().Warning("CreatureController on '" + gameObject().name() + "': no Model below it");
-    else ownKind_ = model_->kind;
+    if (!model_) {
+        engine().log().Warning("CreatureController on '" + gameObject().name() + "': no Model below it");
+        return;
+    }
+    ownKind_ = model_->kind;
+    ownTint_ = model_->tint;
+    model_->partTints.reserve(patternParts.size() + eyeParts.size());
 }
 
 void CreatureController::Update() {
     // A scale of 0 or below would flip or flatten the model; keep it visible.
-    const float s = std::max(modelScale, 0.01f);
+    const float s = std::max(modelScale, kSmallestScale);
     transform().SetLocalScale({s, s, s});
     ApplyLook();
     const float dt = static_cast<float>(engine().time().deltaTime);
@@ -80,33 +85,38 @@ void CreatureController::Update() {
     else walking = false;
 }
 
+int CreatureController::LevelFor(float cameraDistance) const {
+    // Distances are in multiples of the creature's scale, so a viewer that
+    // keeps its distance in step with the scale sees the same level.
+    const float relative = cameraDistance / std::max(modelScale, kSmallestScale);
+    int level = 0;
+    for (float limit : lodDistances)
+        if (relative > limit) ++level;
+    return std::min(level, 2);
+}
+
 void CreatureController::ApplyLook() {
     if (!model_) return;
     const SkinLook& skin = kSkins[static_cast<size_t>(Index(bodySkin, kSkinCount))];
+    model_->tint = {ownTint_.r * skin.body.r, ownTint_.g * skin.body.g, ownTint_.b * skin.body.b, ownTint_.a};
     const eng::Color eye = EyeColor(eyeTexture);
-    const size_t wanted = bodyParts.size() + patternParts.size() + eyeParts.size();
-    model_->partTints.resize(wanted);  // steady in size: no allocation once set
+    model_->partTints.resize(patternParts.size() + eyeParts.size());  // steady in size: no allocation once set
     size_t i = 0;
-    for (const std::string& part : bodyParts) model_->partTints[i++] = {part, skin.body};
     for (size_t p = 0; p < patternParts.size(); ++p)
-        model_->partTints[i++] = {patternParts[p], p % 2 == 1 ? skin.band : skin.body};
-    for (const std::string& part : eyeParts) model_->partTints[i++] = {part, eye};
+        model_->partTints[i++] = {patternParts[p], p % 2 == 1 ? skin.band : eng::Color::White(), false};
+    for (const std::string& part : eyeParts) model_->partTints[i++] = {part, eye, true};
 
-    // Level of detail: automatic picks by the main camera's distance.
     int level = static_cast<int>(levelOfDetail);
     if (level < 0) {
         level = 0;
-        if (const eng::GameObject* cam = engine().FindWithTag("MainCamera")) {
-            const float d = eng::Length(cam->transform().position() - transform().position());
-            for (float limit : lodDistances)
-                if (d > limit) ++level;
-        }
+        if (const eng::GameObject* cam = engine().FindWithTag("MainCamera"))
+            level = LevelFor(eng::Length(cam->transform().position() - transform().position()));
     }
     lodShown = std::clamp(level, 0, 2);
-    if (static_cast<size_t>(lodShown) < lodKinds.size() && !lodKinds[static_cast<size_t>(lodShown)].empty())
-        model_->kind = lodKinds[static_cast<size_t>(lodShown)];
-    else if (!ownKind_.empty())
-        model_->kind = ownKind_;
+    const std::string& kind = static_cast<size_t>(lodShown) < lodKinds.size() && !lodKinds[static_cast<size_t>(lodShown)].empty()
+                                  ? lodKinds[static_cast<size_t>(lodShown)]
+                                  : ownKind_;
+    if (model_->kind != kind) model_->kind = kind;
 }
 
 void CreatureController::Wander(float dt) {
@@ -118,7 +128,7 @@ void CreatureController::Wander(float dt) {
     }
     eng::Vec3 to = wanderTarget - t.position();
     to.y = 0;
-    const float scale = std::max(modelScale, 0.01f);
+    const float scale = std::max(modelScale, kSmallestScale);
     if (eng::Length(to) < 0.2f * scale + 0.05f) {
         // Arrived: rest a moment, then pick another point round home.
         eng::Random& rnd = engine().random();

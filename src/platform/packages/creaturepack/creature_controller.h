@@ -1,16 +1,19 @@
 // CreatureController: the creature pack's controller, on the root of a
 // showcase creature (the object whose first child, "Comp", carries the
 // Model). It owns the creature's look and its idle life:
-//   - `bodySkin` (0 to 2) and `eyeTexture` (0 to 15) recolour the model per
-//     instance through the Model's `tint` and `partTints` (bone names come
-//     from the controller's `bodyParts`, `patternParts` and `eyeParts`);
+//   - `bodySkin` (0 to 2) multiplies the Model's colours, and bands every
+//     other bone of `patternParts`; `eyeTexture` (0 to 15) paints the bones
+//     of `eyeParts` in one of 16 eye colours (bone names come from the
+//     model's description: assets/models/*.json);
 //   - `levelOfDetail` (-1 automatic by camera distance, else 0 to 2) picks
-//     one of `lodKinds`, the model names drawn at each level;
+//     one of `lodKinds`, the model names drawn at each level (a description
+//     with "lods" registers "<name>_lod1" and "<name>_lod2");
 //   - `modelScale` is the creature's uniform local scale;
 //   - `ai` makes it wander round where it stood, on its own;
 //   - `infoText` describes the creature for a viewer panel.
 // Everything is reasserted every frame, so a viewer may write the values at
 // any time. Skins and eyes are colour tables in creature_controller.cpp.
+// docs/creature-pack.md describes the pack.
 #pragma once
 
 #include <string>
@@ -60,6 +63,7 @@ class CreatureController : public eng::Component {
 public:
     static constexpr int kSkinCount = 3;
     static constexpr int kEyeCount = 16;
+    static constexpr float kSmallestScale = 0.01f;
 
     // ---- Look
     std::string displayName;  // shown by viewers
@@ -68,11 +72,12 @@ public:
     EyeTexture eyeTexture = EyeTexture::Amber;
     LevelOfDetail levelOfDetail = LevelOfDetail::Auto;
     float modelScale = 1;  // uniform local scale, > 0
-    std::vector<std::string> bodyParts;     // bones the skin colours
     std::vector<std::string> patternParts;  // bones the skin's pattern bands (every other one)
     std::vector<std::string> eyeParts;      // bones the eye texture colours
     std::vector<std::string> lodKinds;      // model drawn at levels 0, 1, 2; empty: the Model's own
-    std::vector<float> lodDistances{15, 40};  // automatic level: beyond these camera distances, 1 then 2
+    // Automatic level: beyond these camera distances (in multiples of
+    // `modelScale`), level 1, then 2.
+    std::vector<float> lodDistances{12, 20};
 
     // ---- Life
     bool ai = false;          // wanders on its own
@@ -94,12 +99,15 @@ public:
     // The skin and eye colours, for documents and tests.
     static eng::Color SkinTint(BodySkin skin);
     static eng::Color EyeColor(EyeTexture eye);
+    // The automatic level of detail at a camera distance.
+    int LevelFor(float cameraDistance) const;
 
 private:
     void ApplyLook();
     void Wander(float dt);
     eng::Model* model_ = nullptr;
     std::string ownKind_;
+    eng::Color ownTint_ = eng::Color::White();
 };
 
 }  // namespace creaturepack

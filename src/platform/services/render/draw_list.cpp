@@ -81,8 +81,12 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
         const Mat4 m = world * pose_[i];
         const uint32_t mesh = cm.partMeshes[i];
         Color tint = model.tint;
-        for (const RenderPartTint& pt : tints)
-            if (pt.part == i) tint = {tint.r * pt.tint.r, tint.g * pt.tint.g, tint.b * pt.tint.b, tint.a * pt.tint.a};
+        for (const RenderPartTint& pt : tints) {
+            if (pt.part != i) continue;
+            // The shader reads a negative alpha as "this colour, not a multiplier".
+            if (pt.replace) tint = {pt.tint.r, pt.tint.g, pt.tint.b, -std::max(model.tint.a * pt.tint.a, 1e-3f)};
+            else tint = {tint.r * pt.tint.r, tint.g * pt.tint.g, tint.b * pt.tint.b, tint.a * pt.tint.a};
+        }
         if (inMain) Add(mainPass, mesh, m, tint);
         if (inShadow) {
             // Share the staged matrix with the main pass when both draw it.

@@ -365,7 +365,32 @@ struct BoneDesc {
     std::vector<Shape> shapes;
 };
 
-void AddBone(Rig& rig, const BoneDesc& d, int parent, bool mirrored) {
+// A coarser copy of a shape for a lower level of detail: each level halves
+// the segments and rings (down to each shape's least).
+Shape Coarser(Shape s, int detail) {
+    const int minSegments = s.kind == Shape::Kind::Capsule ? 4 : 3;
+    s.segments = std::max(minSegments, s.segments >> detail);
+    s.rings = std::max(2, s.rings >> detail);
+    return s;
+}
+
+// The shape's largest extent in metres: the lowest detail drops teeth,
+// claws and pupils.
+float Extent(const Shape& s) {
+    switch (s.kind) {
+        case Shape::Kind::Box: return std::max({s.b.x, s.b.y, s.b.z});
+        case Shape::Kind::Ellipsoid: return 2 * std::max({s.b.x, s.b.y, s.b.z});
+        case Shape::Kind::Capsule: return std::max(2 * s.r0, s.height);
+        case Shape::Kind::Cylinder: return std::max({2 * s.r0, 2 * s.r1, s.height});
+        case Shape::Kind::Limb: return std::max(Length(s.b - s.a), 2 * std::max(s.r0, s.r1));
+        case Shape::Kind::Extrude: return 1;
+        case Shape::Kind::Plane: return std::max(s.planeSize.x, s.planeSize.y);
+    }
+    return 1;
+}
+constexpr float kSmallestAtLowDetail = 0.05f;  // metres
+
+void AddBone(Rig& rig, const BoneDesc& d, int parent, bool mirrored, int detail) {
     const Quat rest = Quat::Euler(mirrored ? MirrorEuler(d.rotate) : d.rotate);
     const int index = AddRigPart(rig, parent, mirrored ? MirrorX(d.at) : d.at, d.role, rest);
     RigPart& part = rig.parts[static_cast<size_t>(index)];
@@ -374,7 +399,17 @@ void AddBone(Rig& rig, const BoneDesc& d, int parent, bool mirrored) {
     part.phase = d.phase;
     part.weight = d.weight;
     MeshBuilder b(part.mesh);
-    for (const Shape& s : d.shapes) Emit(b, mirrored ? Mirrored(s) : s);
+    // A bone keeps its largest shape even at the lowest detail, so nothing
+    // that carries a colour of its own (an eye) vanishes.
+    size_t largest = 0;
+    for (size_t k = 1; k < d.shapes.size(); ++k)
+        if (Extent(d.shapes[k]) > Extent(d.shapes[largest])) largest = k;
+    for (size_t k = 0; k < d.shapes.size(); ++k) {
+        const Shape& s = d.shapes[k];
+        if (detail >= 2 && k != largest && Extent(s) < kSmallestAtLowDetail) continue;
+        const Shape coarse = detail > 0 ? Coarser(s, detail) : s;
+        Emit(b, mirrored ? Mirrored(coarse) : coarse);
+    }
     if (d.roughen > 0) Roughen(part.mesh, d.roughen);
 }
 
@@ -408,9 +443,16 @@ void ReadPoses(const Json& p, Rig& rig, const std::string& context) {
     }
 }
 
-Rig Build(const Json& doc, const std::string& where) {
+void DetailLevels(const Json& doc, const std::string& where) {
+    const Json& l = doc["lods"];
+    if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > kMaxDetailLevel)
+        Fail(where, "\"lods\" must be a whole number from 0 to " + std::to_string(kMaxDetailLevel));
+}
+
+Rig Build(const Json& doc, const std::string& where, int detail) {
     if (!doc.is_object()) Fail(where, "a model description must be a JSON object");
-    CheckKeys(doc, where, {"colors", "motion", "poses", "bones"});
+    CheckKeys(doc, where, {"colors", "motion", "poses", "lods", "bones"});
+    if (doc.contains("lods")) DetailLevels(doc, where);
     Palette palette;
     if (doc.contains("colors")) {
         const Json& colors = doc["colors"];
@@ -501,10 +543,10 @@ Rig Build(const Json& doc, const std::string& where) {
             // A twin hangs on the other side of its parent where the parent has two sides.
             twinParent = twinPartOf[p] < 0 ? parent : d.parentIsTwin ? partOf[p] : twinPartOf[p];
         }
-        AddBone(rig, d, parent, false);
+        AddBone(rig, d, parent, false, detail);
         partOf[i] = static_cast<int>(rig.parts.size()) - 1;
         if (!d.twin.empty()) {
-            AddBone(rig, d, twinParent, true);
+            AddBone(rig, d, twinParent, true, detail);
             twinPartOf[i] = static_cast<int>(rig.parts.size()) - 1;
         }
     }
@@ -513,11 +555,17 @@ Rig Build(const Json& doc, const std::string& where) {
 
 }  // namespace
 
+int DetailLevelsOf(const nlohmann::json& description) {
+    if (!description.is_object() || !description.contains("lods")) return 0;
+    const nlohmann::json& l = description["lods"];
+    return l.is_number_integer() ? std::clamp(l.get<int>(), 0, kMaxDetailLevel) : 0;
+}
+
 bool BuildRigFromDescription(const nlohmann::json& description, const std::string& where, Rig& out,
-                             std::string& error) {
+                             std::string& error, int detail) {
     out = Rig{};
     try {
-        out = Build(description, where);
+        out = Build(description, where, std::clamp(detail, 0, kMaxDetailLevel));
         return true;
     } catch (const DescriptionError& e) {
         error = e.message;

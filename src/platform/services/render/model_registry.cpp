@@ -39,11 +39,14 @@ bool ModelRegistry::LoadFile(const std::string& path, std::string& error) {
         error = path + ": not valid JSON";
         return false;
     }
-    Rig rig;
-    if (!BuildRigFromDescription(doc, path, rig, error)) return false;
-    if (!Add(std::filesystem::path(path).stem().string(), std::move(rig), error)) {
-        error = path + ": " + error;
-        return false;
+    const std::string name = std::filesystem::path(path).stem().string();
+    for (int detail = 0; detail <= DetailLevelsOf(doc); ++detail) {
+        Rig rig;
+        if (!BuildRigFromDescription(doc, path, rig, error, detail)) return false;
+        if (!Add(detail == 0 ? name : DetailLevelName(name, detail), std::move(rig), error)) {
+            error = path + ": " + error;
+            return false;
+        }
     }
     return true;
 }
@@ -64,6 +67,10 @@ bool ModelRegistry::Add(std::string name, Rig rig, std::string& error) {
     }
     models_.push_back({std::move(name), std::move(rig)});
     return true;
+}
+
+std::string ModelRegistry::DetailLevelName(std::string_view model, int detail) {
+    return std::string(model) + "_lod" + std::to_string(detail);
 }
 
 ModelId ModelRegistry::Find(std::string_view name) const {

@@ -23,8 +23,10 @@ public:
     // Stops at the first bad file, with an error naming it; a missing folder
     // is an error too.
     bool LoadFolder(const std::string& folder, std::string& error);
-    // One description file; the model is named after the file.
+    // One description file; the model is named after the file. A file with
+    // "lods": N also registers N coarser copies, "<name>_lod1" to "_lodN".
     bool LoadFile(const std::string& path, std::string& error);
+    static std::string DetailLevelName(std::string_view model, int detail);
     // A model built elsewhere (from a description or in code). Fails when
     // the name is empty or already taken.
     bool Add(std::string name, Rig rig, std::string& error);

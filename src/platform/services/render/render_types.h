@@ -63,6 +63,7 @@ struct ModelPose {
 struct RenderPartTint {
     uint32_t part = 0;  // index into the model's rig parts
     Color tint = Color::White();
+    bool replace = false;  // the part shows `tint` itself (times the model's alpha), not its colours times it
 };
 
 struct RenderModel {

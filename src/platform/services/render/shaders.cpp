@@ -22,7 +22,9 @@ void main() {
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = mat3(model) * aNormal;
-    vColor = aColor * iTint;
+    // A negative tint alpha replaces the part's own colours (an eye colour);
+    // otherwise the tint multiplies them.
+    vColor = iTint.a < 0.0 ? vec4(iTint.rgb, -iTint.a) : aColor * iTint;
     vLight = uLightViewProj * world;
     gl_Position = uViewProj * world;
 }
