@@ -140,6 +140,8 @@ TEST(ModelDescriptions, BadDataNamesTheFileBoneShapeAndField) {
         {R"({"poses": {"Run": "gallop"}, "bones": [{"name": "a"}]})",
          "critter.json: pose \"Run\": \"motion\" must be one of still, idle, walk, run, attack, fall"},
         {R"({"colors": {"hide": "#12345"}, "bones": [{"name": "a"}]})", "colour \"hide\": colour \"#12345\" must be"},
+        {R"({"lods": 3, "bones": [{"name": "a"}]})", "critter.json: \"lods\" must be a whole number from 0 to 2"},
+        {R"({"lods": "two", "bones": [{"name": "a"}]})", "critter.json: \"lods\" must be a whole number from 0 to 2"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -187,4 +189,55 @@ TEST(ModelRegistry, LoadsAFolderByFileNameAndAddsModelsBuiltInCode) {
     EXPECT_NE(error.find("broken.json: not valid JSON"), std::string::npos) << error;
     EXPECT_FALSE(ModelRegistry().LoadFolder(dir / "missing", error));
     EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+}
+
+TEST(ModelDescriptions, CoarserLevelsHaveFewerVerticesAndDropOnlySmallShapes) {
+    // A body, a 2 cm spike beside it, and an eye bone whose only shape is small.
+    const char* kDetailed = R"({"lods": 2, "bones": [
+      {"name": "body", "shapes": [{"shape": "ellipsoid", "radii": [0.3, 0.3, 0.5], "segments": 16, "rings": 8},
+                                  {"shape": "cone", "at": [0, 0.3, 0], "radius": 0.01, "height": 0.02}]},
+      {"name": "eye", "parent": "body", "shapes": [{"shape": "sphere", "radius": 0.02, "segments": 8, "rings": 4}]}]})";
+    const Json doc = Json::parse(kDetailed);
+    EXPECT_EQ(DetailLevelsOf(doc), 2);
+    size_t body[3] = {}, eye[3] = {};
+    for (int level = 0; level <= 2; ++level) {
+        Rig rig;
+        std::string err;
+        ASSERT_TRUE(BuildRigFromDescription(doc, "critter.json", rig, err, level)) << err;
+        ASSERT_EQ(rig.parts.size(), 2u);
+        EXPECT_EQ(rig.parts[1].name, "eye");
+        body[level] = rig.parts[0].mesh.vertices.size();
+        eye[level] = rig.parts[1].mesh.vertices.size();
+    }
+    EXPECT_LT(body[1], body[0]);
+    EXPECT_LT(body[2], body[1]);
+    EXPECT_LT(eye[1], eye[0]);
+    EXPECT_GT(eye[2], 0u) << "a bone keeps its largest shape";
+
+    // The spike goes at level 2 only: level 2 equals an ellipsoid alone.
+    Rig bare;
+    std::string err;
+    ASSERT_TRUE(BuildRigFromDescription(Json::parse(R"({"bones": [{"name": "body", "shapes": [
+        {"shape": "ellipsoid", "radii": [0.3, 0.3, 0.5], "segments": 4, "rings": 2}]}]})"), "bare.json", bare, err));
+    EXPECT_EQ(body[2], bare.parts[0].mesh.vertices.size());
+    EXPECT_EQ(DetailLevelsOf(Json::parse(R"({"bones": []})")), 0);
+}
+
+TEST(ModelRegistry, ADescriptionWithLodsRegistersItsCoarserCopies) {
+    testsupport::TempDir dir;
+    Write(dir / "critter.json", std::string(R"({"lods": 2, )") + (kCritter + 1));
+    ModelRegistry registry;
+    std::string error;
+    ASSERT_TRUE(registry.LoadFolder(dir.path.string(), error)) << error;
+    EXPECT_EQ(registry.Count(), 3u);
+    for (const char* name : {"critter", "critter_lod1", "critter_lod2"}) {
+        const ModelId id = registry.Find(name);
+        ASSERT_NE(id, kNoModel) << name;
+        EXPECT_GE(registry.PoseIndex(id, "Die"), 0) << name << " keeps the poses";
+    }
+    EXPECT_EQ(registry.Find("critter_lod3"), kNoModel);
+    // A file of the derived name clashes, and says so.
+    Write(dir / "critter_lod1.json", R"({"bones": [{"name": "root"}]})");
+    EXPECT_FALSE(ModelRegistry().LoadFolder(dir.path.string(), error));
+    EXPECT_NE(error.find("model \"critter_lod1\" is already registered"), std::string::npos) << error;
 }

@@ -276,3 +276,58 @@ TEST(DrawList, BatchesOneDrawPerMeshAndCullsWhatIsOutOfView) {
     list.Finish();
     EXPECT_TRUE(list.Instances().empty());
 }
+
+TEST(DrawList, PartTintsMultiplyOrReplaceTheirOwnPartsOnly) {
+    ModelCatalog catalog;
+    uint32_t next = 0;
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
+    const ModelId raptorId = Shipped().Find("raptor");
+    const CatalogModel& raptor = *catalog.Model(raptorId);
+    auto partNamed = [&](const char* name) {
+        for (size_t i = 0; i < raptor.rig.parts.size(); ++i)
+            if (raptor.rig.parts[i].name == name) return static_cast<uint32_t>(i);
+        ADD_FAILURE() << "no part " << name;
+        return 0u;
+    };
+    const uint32_t eye = partNamed("eye_r"), tail = partNamed("tail2"), body = partNamed("body");
+    const std::vector<RenderPartTint> tints{{tail, {0.5f, 0.5f, 0.5f, 1}, false}, {eye, {0, 0, 1, 1}, true}};
+
+    RenderFrame frame;
+    frame.camera.position = {0, 1, -6};
+    frame.sunDirection = {0, -1, 0};
+    RenderModel m;
+    m.model = raptorId;
+    m.tint = {1, 0.5f, 1, 1};
+    m.partTintFirst = 0;
+    m.partTintCount = 2;
+    const std::vector<RenderModel> models{m};
+    frame.models = models;
+    frame.partTints = tints;
+
+    DrawList list;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024));
+    list.Finish();
+    auto tintOf = [&](uint32_t part) {
+        for (const DrawBatch& b : list.Batches(DrawPass::Main))
+            if (b.mesh == raptor.partMeshes[part]) {
+                const float* t = list.Instances()[b.first].tint;
+                return Color{t[0], t[1], t[2], t[3]};
+            }
+        ADD_FAILURE() << "part " << part << " not drawn";
+        return Color{};
+    };
+    EXPECT_EQ(tintOf(body), (Color{1, 0.5f, 1, 1}));
+    EXPECT_EQ(tintOf(tail), (Color{0.5f, 0.25f, 0.5f, 1}));
+    // The shader reads a negative alpha as "show this colour".
+    EXPECT_EQ(tintOf(eye), (Color{0, 0, 1, -1}));
+
+    // A range past the frame's tints is ignored rather than read.
+    m.partTintCount = 5;
+    const std::vector<RenderModel> stray{m};
+    frame.models = stray;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024));
+    list.Finish();
+    EXPECT_EQ(tintOf(eye), (Color{1, 0.5f, 1, 1}));
+}
