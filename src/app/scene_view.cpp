@@ -6,6 +6,7 @@
 #include "platform/services/anim/animator_component.h"
 #include "platform/services/anim/clip_animation.h"
 #include "platform/engine/terrain.h"
+#include "platform/engine/weather.h"
 #include "platform/services/nav/nav_agent.h"
 
 namespace app {
@@ -27,6 +28,7 @@ public:
         ReadColor(r, "fog", look.fog);
         ReadNumber(r, "fogStart", look.fogStart);
         ReadNumber(r, "fogEnd", look.fogEnd);
+        ReadColor(r, "sunColor", look.sunColor);
         if (r.contains("groundColors") && r["groundColors"].is_object()) {
             // One colour each; the ground's grain varies it a little either way.
             const eng::Json& g = r["groundColors"];
@@ -100,7 +102,9 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     frame.fogStart = look.fogStart;
     frame.fogEnd = look.fogEnd;
     frame.sunDirection = look.sunDirection;
+    frame.sunColor = look.sunColor;
     frame.ground = look.ground;
+    FillWeather(frame);
 
     FillTerrain(frame);
 
@@ -148,6 +152,21 @@ void SceneView::FillCamera() {
     if (const auto* t = engine_.FindFirst<eng::Terrain>()) centre = t->transform().position();
     camera_.position = centre + eng::Vec3{0, 40, -80};
     camera_.rotation = eng::Quat::LookRotation(centre - camera_.position);
+}
+
+void SceneView::FillWeather(eng::RenderFrame& frame) {
+    frame.weather = eng::RenderWeather{};
+    const eng::Weather* w = engine_.FindFirst<eng::Weather>();
+    if (!w || !w->enabled()) return;
+    eng::RenderWeather& out = frame.weather;
+    out.rainDrops = std::max(0, w->rainDrops);
+    out.rainSpeed = w->rainSpeed;
+    out.rainLength = w->rainLength;
+    out.rainColor = w->rainColor;
+    out.windLean = w->windLean();
+    out.windTime = static_cast<float>(engine_.time().time);
+    out.flash = w->flash();
+    out.wetness = eng::Clamp01(w->wetness);
 }
 
 void SceneView::FillTerrain(eng::RenderFrame& frame) {
@@ -203,6 +222,7 @@ void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
     m.model = track.model;
     m.scale = scale;
     m.tint = model.tint;
+    m.sway = model.sway;
     if (camT && &obj.transform() != camT && obj.transform().IsChildOf(*camT)) {
         // Held by the camera: a first-person gun, placed in camera space.
         const eng::Quat inv = camT->rotation().Inverse();

@@ -14,7 +14,8 @@
 // clock so a pack of raptors does not stride in step.
 //
 // Sky, fog and sun come from the scene file's "settings.render" block, which
-// SceneView reads through a small engine service it installs.
+// SceneView reads through a small engine service it installs; rain, wind,
+// lightning and wet ground from the first active Weather.
 //
 // All lists are kept between frames, so a steady scene fills its frame
 // without touching the heap; only a newly seen object adds a clock entry.
@@ -46,6 +47,7 @@ struct SceneLook {
     eng::Color fog{0.70f, 0.80f, 0.88f, 1};
     float fogStart = 60, fogEnd = 400;
     eng::Vec3 sunDirection{0.4f, 0.8f, 0.3f};  // towards the sun
+    eng::Color sunColor{1.0f, 0.95f, 0.85f, 1};
     eng::GroundColors ground;
 };
 
@@ -92,6 +94,7 @@ private:
     };
     void FillCamera();
     void FillTerrain(eng::RenderFrame& frame);
+    void FillWeather(eng::RenderFrame& frame);
     void AddModel(eng::Component& modelComponent, const eng::Transform* cameraTransform);
     void Resolve(const eng::Model& model, const eng::GameObject& obj, Track& track);
     void AddPartTints(const eng::Model& model, Track& track, eng::RenderModel& m);

@@ -105,30 +105,36 @@ TEST_F(ArmouryTest, BuyingWithExactlyThePriceOwnsTheGunAndOneCoinShortChangesNot
 }
 
 TEST_F(ArmouryTest, LevelButtonsSaveTheGunOnShowAndAMissingLevelLeavesTheArmouryRunning) {
-    OpenArmoury();
-    for (int i = 0; i < 4; ++i) Call("nextVehicle");
-    Frames(1);
-    // The level buttons sit behind the play button, shown for owned guns only.
-    EXPECT_FALSE(console->Execute("click Canvas/Armoury/PlayGunButton").value("ok", true));
-    Run("call Canvas/Armoury:WeaponSwitch.PlayTropicalStorm");
-    EXPECT_EQ(Pref("currentWeapon"), 4);
-    Frames(1);
-    EXPECT_EQ(LogCount("Scene 'TropicalStorm' couldn't be loaded because it has not been added to the build list or "
-                       "does not exist"),
-              1u);
-    EXPECT_EQ(Scene(), "Inventory");
-    Call("preVehicle");
-    Frames(1);
-    EXPECT_EQ(ShownModel(), 3);  // still live
-    // Levels that are in the build list load.
-    Run("call Canvas/Armoury:WeaponSwitch.PlayDesert");
-    Frames(1);
-    EXPECT_EQ(Scene(), "Desert");
-    Run("load Inventory");
-    OpenArmoury();
-    Run("call Canvas/Armoury:WeaponSwitch.PlayJungleCar");
-    Frames(1);
-    EXPECT_EQ(Scene(), "JungleCar");
+    // Each button reaches its level once the build list holds it; until then
+    // the armoury keeps running and the log says why.
+    const std::pair<const char*, const char*> buttons[] = {{"PlayTropical", "Tropical"},
+                                                           {"PlayJungle", "Jungle"},
+                                                           {"PlayJungleCar", "JungleCar"},
+                                                           {"PlayDesert", "Desert"},
+                                                           {"PlayTropicalStorm", "TropicalStorm"}};
+    for (const auto& [op, scene] : buttons) {
+        SCOPED_TRACE(op);
+        OpenArmoury();
+        for (int i = 0; i < 4; ++i) Call("nextVehicle");
+        Frames(1);
+        // The level buttons sit behind the play button, shown for owned guns only.
+        EXPECT_FALSE(console->Execute("click Canvas/Armoury/PlayGunButton").value("ok", true));
+        Call(op);
+        EXPECT_EQ(Pref("currentWeapon"), 4);
+        Frames(1);
+        if (engine->HasScene(scene)) {
+            EXPECT_EQ(Scene(), scene);
+            continue;
+        }
+        EXPECT_EQ(LogCount(std::string("Scene '") + scene +
+                           "' couldn't be loaded because it has not been added to the build list or does not exist"),
+                  1u);
+        EXPECT_EQ(Scene(), "Inventory");
+        Call("preVehicle");
+        Frames(1);
+        EXPECT_EQ(ShownModel(), 3);  // still live
+    }
+    EXPECT_TRUE(engine->HasScene("TropicalStorm"));
 }
 
 TEST_F(ArmouryTest, CarriedGunReachesTheLevelAndTheArmouryReopensOnGunZero) {

@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/prop_scatter.h"
+#include "platform/engine/weather.h"
 
 namespace eng {
 
@@ -122,6 +123,7 @@ void RegisterWorldKinds() {
     RegisterKind<Camera>("Camera");
     RegisterKind<SnapToGround>("SnapToGround");
     RegisterKind<PropScatter>("PropScatter");
+    RegisterKind<Weather>("Weather");
 }
 
 }  // namespace eng

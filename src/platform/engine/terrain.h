@@ -85,6 +85,7 @@ public:
     std::string poseFrom;            // "" = the current state; else an Animator parameter name
     std::vector<std::string> poses;  // pose names by parameter value, for `poseFrom`
     std::vector<ModelPartTint> partTints;  // unknown bone names are ignored
+    float sway = 0;  // how far a scene's Weather wind bends it: 0 rigid, 1 a palm
     static void Describe(TypeBuilder<Model>& t) {
         t.field("kind", &Model::kind);
         t.field("tint", &Model::tint);
@@ -92,6 +93,7 @@ public:
         t.field("poseFrom", &Model::poseFrom);
         t.field("poses", &Model::poses);
         t.field("partTints", &Model::partTints);
+        t.field("sway", &Model::sway);
     }
 };
 
@@ -118,8 +120,8 @@ public:
     void Awake() override;
 };
 
-// Registers Terrain, Water, Model, Camera, SnapToGround and PropScatter
-// (prop_scatter.h).
+// Registers Terrain, Water, Model, Camera, SnapToGround, PropScatter
+// (prop_scatter.h) and Weather (weather.h).
 void RegisterWorldKinds();
 
 }  // namespace eng

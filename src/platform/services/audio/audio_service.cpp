@@ -5,6 +5,7 @@
 
 #include "platform/services/audio/audio_listener_component.h"
 #include "platform/services/audio/audio_source_component.h"
+#include "platform/services/audio/weather_sound.h"
 
 namespace eng {
 
@@ -75,6 +76,7 @@ Json AudioService::DescribeSource(const AudioSource& source) {
 void RegisterAudioKinds() {
     RegisterKind<AudioSource>("AudioSource");
     RegisterKind<AudioListenerComponent>("AudioListener");
+    RegisterKind<WeatherSound>("WeatherSound");
 }
 
 AudioService& InstallAudioService(Engine& engine, bool openDevice) {

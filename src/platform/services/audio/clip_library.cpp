@@ -23,6 +23,8 @@ void ClipLibrary::AddBuiltins() {
     Add("reward", MakeRewardChime());
     Add("music", MakeMusicLoop());
     Add("engine", MakeEngineLoop());
+    Add("thunder", MakeThunder());
+    Add("rain", MakeRainLoop());
     Add("beep", MakeTone(880.0f, 0.12f, 0.4f));
     // NPC footsteps and voice lines.
     Add("leafstep1", MakeLeafStep(0.22f, 21));

@@ -215,6 +215,59 @@ AudioClip MakeMusicLoop() {
     return Finish("music", buf, 0.5f, 0.01f);
 }
 
+AudioClip MakeThunder(float seconds, uint64_t seed) {
+    Random rng(seed);
+    std::vector<float> buf(SampleCount(seconds));
+    const float sr = static_cast<float>(kSynthSampleRate);
+    LowPass crackTone(3000.0f), rumble1(90.0f), rumble2(90.0f), body(260.0f);
+    // Swells of the rumble: when each begins and how strong it is.
+    float swellAt[4], swellGain[4];
+    for (int k = 0; k < 4; ++k) {
+        swellAt[k] = (0.15f + 0.22f * static_cast<float>(k) + 0.1f * rng.Value()) * seconds;
+        swellGain[k] = 0.5f + 0.5f * rng.Value();
+    }
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        const float crack = crackTone(Noise(rng)) * std::exp(-t * 14.0f);
+        float env = std::exp(-t * 1.2f / seconds * 3.0f);
+        for (int k = 0; k < 4; ++k) {
+            const float d = t - swellAt[k];
+            if (d > 0) env += swellGain[k] * (1.0f - std::exp(-d * 6.0f)) * std::exp(-d * 2.2f);
+        }
+        // Two passes of the low-pass make a deep, soft rumble.
+        const float low = rumble2(rumble1(Noise(rng))) * 9.0f;
+        const float mid = body(Noise(rng)) * 0.25f;
+        buf[i] = 1.2f * crack + env * (low + mid);
+    }
+    return Finish("thunder", buf, 0.9f, 0.05f);
+}
+
+AudioClip MakeRainLoop(float seconds, uint64_t seed) {
+    Random rng(seed);
+    const size_t n = SampleCount(seconds);
+    const size_t overlap = SampleCount(0.5f);
+    std::vector<float> raw(n + overlap);
+    const float sr = static_cast<float>(kSynthSampleRate);
+    LowPass hiss(5000.0f), patter(1400.0f), wind1(300.0f), wind2(300.0f);
+    float drop = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        // Single drops on leaves: sparse clicks that ring briefly.
+        if (rng.Value() < 0.004f) drop = rng.Range(0.3f, 1.0f);
+        drop *= 0.985f;
+        const float gust = 0.6f + 0.4f * std::sin(t * 0.9f + 1.3f * std::sin(t * 0.37f));
+        raw[i] = 0.5f * hiss(Noise(rng)) + 0.45f * patter(Noise(rng)) + 0.8f * drop * Noise(rng) +
+                 1.6f * gust * wind2(wind1(Noise(rng)));
+    }
+    // The tail past the end fades into the start, so the loop has no seam.
+    std::vector<float> buf(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < overlap && i < n; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(overlap);
+        buf[i] = buf[i] * g + raw[n + i] * (1.0f - g);
+    }
+    return Finish("rain", buf, 0.6f, 0.0f);
+}
+
 AudioClip MakeLeafStep(float seconds, uint64_t seed) {
     Random rng(seed);
     std::vector<float> buf(SampleCount(seconds));

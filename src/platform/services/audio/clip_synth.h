@@ -40,5 +40,11 @@ AudioClip MakeRewardChime();
 AudioClip MakeEngineLoop(int firingHz = 36, uint64_t seed = 13);
 // An 8-second pad and bass progression that loops without a seam.
 AudioClip MakeMusicLoop();
+// Thunder: a sharp crack, then a low rumble that rolls in a few swells and
+// dies away over `seconds`.
+AudioClip MakeThunder(float seconds = 5.0f, uint64_t seed = 31);
+// Steady rain with gusts of wind in it, `seconds` long, looping without a
+// seam (its end is cross-faded into its start).
+AudioClip MakeRainLoop(float seconds = 6.0f, uint64_t seed = 37);
 
 }  // namespace eng

@@ -13,6 +13,21 @@ constexpr float kViewModelFar = 20;
 
 float MaxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}); }
 
+// A model bent by the wind: points move along the lean in proportion to
+// their height above the model's base, so the foot stays planted. Gusts
+// swell and ease on a slow cycle, offset by position so a grove does not
+// sway in step.
+Mat4 WindBend(const RenderModel& model, const RenderWeather& weather) {
+    const float phase = model.position.x * 0.13f + model.position.z * 0.17f;
+    const float t = weather.windTime;
+    const float gust = 0.75f + 0.2f * std::sin(t * 1.3f + phase) + 0.05f * std::sin(t * 4.1f + phase * 2.0f);
+    const Vec3 lean = weather.windLean * (model.sway * gust);
+    Mat4 shear;
+    shear.m[4] = lean.x;  // x += lean.x * y
+    shear.m[6] = lean.z;  // z += lean.z * y
+    return Mat4::Translation(model.position) * shear * Mat4::Translation(-model.position);
+}
+
 }  // namespace
 
 FrameViews FrameViews::Make(const RenderFrame& frame, float aspect, int shadowMapSize) {
@@ -52,11 +67,13 @@ void DrawList::Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint) 
 }
 
 void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views,
-                        std::span<const RenderPartTint> partTints) {
+                        std::span<const RenderPartTint> partTints, const RenderWeather& weather) {
     const CatalogModel* found = catalog.Model(model.model);
     if (found == nullptr) return;
     const CatalogModel& cm = *found;
     Mat4 world = Mat4::TRS(model.position, model.rotation, model.scale);
+    if (model.sway != 0 && !model.firstPersonViewModel && LengthSquared(weather.windLean) > 0)
+        world = WindBend(model, weather) * world;
     bool inMain = true, inShadow = false;
     DrawPass mainPass = DrawPass::Main;
     if (model.firstPersonViewModel) {
@@ -97,7 +114,7 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
 }
 
 void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, const FrameViews& views) {
-    for (const RenderModel& model : frame.models) AddModel(model, catalog, views, frame.partTints);
+    for (const RenderModel& model : frame.models) AddModel(model, catalog, views, frame.partTints, frame.weather);
     for (const RenderMesh& mesh : frame.meshes) {
         if (mesh.kind >= MeshKind::Count) continue;
         const Mat4 world = Mat4::TRS(mesh.position, mesh.rotation, mesh.scale);

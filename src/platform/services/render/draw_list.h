@@ -53,7 +53,7 @@ private:
     };
     void Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint);
     void AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views,
-                  std::span<const RenderPartTint> partTints = {});
+                  std::span<const RenderPartTint> partTints, const RenderWeather& weather);
 
     std::array<std::vector<Item>, static_cast<size_t>(DrawPass::Count)> items_;
     std::array<std::vector<DrawBatch>, static_cast<size_t>(DrawPass::Count)> batches_;

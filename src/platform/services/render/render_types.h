@@ -79,6 +79,9 @@ struct RenderModel {
     // Y up, Z forward); it is drawn after the world with its own depth range
     // so it never sinks into walls. See ViewModelRestOffset().
     bool firstPersonViewModel = false;
+    // How far the frame's wind bends it: 0 stands rigid; 1 leans by the
+    // wind's full lean per unit of height (a palm). The base stays put.
+    float sway = 0;
 };
 
 // Generic shapes for scene objects that carry a plain mesh reference. The
@@ -109,6 +112,20 @@ struct GroundColors {
     Color rockLow{0.42f, 0.39f, 0.35f, 1}, rockHigh{0.55f, 0.52f, 0.48f, 1};
 };
 
+// Weather drawn over a scene: rain streaks round the eye, wind that bends
+// swaying models, a lightning flash lighting everything, and ground darkened
+// and glossy with wet. All zero is a dry, still day.
+struct RenderWeather {
+    int rainDrops = 0;            // streaks drawn in a box round the eye; 0 no rain
+    float rainSpeed = 14;         // units per second, downwards
+    float rainLength = 0.7f;      // streak length, units
+    Color rainColor{0.75f, 0.8f, 0.9f, 0.35f};  // alpha is the streaks' opacity
+    Vec3 windLean;                // x and z: lean per unit of height of a sway-1 model; rain slants with it
+    float windTime = 0;           // seconds; the clock gusts follow
+    float flash = 0;              // 0..1: a lightning flash this frame
+    float wetness = 0;            // 0..1: darker ground with a sheen
+};
+
 struct RenderFrame {
     RenderCamera camera;
     Color skyTop{0.30f, 0.52f, 0.86f, 1};
@@ -119,6 +136,7 @@ struct RenderFrame {
     Color sunColor{1.0f, 0.95f, 0.85f, 1};
     float shadowDistance = 60;  // shadows cover this radius around the eye
     GroundColors ground;
+    RenderWeather weather;
     const RenderTerrain* terrain = nullptr;
     std::span<const RenderWater> water;
     std::span<const RenderModel> models;

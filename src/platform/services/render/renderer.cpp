@@ -20,16 +20,32 @@ namespace {
 
 struct LitUniforms {
     GLint viewProj, lightViewProj, mode, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
-        waterLevel, time, useShadow, shadowTexel, shadowMap, ground;
+        waterLevel, time, wetness, useShadow, shadowTexel, shadowMap, ground;
 };
+
+struct RainUniforms {
+    GLint viewProj = -1, eye = -1, time = -1, speed = -1, length = -1, slant = -1, radius = -1, height = -1, color = -1;
+};
+
+// The box rain falls through round the eye: drops beyond it are lost in the
+// storm's fog anyway.
+constexpr float kRainRadius = 22;
+constexpr float kRainHeight = 18;
+constexpr int kMaxRainDrops = 20000;
+// How much more a drop drifts than a sway-1 model leans, per unit.
+constexpr float kRainSlantPerLean = 3.0f;
+// What a full lightning flash adds to the sky and to the light.
+constexpr Color kFlashSky{0.36f, 0.4f, 0.5f, 0};
+constexpr float kFlashLight = 0.9f;
 
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
 }  // namespace
 
 struct Renderer::Impl {
-    GlProgram lit, depth, sky;
+    GlProgram lit, depth, sky, rain;
     LitUniforms u{};
+    RainUniforms rainU;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyFog = -1, skySun = -1, skySunColor = -1;
     GLint depthLightViewProj = -1;
     MeshAtlas atlas;
@@ -139,14 +155,18 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     Impl& r = *impl_;
     if (!r.lit.Build(shaders::kLitVertex, shaders::kLitFragment, error_) ||
         !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
-        !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_))
+        !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_) ||
+        !r.rain.Build(shaders::kRainVertex, shaders::kRainFragment, error_))
         return;
     const GLuint lit = r.lit.Id();
     auto loc = [lit](const char* name) { return glGetUniformLocation(lit, name); };
     r.u = {loc("uViewProj"),  loc("uLightViewProj"), loc("uMode"),     loc("uSunDir"),     loc("uSunColor"),
            loc("uSkyAmbient"), loc("uGroundAmbient"), loc("uCameraPos"), loc("uFogColor"),   loc("uFog"),
-           loc("uWaterLevel"), loc("uTime"),          loc("uUseShadow"), loc("uShadowTexel"), loc("uShadowMap"),
-           loc("uGround")};
+           loc("uWaterLevel"), loc("uTime"),          loc("uWetness"),   loc("uUseShadow"), loc("uShadowTexel"),
+           loc("uShadowMap"),  loc("uGround")};
+    r.rainU = {r.rain.Uniform("uViewProj"), r.rain.Uniform("uEye"),    r.rain.Uniform("uTime"),
+               r.rain.Uniform("uSpeed"),    r.rain.Uniform("uLength"), r.rain.Uniform("uSlant"),
+               r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
     r.skyHorizon = r.sky.Uniform("uSkyHorizon");
@@ -227,11 +247,16 @@ void Renderer::Render(const RenderFrame& frame) {
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);  // the screen triangle winds the other way
+    const float flash = Clamp01(frame.weather.flash);
+    auto lit = [flash](Color c, float amount) {
+        return Color{c.r + kFlashSky.r * flash * amount, c.g + kFlashSky.g * flash * amount,
+                     c.b + kFlashSky.b * flash * amount, c.a};
+    };
     r.sky.Use();
     SetUniform(r.skyInvViewProj, views.viewProj.Inverse());
-    SetUniform(r.skyTop, frame.skyTop);
-    SetUniform(r.skyHorizon, frame.skyHorizon);
-    SetUniform(r.skyFog, frame.fog);
+    SetUniform(r.skyTop, lit(frame.skyTop, 1.0f));
+    SetUniform(r.skyHorizon, lit(frame.skyHorizon, 1.0f));
+    SetUniform(r.skyFog, lit(frame.fog, 0.6f));
     SetUniform(r.skySun, sun);
     SetUniform(r.skySunColor, frame.sunColor);
     glBindVertexArray(r.emptyVao);
@@ -252,10 +277,10 @@ void Renderer::Render(const RenderFrame& frame) {
     SetUniform(u.sunColor, Scaled(frame.sunColor, 0.25f + 0.75f * sunStrength));
     const Color sky{(frame.skyTop.r + frame.skyHorizon.r) * 0.5f, (frame.skyTop.g + frame.skyHorizon.g) * 0.5f,
                     (frame.skyTop.b + frame.skyHorizon.b) * 0.5f, 1};
-    SetUniform(u.skyAmbient, Scaled(sky, 0.62f));
-    SetUniform(u.groundAmbient, Color{0.30f, 0.28f, 0.22f, 1});
+    SetUniform(u.skyAmbient, Scaled(lit(sky, 1.0f), 0.62f * (1.0f + kFlashLight * flash)));
+    SetUniform(u.groundAmbient, Scaled(Color{0.30f, 0.28f, 0.22f, 1}, 1.0f + kFlashLight * flash));
     SetUniform(u.cameraPos, frame.camera.position);
-    SetUniform(u.fogColor, frame.fog);
+    SetUniform(u.fogColor, lit(frame.fog, 0.6f));
     glUniform2f(u.fog, frame.fogStart, frame.fogEnd);
     float waterLevel = frame.terrain != nullptr ? frame.terrain->origin.y : 0.0f;
     if (!frame.water.empty()) {
@@ -275,6 +300,7 @@ void Renderer::Render(const RenderFrame& frame) {
         glUniform3fv(u.ground, 8, rgb);
     }
     SetUniform(u.time, r.time);
+    SetUniform(u.wetness, Clamp01(frame.weather.wetness));
     SetUniform(u.useShadow, views.shadows ? 1 : 0);
     SetUniform(u.shadowTexel, r.shadowSize > 0 ? 1.0f / static_cast<float>(r.shadowSize) : 0.0f);
     SetUniform(u.shadowMap, 0);
@@ -298,6 +324,32 @@ void Renderer::Render(const RenderFrame& frame) {
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // Rain: blended streaks, hidden behind what is nearer, writing no depth.
+    if (frame.weather.rainDrops > 0) {
+        const RenderWeather& w = frame.weather;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        r.rain.Use();
+        const RainUniforms& ru = r.rainU;
+        SetUniform(ru.viewProj, views.viewProj);
+        SetUniform(ru.eye, frame.camera.position);
+        SetUniform(ru.time, r.time);
+        SetUniform(ru.speed, std::max(w.rainSpeed, 0.1f));
+        SetUniform(ru.length, std::max(w.rainLength, 0.01f));
+        SetUniform(ru.slant, w.windLean * kRainSlantPerLean);
+        SetUniform(ru.radius, kRainRadius);
+        SetUniform(ru.height, kRainHeight);
+        const Color rain = lit(w.rainColor, 0.8f);
+        glUniform4f(ru.color, rain.r, rain.g, rain.b, Clamp01(rain.a));
+        glBindVertexArray(r.emptyVao);
+        glDrawArrays(GL_LINES, 0, 2 * std::min(w.rainDrops, kMaxRainDrops));
+        ++stats_.drawCalls;
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        r.lit.Use();
     }
 
     // First-person guns: fresh depth so they never clip into the world; no fog.

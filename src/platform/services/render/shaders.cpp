@@ -46,6 +46,7 @@ uniform vec2 uFog;          // start, end
 uniform float uWaterLevel;
 uniform vec3 uGround[8];    // low and high of sand, grass, dry grass, rock
 uniform float uTime;
+uniform float uWetness;     // 0..1: ground darkened and glossy with rain
 uniform int uUseShadow;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
@@ -93,7 +94,7 @@ void main() {
     vec3 toEye = uCameraPos - vWorld;
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
-    if (uMode == 1) albedo = TerrainColor(n);
+    if (uMode == 1) albedo = TerrainColor(n) * (1.0 - 0.38 * uWetness);
     if (uMode == 2) {
         // Small moving ripples on a flat surface, fresnel towards the sky.
         vec2 w = vWorld.xz * 0.6 + vec2(uTime * 0.4, uTime * 0.25);
@@ -109,6 +110,15 @@ void main() {
     if (uMode == 2) {
         vec3 h = normalize(uSunDir + v);
         color += uSunColor * pow(max(dot(n, h), 0.0), 120.0) * 0.8 * shadow;
+    }
+    if (uMode == 1 && uWetness > 0.0) {
+        // Wet ground: a sheen of the sky at grazing angles and a soft glint,
+        // broken up where puddles gather and where they do not.
+        float puddle = smoothstep(0.35, 0.7, Noise(vWorld.xz * 0.08));
+        float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+        vec3 h = normalize(uSunDir + v);
+        color += uSkyAmbient * fresnel * uWetness * (0.35 + 0.5 * puddle);
+        color += uSunColor * pow(max(dot(n, h), 0.0), 60.0) * uWetness * (0.15 + 0.5 * puddle) * shadow;
     }
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     color = mix(color, uFogColor, fog);
@@ -158,6 +168,45 @@ void main() {
     float sun = max(dot(dir, uSunDir), 0.0);
     c += uSunColor * (pow(sun, 900.0) * 2.0 + pow(sun, 12.0) * 0.18);
     fragColor = vec4(c, 1.0);
+}
+)";
+
+// Rain: each drop is a line from gl_VertexID alone (two vertices a drop), in
+// a box round the eye that the drops wrap through, fixed in the world so
+// walking does not drag the rain along.
+const char* const kRainVertex = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform float uTime;
+uniform float uSpeed;
+uniform float uLength;
+uniform vec3 uSlant;     // horizontal drift per unit of fall
+uniform float uRadius;   // half the box's width
+uniform float uHeight;   // the box's height
+out float vEnd;
+float Hash(float n) { return fract(sin(n) * 43758.5453); }
+void main() {
+    float drop = float(gl_VertexID / 2);
+    vEnd = float(gl_VertexID & 1);
+    vec3 seed = vec3(Hash(drop * 1.13), Hash(drop * 2.71 + 3.0), Hash(drop * 0.37 + 11.0));
+    float side = 2.0 * uRadius;
+    vec2 xz = uEye.xz + mod(seed.xz * side - uEye.xz, side) - uRadius;
+    float fall = mod(seed.y * uHeight + uTime * uSpeed * (0.85 + 0.3 * seed.z), uHeight);
+    vec3 p = vec3(xz.x, uEye.y + uHeight * 0.5 - fall, xz.y);
+    p.xz += uSlant.xz * fall;
+    vec3 dir = normalize(vec3(uSlant.x, -1.0, uSlant.z));
+    p -= dir * uLength * vEnd;
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kRainFragment = R"(#version 330 core
+in float vEnd;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+    // Brightest at the head of the streak, fading up its tail.
+    fragColor = vec4(uColor.rgb, uColor.a * (1.0 - 0.7 * vEnd));
 }
 )";
 

@@ -10,6 +10,8 @@ extern const char* const kLitFragment;
 extern const char* const kDepthVertex;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kRainVertex;
+extern const char* const kRainFragment;
 
 // Values of the lit shader's uMode.
 inline constexpr int kModeVertexColor = 0;
