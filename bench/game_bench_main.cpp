@@ -231,6 +231,8 @@ Table BuildTable(const std::map<std::string, Result>& results) {
     t.TimeUnder("6. Load Desert: file to first frame, mesh build included", "Level_LoadDesert", 300e6, "< 300 ms");
     t.TimeUnder("6. Load JungleCar: file to first frame, mesh build included", "Level_LoadJungleCar", 300e6,
                 "< 300 ms");
+    t.TimeUnder("6. Load TropicalStorm: file to first frame, mesh build included", "Level_LoadTropicalStorm", 300e6,
+                "< 300 ms");
     if (const Result* r = t.Get("Level_BuildTropicalNavMesh"))
         t.Add({"6. … of which the navigation mesh build", "–", FormatTime(r->cpuNs), {}});
     // (7)

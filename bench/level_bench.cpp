@@ -11,6 +11,7 @@
 //                                 navigation mesh build included
 //   Level_LoadDesert              the same for Desert
 //   Level_LoadJungleCar           the same for JungleCar (the car and its track)
+//   Level_LoadTropicalStorm       the same for TropicalStorm (the island, its weather)
 //   Level_BuildTropicalNavMesh    the mesh build alone (part of the load)
 //
 // The frame benchmarks also count heap allocations per frame
@@ -321,6 +322,19 @@ void Level_LoadJungleCar(benchmark::State& state) {
     }
 }
 BENCHMARK(Level_LoadJungleCar)->Unit(benchmark::kMillisecond);
+
+void Level_LoadTropicalStorm(benchmark::State& state) {
+    std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
+    std::string err;
+    for (auto _ : state) {
+        if (!engine->LoadSceneNow("TropicalStorm", err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine->Step(kFrameDt);
+    }
+}
+BENCHMARK(Level_LoadTropicalStorm)->Unit(benchmark::kMillisecond);
 
 void Level_BuildTropicalNavMesh(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();

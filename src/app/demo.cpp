@@ -39,6 +39,12 @@ bool IsAlive(const eng::GameObject& o) {
     return false;
 }
 
+// The wave spawner logs one of these lines for every wave it sees through.
+int WavesCompleted(eng::Engine& engine) {
+    return static_cast<int>(engine.log().CountOf("wave complete") +
+                            engine.log().CountOf("ALL WAVES COMPLETE! Looping..."));
+}
+
 float YawTo(eng::Vec3 d) { return std::atan2(d.x, d.z) * eng::kRad2Deg; }
 float PitchTo(eng::Vec3 d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * eng::kRad2Deg; }
 
@@ -227,6 +233,9 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
             if (d->BulletHit >= creatures::DeerAi::kDeadFrom) deadDeer.insert(d->gameObject().serial());
         hits.Count(*engine);
 
+        // Twice a second is soon enough, and keeps the log scan off most frames.
+        if (o.stopAfterWaves > 0 && f % 30 == 0 && WavesCompleted(*engine) >= o.stopAfterWaves) break;
+
         auto now = std::chrono::steady_clock::now();
         if (!o.quiet && now - lastPrint >= std::chrono::seconds(1)) {
             lastPrint = now;
@@ -250,10 +259,16 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     r.kills = r.dinosaurKills + r.enemyKills;
     r.shots = pilot.shots();
     r.revives = pilot.revives();
-    r.wavesCompleted = static_cast<int>(engine->log().CountOf("wave complete") +
-                                        engine->log().CountOf("ALL WAVES COMPLETE! Looping..."));
+    r.wavesCompleted = WavesCompleted(*engine);
     r.coins = engine->prefs().GetInt(level::prefkeys::kCoinBalance, 0);
     r.ok = true;
+    if (o.stopAfterWaves > 0 && r.wavesCompleted < o.stopAfterWaves) {
+        r.ok = false;
+        char line[200];
+        std::snprintf(line, sizeof line, "%s: %d of %d wave(s) completed in %.0f s of play", o.scene.c_str(),
+                      r.wavesCompleted, o.stopAfterWaves, r.gameSeconds);
+        r.error = line;
+    }
     if (!o.quiet) {
         char line[300];
         std::snprintf(line, sizeof line,

@@ -2,7 +2,8 @@
 // by an autopilot that looks for the nearest living creature in sight
 // (dinosaurs and hostile enemies), turns to it, walks into range and fires,
 // all through the same input layers a player uses. It revives after game over
-// and presses "Next" on the level-complete panel, so it plays wave after wave.
+// and presses "Next" on the level-complete panel, so it plays wave after wave,
+// or stops after a given number of waves (CI plays each level's first).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct DemoOptions {
     std::string prefsPath;   // empty: a fresh temporary store, removed afterwards
     std::string assetsRoot;  // empty: the default
     bool quiet = false;      // no progress lines (tests)
+    // Stop once this many waves are complete (0: play all `seconds`); the
+    // run then fails when `seconds` run out first.
+    int stopAfterWaves = 0;
 };
 
 struct DemoResult {

@@ -19,7 +19,7 @@ bool ToNumber(const std::string& s, double& v) {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: primeval [--headless] [--demo [--seconds S]] [--scene NAME | --scene-file PATH]\n"
+    return "usage: primeval [--headless] [--demo [--seconds S] [--waves N]] [--scene NAME | --scene-file PATH]\n"
            "                [--prefs PATH] [--seed N] [--dt SECONDS] [--frames N] [--script PATH|-]\n"
            "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n"
            "       primeval --check-level NAME|all [--assets DIR]\n";
@@ -61,6 +61,9 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
         } else if (a == "--seconds") {
             if (!value(v) || !ToNumber(v, n) || n < 0) { err = "--seconds needs a number of seconds"; return std::nullopt; }
             o.seconds = n;
+        } else if (a == "--waves") {
+            if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n)) { err = "--waves needs a whole number from 1"; return std::nullopt; }
+            o.waves = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -93,6 +96,7 @@ int RunHeadless(const RunOptions& o) {
         if (o.seconds > 0) d.seconds = o.seconds;
         d.dt = o.dt;
         d.seed = o.seed;
+        d.stopAfterWaves = o.waves;
         d.prefsPath = o.prefsPath;
         d.assetsRoot = o.assetsRoot;
         if (!o.scene.empty()) d.scene = o.scene;

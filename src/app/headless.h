@@ -24,6 +24,7 @@ struct RunOptions {
     double dt = 1.0 / 60.0;
     long long frames = -1;
     double seconds = -1;
+    int waves = 0;  // the demo stops after this many waves (0: plays its seconds)
     bool stats = false;
 };
 

@@ -4,6 +4,10 @@
 
 #include <sstream>
 
+#include "app/game_setup.h"
+#include "app/level_check.h"
+#include "support/temp_dir.h"
+
 TEST(Demo, AutopilotCompletesAWaveAndIsPaidForTheKills) {
     app::DemoOptions o;
     o.seconds = 60;
@@ -44,4 +48,39 @@ TEST(Demo, PrintsProgressAndASummary) {
     EXPECT_NE(text.find("demo: "), std::string::npos) << text;
     EXPECT_NE(text.find("x real time"), std::string::npos) << text;
     EXPECT_NE(text.find("% head hits"), std::string::npos) << text;
+}
+
+TEST(Demo, PlaysTheFirstWaveOfEveryLevelAndStopsThere) {
+    testsupport::TempDir dir;
+    app::GameOptions g;
+    g.prefsPath = (dir.path / "prefs.json").string();
+    g.echoLog = false;
+    const std::vector<std::string> levels = app::LevelsToCheck(*app::CreateGameEngine(g));
+    ASSERT_GE(levels.size(), 3u);
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        app::DemoOptions o;
+        o.scene = level;
+        o.seconds = 150;
+        o.stopAfterWaves = 1;
+        o.quiet = true;
+        std::ostringstream out;
+        const app::DemoResult r = app::RunDemo(o, out);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.wavesCompleted, 1);
+        EXPECT_GE(r.kills, 3);  // every first wave brings at least three
+        EXPECT_LT(r.gameSeconds, o.seconds);
+    }
+}
+
+TEST(Demo, AWaveNotCompletedInTimeFailsTheRun) {
+    app::DemoOptions o;
+    o.scene = "TropicalStorm";
+    o.seconds = 4;  // the first wave has not even spawned
+    o.stopAfterWaves = 1;
+    o.quiet = true;
+    std::ostringstream out;
+    const app::DemoResult r = app::RunDemo(o, out);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "TropicalStorm: 0 of 1 wave(s) completed in 4 s of play");
 }
