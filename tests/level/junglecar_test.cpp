@@ -1,5 +1,6 @@
 // The "JungleCar" level on the real assets: its wiring, and the headless
 // drive script (get in, run over a deer, get out) played through the console.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -125,4 +126,45 @@ TEST_F(JungleCarTest, GettingOutFacesTheWayTheCarPoints) {
     const double playerYaw = Value("Player.rotation")[1].get<double>();
     EXPECT_NEAR(std::remainder(playerYaw - carYaw, 360.0), 0, 1.0);
     EXPECT_GT(std::abs(std::remainder(carYaw - 90, 360.0)), 20) << "the car turned on the way";
+}
+
+// A lap of the loop, steered toward the boards ahead as a player would: the
+// jeep keeps to the track, stays on its wheels and comes round to the start.
+TEST_F(JungleCarTest, ALapOfTheTrackStaysUprightOnTheTrack) {
+    std::vector<eng::Vec3> boards;
+    for (int i = 1; i <= 28; ++i) boards.push_back(At("TrackLoop/Track" + std::to_string(i)));
+    Run("call PlayMode:PlayManager.FPSOn true");
+    Run("frames 2");
+    Run("input axis Vertical 0.8");
+    size_t next = 1;
+    int lapped = 0;
+    float worstTilt = 0, worstOffTrack = 0;
+    for (int step = 0; step < 600 && lapped < 28; ++step) {
+        const eng::Vec3 car = At("Jeep");
+        const Json rot = Value("Jeep.rotation");
+        const float yaw = rot[1].get<float>();
+        worstTilt = std::max({worstTilt, std::abs(std::remainder(rot[0].get<float>(), 360.0f)),
+                              std::abs(std::remainder(rot[2].get<float>(), 360.0f))});
+        float nearest = 1e9f;
+        for (const eng::Vec3& b : boards) nearest = std::min(nearest, eng::Length(eng::Vec3{b.x - car.x, 0, b.z - car.z}));
+        worstOffTrack = std::max(worstOffTrack, nearest);
+        const eng::Vec3 to = boards[next] - car;
+        if (std::hypot(to.x, to.z) < 8) {
+            next = (next + 1) % boards.size();
+            ++lapped;
+        }
+        const eng::Vec3 aim = boards[(next + 1) % boards.size()] - car;
+        const float wanted = std::atan2(aim.x, aim.z) * 180 / eng::kPi;
+        const float turn = std::clamp(std::remainder(wanted - yaw, 360.0f) / 20.0f, -1.0f, 1.0f);
+        Run("input axis Horizontal " + std::to_string(turn));
+        Run("seconds 0.1");
+    }
+    EXPECT_EQ(lapped, 28) << "stopped short after board " << next;
+    EXPECT_LT(worstTilt, 20) << "degrees of pitch or roll";
+    // Board centres are 12 units apart along the loop: 7.5 from the nearest
+    // keeps the car within 4.5 of the centre line, on the 7-unit-wide boards
+    // give or take a wheel.
+    EXPECT_LT(worstOffTrack, 7.5f);
+    EXPECT_LE(Value("Jeep:VehicleController.speed").get<float>(), 20.05f) << "the speed limit holds";
+    EXPECT_GE(Value("Jeep:VehicleController.wheelsOnGround").get<int>(), 3);
 }
