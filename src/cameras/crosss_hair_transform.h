@@ -1,9 +1,9 @@
 // CrosssHairTransform: on the level HUD's crosshair. Every frame it casts the
-// main camera's centre ray (1000 units, the default query layers) and plays
-// the clip "crosshair" when the hit object (the rigid body's object, else the
-// collider's) is tagged "Flesh", "crosshairout" otherwise. A miss changes
-// nothing. Playing the clip that already plays continues it, so the request
-// repeats every frame without restarting it.
+// main camera's centre ray (1000 units, the default query layers, past the
+// camera's own rig) and plays the clip "crosshair" when the hit collider's
+// object or its rigid body's object is tagged "Flesh", "crosshairout"
+// otherwise. A miss changes nothing. Playing the clip that already plays
+// continues it, so the request repeats every frame without restarting it.
 //
 // Needs a ClipAnimation on its own object with both clips; a ClipLook beside
 // it turns the playing clip into the crosshair's size and colour
@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/terrain.h"
 #include "platform/services/anim/clip_animation.h"
+#include "platform/services/physics/physics_service.h"
 
 namespace cameras {
 
@@ -25,6 +26,7 @@ public:
     static void Describe(eng::TypeBuilder<CrosssHairTransform>& t) { t.field("cam", &CrosssHairTransform::cam); }
     void Start() override;
     void Update() override;
+    static bool IsFlesh(const eng::RaycastHit& hit);
 
 private:
     eng::Ref<eng::ClipAnimation> clips_;

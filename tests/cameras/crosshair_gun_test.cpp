@@ -13,14 +13,20 @@
 namespace viewtest {
 namespace {
 
-// The camera looks along +Z from the origin. Targets stand at x = 0, 10, 20,
+// The camera looks along +Z from the origin, inside a capsule collider of its
+// own rig (the player's capsule in a level). Targets stand at x = 0, 10, 20,
 // 30 (at z 10), each a box the camera is turned to face:
 //  - FleshBody: a rigid body tagged Flesh whose collider is an untagged child;
 //  - FleshRock: a collider tagged Flesh with no rigid body;
-//  - Armour: a collider tagged Flesh on an untagged rigid body (the body decides);
-//  - Wall: an untagged collider.
+//  - Armour: a collider tagged Flesh on an untagged rigid body, as a
+//    dinosaur's bone hit volumes under its "Enemy" body;
+//  - Wall: an untagged collider;
+//  - Crouched: a Flesh collider 15 degrees below the first, seen through the
+//    rig's own capsule (a ray pointing down from inside it meets it at 0).
 constexpr const char* kCrosshairScene = R"([
-  {"name": "MainCamera", "tag": "MainCamera", "components": [{"kind": "Camera"}]},
+  {"name": "Viewer", "components": [
+     {"kind": "CapsuleCollider", "fields": {"radius": 0.35, "height": 1.8, "center": [0, -0.7, 0]}}], "children": [
+     {"name": "MainCamera", "tag": "MainCamera", "components": [{"kind": "Camera"}]}]},
   {"name": "FleshBody", "tag": "Flesh", "position": [0, 0, 10], "components": [
      {"kind": "Rigidbody", "fields": {"isKinematic": true, "useGravity": false}}],
    "children": [{"name": "Hide", "components": [{"kind": "BoxCollider", "fields": {"size": [2, 2, 2]}}]}]},
@@ -30,6 +36,8 @@ constexpr const char* kCrosshairScene = R"([
      {"kind": "Rigidbody", "fields": {"isKinematic": true, "useGravity": false}}],
    "children": [{"name": "Plate", "tag": "Flesh", "components": [{"kind": "BoxCollider", "fields": {"size": [2, 2, 2]}}]}]},
   {"name": "Wall", "position": [30, 0, 10], "components": [{"kind": "BoxCollider", "fields": {"size": [2, 2, 2]}}]},
+  {"name": "Crouched", "tag": "Flesh", "position": [0, -2.68, 10], "components": [
+     {"kind": "BoxCollider", "fields": {"size": [2, 2, 2]}}]},
   {"name": "Canvas", "components": [{"kind": "Canvas"}], "children": [
     {"name": "Crosshair", "components": [
       {"kind": "RectPlacement", "fields": {"size": [6, 6]}},
@@ -78,12 +86,21 @@ TEST_F(CrosshairTest, PlaysTheClipOfWhatTheCentreRayHits) {
     for (const Case c : {Case{0, "a Flesh rigid body through its untagged collider", "crosshair"},
                          Case{30, "an untagged wall", "crosshairout"},
                          Case{10, "a Flesh collider without a body", "crosshair"},
-                         Case{20, "a Flesh collider on an untagged body", "crosshairout"}}) {
+                         Case{20, "a Flesh collider on an untagged body", "crosshair"}}) {
         AimAt(c.x);
         Frames(1);
         EXPECT_TRUE(clips().IsPlaying(c.clip)) << c.what;
         EXPECT_EQ(clips().playingClips().size(), 1u) << c.what << ": the other clip stops";
     }
+}
+
+TEST_F(CrosshairTest, LookingDownThroughItsOwnRigItStillSeesTheFlesh) {
+    AimAt(30);
+    Frames(1);
+    ASSERT_TRUE(clips().IsPlaying("crosshairout"));
+    Run("set MainCamera.rotation [15, 0, 0]");
+    Frames(1);
+    EXPECT_TRUE(clips().IsPlaying("crosshair"));
 }
 
 TEST_F(CrosshairTest, OpenSkyKeepsTheLastClipAndARepeatedHitDoesNotRestartIt) {

@@ -10,7 +10,7 @@ namespace {
 
 // Skins multiply the model's own colours (on top of its designer tint): the
 // described colours; a forest green with dark bands; a pale albino with
-// pink bands. `band` multiplies every other pattern bone on top of `body`.
+// pink bands (blue lifted most, since the hides are warm browns and greens). `band` multiplies every other pattern bone on top of `body`.
 struct SkinLook {
     eng::Color body;
     eng::Color band;
@@ -18,7 +18,7 @@ struct SkinLook {
 constexpr std::array<SkinLook, CreatureController::kSkinCount> kSkins{{
     {{1, 1, 1, 1}, {1, 1, 1, 1}},
     {{0.55f, 0.95f, 0.45f, 1}, {0.35f, 0.35f, 0.3f, 1}},
-    {{1.75f, 1.7f, 1.6f, 1}, {1.0f, 0.72f, 0.75f, 1}},
+    {{1.8f, 1.9f, 2.6f, 1}, {1.0f, 0.72f, 0.75f, 1}},
 }};
 
 // Eye colours replace the eye bones' own colour outright: each a distinct
