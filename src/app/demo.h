@@ -1,7 +1,5 @@
 // The demo: a level ("Tropical" unless --scene names another) played headless
-// by an autopilot that looks for the nearest living creature in sight
-// (dinosaurs and hostile enemies), turns to it, walks into range and fires,
-// all through the same input layers a player uses. It revives after game over
+// by the autopilot (app/autopilot.h) at its default, exact skill. It revives after game over
 // and presses "Next" on the level-complete panel, so it plays wave after wave,
 // or stops after a given number of waves (CI plays each level's first).
 #pragma once
@@ -49,31 +47,6 @@ struct DemoResult {
     double wallSeconds = 0;
     double headHitShare() const { return hits > 0 ? static_cast<double>(headHits) / hits : 0; }
     double speedFactor() const { return wallSeconds > 0 ? gameSeconds / wallSeconds : 0; }
-};
-
-// Steers the player rig of `engine` toward creatures for one frame.
-class Autopilot {
-public:
-    explicit Autopilot(eng::Engine& engine) : engine_(engine) {}
-    // Call before each engine step.
-    void Drive();
-    int shots() const { return shots_; }
-    int revives() const { return revives_; }
-    int levelsAdvanced() const { return advanced_; }
-
-private:
-    eng::GameObject* PickTarget(eng::GameObject& player, eng::GameObject& camera);
-    void PressPanelButtons();
-
-    eng::Engine& engine_;
-    std::vector<eng::GameObject*> enemies_;  // reused every frame
-    eng::GameObject* hunting_ = nullptr;     // this frame's nearest living enemy, seen or not
-    bool fireDown_ = false;
-    int shots_ = 0;
-    int revives_ = 0;
-    int advanced_ = 0;
-    double panelSince_ = -1;
-    std::string lastPanel_;
 };
 
 DemoResult RunDemo(const DemoOptions& options, std::ostream& out);

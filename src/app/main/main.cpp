@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/balance.h"
 #include "app/headless.h"
 #include "app/level_check.h"
 #include "app/windowed.h"
@@ -25,6 +26,7 @@ int RunDemoInstead(app::RunOptions options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (std::find(args.begin(), args.end(), "--balance") != args.end()) return app::RunBalance(args, std::cout, std::cerr);
     const auto windowFlag = std::find(args.begin(), args.end(), "--window");
     const bool forceWindow = windowFlag != args.end();
     if (forceWindow) args.erase(windowFlag);
