@@ -93,7 +93,8 @@ void Autopilot::PressPanelButtons() {
     eng::GameObject* gm = engine_.Find("GameManager");
     level::GameMaster* master = gm ? gm->GetComponent<level::GameMaster>() : nullptr;
     if (!master) return;
-    const std::string& panel = master->PanelName;
+    // A copy: the click below changes the panel's name.
+    const std::string panel = master->PanelName;
     if (panel != lastPanel_) {
         lastPanel_ = panel;
         panelSince_ = engine_.time().unscaledTime;
@@ -105,7 +106,9 @@ void Autopilot::PressPanelButtons() {
     const char* buttonPath = nullptr;
     if (panel == level::kLevelCompletPanel) buttonPath = "Canvas/LevelCompletPanel/NextButton";
     if (panel == level::kGameOverPanel) {
-        if (!skill_.useRevive) {
+        // Revive is for a fight that can go on: with revive off, or nothing
+        // left to shoot with, the run is over.
+        if (!skill_.useRevive || OutOfAmmo()) {
             gaveUp_ = true;
             return;
         }
@@ -120,6 +123,12 @@ void Autopilot::PressPanelButtons() {
         else ++advanced_;
         panelSince_ = engine_.time().unscaledTime;
     }
+}
+
+bool Autopilot::OutOfAmmo() const {
+    eng::GameObject* player = engine_.FindWithTag("Player");
+    const shooter::Weapon* gun = player ? player->GetComponentInChildren<shooter::Weapon>() : nullptr;
+    return gun && gun->magazineSize > 0 && gun->ammoInMagazine <= 0 && gun->reserveAmmo <= 0;
 }
 
 void Autopilot::ReleaseAll() {

@@ -4,7 +4,7 @@
 // carried gun, leads a moving target, aims at the body or the head with the
 // profile's error, fires, reloads an empty magazine, backs off from a creature
 // that comes too close, and on the end panels presses "Next" or revives (or
-// gives the run up, when the profile says so).
+// gives the run up, when the profile says so or the gun has no rounds left).
 #pragma once
 
 #include <cstdint>
@@ -32,13 +32,14 @@ public:
     int revives() const { return revives_; }
     int deaths() const { return deaths_; }
     int levelsAdvanced() const { return advanced_; }
-    bool gaveUp() const { return gaveUp_; }  // died with revive off
+    bool gaveUp() const { return gaveUp_; }  // died with revive off, or with no rounds left
     const SkillProfile& skill() const { return skill_; }
 
 private:
     eng::GameObject* PickTarget(eng::GameObject& player, eng::GameObject& camera);
     void PressPanelButtons();
     void ReleaseAll();
+    bool OutOfAmmo() const;
     eng::Vec3 AimPoint(eng::GameObject& target);
     float Gaussian();
     uint64_t NextRandom();
