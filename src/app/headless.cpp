@@ -22,7 +22,8 @@ std::string UsageText() {
     return "usage: primeval [--headless] [--demo [--seconds S] [--waves N]] [--scene NAME | --scene-file PATH]\n"
            "                [--prefs PATH] [--seed N] [--dt SECONDS] [--frames N] [--script PATH|-]\n"
            "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n"
-           "       primeval --check-level NAME|all [--assets DIR]\n";
+           "       primeval --check-level NAME|all [--assets DIR]\n"
+           "       primeval --balance --scene NAME --runs N [--jobs J] [--skill PROFILE] [--seconds S] [--out DIR]\n";
 }
 
 std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, std::string& err) {
