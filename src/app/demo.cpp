@@ -10,18 +10,14 @@
 
 #include "app/autopilot.h"
 #include "app/game_setup.h"
+#include "app/run_tally.h"
 #include "creatures/deer_ai.h"
 #include "creatures/dino_ai.h"
 #include "creatures/enemy_ai.h"
-#include "level/game_master.h"
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
 #include "level/wave_spawner.h"
 #include "platform/engine/engine.h"
-#include "platform/services/physics/physics_service.h"
-#include "platform/packages/shooter/mouse_look.h"
-#include "platform/packages/shooter/weapon.h"
-#include "platform/services/ui/button.h"
 
 namespace app {
 
@@ -32,35 +28,6 @@ int WavesCompleted(eng::Engine& engine) {
     return static_cast<int>(engine.log().CountOf("wave complete") +
                             engine.log().CountOf("ALL WAVES COMPLETE! Looping..."));
 }
-
-}  // namespace
-
-namespace {
-
-// The rig's hit counts, kept over level reloads (each brings a new rig).
-struct HitTally {
-    uint64_t rig = 0;
-    int banked = 0, bankedHead = 0;
-    int current = 0, currentHead = 0;
-    std::vector<shooter::Weapon*> weapons;
-    void Count(eng::Engine& engine) {
-        eng::GameObject* player = engine.FindWithTag("Player");
-        if (!player) return;
-        if (player->serial() != rig) {
-            banked += current;
-            bankedHead += currentHead;
-            rig = player->serial();
-        }
-        // Every gun of the rig, in hand or not.
-        weapons.clear();
-        player->GetComponentsInChildren(weapons, true);
-        current = currentHead = 0;
-        for (const shooter::Weapon* w : weapons) {
-            current += w->hitsLanded;
-            currentHead += w->headHits;
-        }
-    }
-};
 
 }  // namespace
 
@@ -91,7 +58,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     std::vector<creatures::DinoAi*> dinos;
     std::vector<creatures::EnemyAi*> enemies;
     std::vector<creatures::DeerAi*> deer;
-    HitTally hits;
+    RunTally tally;
     for (long long f = 0; f < totalFrames; ++f) {
         pilot.Drive();
         engine->Step(o.dt);
@@ -105,7 +72,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
         engine->FindAll(deer);
         for (creatures::DeerAi* d : deer)
             if (d->BulletHit >= creatures::DeerAi::kDeadFrom) deadDeer.insert(d->gameObject().serial());
-        hits.Count(*engine);
+        tally.Observe(*engine);
 
         // Twice a second is soon enough, and keeps the log scan off most frames.
         if (o.stopAfterWaves > 0 && f % 30 == 0 && WavesCompleted(*engine) >= o.stopAfterWaves) break;
@@ -123,8 +90,8 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
             out << line << "\n" << std::flush;
         }
     }
-    r.hits = hits.banked + hits.current;
-    r.headHits = hits.bankedHead + hits.currentHead;
+    r.hits = tally.hits;
+    r.headHits = tally.headHits;
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     r.gameSeconds = engine->time().unscaledTime;
     r.dinosaurKills = static_cast<int>(deadDinosaurs.size());
