@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "level_fixture.h"
+#include "platform/packages/touch/touch_controls.h"
+#include "platform/services/ui/ui_service.h"
 
 using namespace leveltest;
 using app::Json;
@@ -19,6 +21,24 @@ protected:
     void SetUp() override {
         Boot(app::DefaultAssetsRoot());
         Run("load JungleCar");
+    }
+    // A finger down and up on a button of the touch controls on `controlsObject`.
+    void Tap(const std::string& controlsObject, const std::string& button) {
+        eng::GameObject* o = engine->FindByPath(controlsObject);
+        ASSERT_NE(o, nullptr) << controlsObject;
+        auto* controls = o->GetComponent<touch::TouchControls>();
+        ASSERT_NE(controls, nullptr) << controlsObject;
+        eng::Vec2 centre{-1, -1};
+        for (const auto& b : controls->buttons) {
+            eng::ScreenRect r;
+            if (b.name == button && engine->service<eng::UiService>()->ScreenRectOf(*b.object, r))
+                centre = {r.x + r.w / 2, r.y + r.h / 2};
+        }
+        ASSERT_GE(centre.x, 0) << "no button " << button;
+        ASSERT_TRUE(controls->OnTouch(5, touch::TouchPhase::Began, centre.x, centre.y));
+        Run("frames 1");
+        controls->OnTouch(5, touch::TouchPhase::Ended, centre.x, centre.y);
+        Run("frames 2");
     }
     eng::Vec3 At(const std::string& obj) {
         Json p = Value(obj + ".position");
@@ -57,7 +77,7 @@ TEST_F(JungleCarTest, HasTheLevelTheCarAndThePlayModeWiredToIt) {
     EXPECT_GE(Run("find tag Deer")["objects"].size(), 3u);
     EXPECT_GE(Value("WaveSpawner:WaveSpawner.waves").size(), 3u);
     Json players = Value("PlayMode:PlayManager.players");
-    ASSERT_EQ(players.size(), 3u);
+    ASSERT_EQ(players.size(), 4u);
     EXPECT_EQ(players[2], Value("PlayMode:VehicleDoor.player")) << "slot 2 is the body kept with the car";
     EXPECT_EQ(Value("PlayMode:PlayManager.j"), false);
     bool killsDeer = false;
@@ -68,11 +88,26 @@ TEST_F(JungleCarTest, HasTheLevelTheCarAndThePlayModeWiredToIt) {
     // On foot: the rig and its controls shown, the car, its camera and pedals hidden.
     EXPECT_TRUE(Value("Player.active").get<bool>());
     EXPECT_TRUE(Value("Canvas/GamePlayPanel/TouchControls.active").get<bool>());
-    for (const char* hidden : {"Jeep", "VehicleCamera", "VehicleControls"})
+    for (const char* hidden : {"Jeep", "VehicleCamera", "Canvas/GamePlayPanel/VehicleControls"})
         EXPECT_FALSE(Value(std::string(hidden) + ".active").get<bool>()) << hidden;
     // The hidden car waits where the player stands.
     const eng::Vec3 player = At("Player"), car = At("Jeep");
     EXPECT_LT(eng::Length(player - car), 1e-3f);
+}
+
+// A touch player gets in with the on-foot "DRIVE" button and out with the
+// car's "OUT"; each set of controls shows only in its own mode.
+TEST_F(JungleCarTest, TheDriveAndOutButtonsSwitchTheMode) {
+    Run("frames 2");
+    Tap("Canvas/GamePlayPanel/GetIn", "GetIn");
+    EXPECT_TRUE(Value("PlayMode:PlayManager.j").get<bool>());
+    EXPECT_TRUE(Value("Jeep.active").get<bool>());
+    EXPECT_FALSE(Value("Canvas/GamePlayPanel/GetIn.active").get<bool>());
+    EXPECT_TRUE(Value("Canvas/GamePlayPanel/VehicleControls.active").get<bool>());
+    Tap("Canvas/GamePlayPanel/VehicleControls", "GetOut");
+    EXPECT_FALSE(Value("PlayMode:PlayManager.j").get<bool>());
+    EXPECT_TRUE(Value("Canvas/GamePlayPanel/GetIn.active").get<bool>());
+    EXPECT_FALSE(Value("Canvas/GamePlayPanel/VehicleControls.active").get<bool>());
 }
 
 TEST_F(JungleCarTest, DriveScriptRunsOverADeerThatPaysOnceAndGetsOutWhereTheCarStands) {

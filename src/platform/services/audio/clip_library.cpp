@@ -25,9 +25,6 @@ void ClipLibrary::AddBuiltins() {
     Add("engine", MakeEngineLoop());
     Add("thunder", MakeThunder());
     Add("rain", MakeRainLoop());
-    Add("surf", MakeSurfLoop());
-    Add("desert_wind", MakeDesertWindLoop());
-    Add("jungle", MakeJungleLoop());
     Add("beep", MakeTone(880.0f, 0.12f, 0.4f));
     // NPC footsteps and voice lines.
     Add("leafstep1", MakeLeafStep(0.22f, 21));
