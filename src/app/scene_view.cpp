@@ -8,6 +8,7 @@
 #include "platform/engine/terrain.h"
 #include "platform/engine/weather.h"
 #include "platform/services/nav/nav_agent.h"
+#include "platform/packages/shooter/shot_feedback.h"
 
 namespace app {
 
@@ -128,8 +129,18 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     frame.models = models_;
     frame.meshes = meshes_;
     frame.partTints = partTints_;
+    FillFlash(frame);
 
     if (fillCount_ % 256 == 0) ForgetGoneObjects();
+}
+
+void SceneView::FillFlash(eng::RenderFrame& frame) {
+    frame.flash = eng::RenderPointLight{};
+    const shooter::ShotFeedback* shot = engine_.FindFirst<shooter::ShotFeedback>();
+    if (!shot || !shot->enabled() || !shot->flashing) return;
+    frame.flash.position = shot->flashPosition;
+    frame.flash.intensity = shot->flashIntensity();
+    frame.flash.range = shot->flashLightRange;
 }
 
 void SceneView::FillCamera() {

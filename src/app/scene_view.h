@@ -95,6 +95,7 @@ private:
     void FillCamera();
     void FillTerrain(eng::RenderFrame& frame);
     void FillWeather(eng::RenderFrame& frame);
+    void FillFlash(eng::RenderFrame& frame);
     void AddModel(eng::Component& modelComponent, const eng::Transform* cameraTransform);
     void Resolve(const eng::Model& model, const eng::GameObject& obj, Track& track);
     void AddPartTints(const eng::Model& model, Track& track, eng::RenderModel& m);

@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/packages/shooter/character_damage.h"
+#include "platform/packages/shooter/creature_attacker.h"
 
 namespace shooter {
 
@@ -63,10 +64,21 @@ int HitBatch::Deliver() {
     // Receivers may remove objects, but removal waits for the frame's end,
     // so every pointer collected this frame stays valid here.
     deliveredHeadHit_ = false;
+    deliveredKill_ = false;
     for (const Target& t : targets_) {
         deliveredHeadHit_ |= t.hit.headHit;
-        if (t.receiver) t.receiver->OnWeaponHit(t.hit);
-        if (t.damage) t.damage->ApplyDamageFrom(t.hit.damage, shooter_);
+        if (t.receiver) {
+            const CreatureAttacker* attacker = nullptr;
+            if (auto* c = dynamic_cast<eng::Component*>(t.receiver)) attacker = c->GetComponent<CreatureAttacker>();
+            const bool wasDown = attacker && attacker->isDown();
+            t.receiver->OnWeaponHit(t.hit);
+            deliveredKill_ |= attacker && !wasDown && attacker->isDown();
+        }
+        if (t.damage) {
+            const bool wasDead = t.damage->dead;
+            t.damage->ApplyDamageFrom(t.hit.damage, shooter_);
+            deliveredKill_ |= !wasDead && t.damage->dead;
+        }
     }
     const int n = static_cast<int>(targets_.size());
     targets_.clear();

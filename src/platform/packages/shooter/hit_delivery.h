@@ -4,7 +4,8 @@
 // (or, when that object has none, on its rigid body's object) gets one
 // OnWeaponHit, and a CharacterDamage there loses the summed damage once.
 // A ray that strikes a head (the hit volume named "head") counts
-// `headDamageFactor` times its damage.
+// `headDamageFactor` times its damage. Delivery also tells whether a target
+// went down, for the crosshair's kill marker.
 #pragma once
 
 #include <vector>
@@ -32,6 +33,9 @@ public:
     int Deliver();
     // Of the last Deliver: a target was struck in the head.
     bool deliveredHeadHit() const { return deliveredHeadHit_; }
+    // Of the last Deliver: a target that was standing went down (a creature
+    // that reports itself down, a character whose hit points ran out).
+    bool deliveredKill() const { return deliveredKill_; }
 
 private:
     struct Target {
@@ -52,6 +56,7 @@ private:
     eng::GameObject* shooter_;
     float headDamageFactor_;
     bool deliveredHeadHit_ = false;
+    bool deliveredKill_ = false;
     std::vector<Target> targets_;
 };
 

@@ -9,6 +9,8 @@
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/packages/shooter/grenade_weapon.h"
 #include "platform/packages/shooter/gun_sway.h"
+#include "platform/packages/shooter/shot_feedback.h"
+#include "platform/packages/shooter/weapon_feel.h"
 #include "platform/packages/shooter/mouse_look.h"
 #include "platform/packages/shooter/npc_attack.h"
 #include "platform/packages/shooter/npc_move_trigger.h"
@@ -32,6 +34,8 @@ void RegisterShooterKinds() {
     eng::RegisterKind<Aiming>("Aiming");
     eng::RegisterKind<CameraBob>("CameraBob");
     eng::RegisterKind<GunSway>("GunSway");
+    eng::RegisterKind<ShotFeedback>("ShotFeedback");
+    eng::RegisterKind<WeaponFeel>("WeaponFeel");
     eng::RegisterKind<WorldRecenter>("WorldRecenter");
     eng::RegisterKind<ThirdPersonBody>("ThirdPersonBody");
     eng::RegisterKind<PlayerMover>("PlayerMover");

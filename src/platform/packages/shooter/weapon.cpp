@@ -44,6 +44,8 @@ void Weapon::Describe(eng::TypeBuilder<Weapon>& t) {
     t.state("hitsLanded", &Weapon::hitsLanded);
     t.state("headHits", &Weapon::headHits);
     t.state("lastHitTime", &Weapon::lastHitTime);
+    t.state("kills", &Weapon::kills);
+    t.state("lastKillTime", &Weapon::lastKillTime);
     t.op("Fire", &Weapon::Fire);
     t.op("Reload", &Weapon::Reload);
 }
@@ -89,6 +91,7 @@ void Weapon::FireRays() {
     const ViewRay ray = ViewRayOf(engine(), transform());
     const eng::Quat aim = eng::Quat::LookRotation(ray.direction);
     HitBatch batch(player, headDamageFactor);
+    lastRays_.clear();
     const int rays = std::max(1, pellets);
     for (int i = 0; i < rays; ++i) {
         eng::Vec3 dir = ray.direction;
@@ -98,12 +101,23 @@ void Weapon::FireRays() {
             const float r = spreadDegrees * std::sqrt(engine().random().Value());
             dir = aim * (eng::Quat::Euler(r * std::sin(angle), r * std::cos(angle), 0) * eng::Vec3::Forward());
         }
-        if (auto hit = RaycastIgnoring(engine(), ray.origin, dir, range, player)) {
+        const auto hit = RaycastIgnoring(engine(), ray.origin, dir, range, player);
+        if (hit) {
             batch.Add(*hit, damage);
             ShowHitEffect(*hit);
         }
+        Trace(ray.origin, dir, range, hit ? &*hit : nullptr);
     }
     CountHits(batch);
+}
+
+void Weapon::Trace(eng::Vec3 from, eng::Vec3 dir, float length, const eng::RaycastHit* hit) {
+    ShotRay r;
+    r.from = from;
+    r.to = hit ? hit->point : from + dir * length;
+    r.normal = hit ? hit->normal : -dir;
+    r.object = hit ? hit->object : nullptr;
+    lastRays_.push_back(r);
 }
 
 void Weapon::CountHits(HitBatch& batch) {
@@ -111,6 +125,10 @@ void Weapon::CountHits(HitBatch& batch) {
     ++hitsLanded;
     if (batch.deliveredHeadHit()) ++headHits;
     lastHitTime = now();
+    if (batch.deliveredKill()) {
+        ++kills;
+        lastKillTime = lastHitTime;
+    }
 }
 
 void Weapon::Strike() {
@@ -118,10 +136,13 @@ void Weapon::Strike() {
     eng::GameObject* player = playerObject();
     const ViewRay ray = ViewRayOf(engine(), transform());
     HitBatch batch(player, headDamageFactor);
-    if (auto hit = RaycastIgnoring(engine(), ray.origin, ray.direction, range, player)) {
+    lastRays_.clear();
+    const auto hit = RaycastIgnoring(engine(), ray.origin, ray.direction, range, player);
+    if (hit) {
         batch.Add(*hit, damage);
         ShowHitEffect(*hit);
     }
+    Trace(ray.origin, ray.direction, range, hit ? &*hit : nullptr);
     CountHits(batch);
 }
 

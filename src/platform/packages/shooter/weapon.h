@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/services/physics/collision.h"
@@ -19,6 +20,14 @@
 namespace shooter {
 
 class HitBatch;
+
+// One ray of the last shot, for the shot's look (tracer, impact): where it
+// started and ended, and what it struck. `object` is valid for the frame of
+// the shot only.
+struct ShotRay {
+    eng::Vec3 from, to, normal;
+    eng::GameObject* object = nullptr;  // null: the ray hit nothing
+};
 
 class Weapon : public eng::Component {
 public:
@@ -55,6 +64,8 @@ public:
     int32_t hitsLanded = 0;       // shots that reached at least one target
     int32_t headHits = 0;         // of those, shots that struck a head
     float lastHitTime = -1;       // a shot reached a target (the crosshair's hit marker)
+    int32_t kills = 0;            // shots that brought a target down
+    float lastKillTime = -1;      // a shot brought a target down
 
     static void Describe(eng::TypeBuilder<Weapon>& t);
 
@@ -64,6 +75,8 @@ public:
     bool Reload();
     void CancelReload();
     bool hasAmmo() const { return magazineSize <= 0 || ammoInMagazine > 0; }
+    // The rays of the last shot or strike (none for a throw).
+    const std::vector<ShotRay>& lastShotRays() const { return lastRays_; }
 
     // Called by the WeaponsManager every frame while this weapon is in hand.
     void TriggerUpdate(bool held, bool pressed);
@@ -77,7 +90,10 @@ private:
     eng::GameObject* playerObject() const;
     float now() const { return static_cast<float>(engine().time().time); }
 
+    void Trace(eng::Vec3 from, eng::Vec3 dir, float length, const eng::RaycastHit* hit);
+
     bool triggerHeld_ = false;
+    std::vector<ShotRay> lastRays_;  // keeps its capacity between shots
     float strikeTime_ = 0;
 };
 

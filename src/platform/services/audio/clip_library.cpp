@@ -26,6 +26,19 @@ void ClipLibrary::AddBuiltins() {
     Add("thunder", MakeThunder());
     Add("rain", MakeRainLoop());
     Add("beep", MakeTone(880.0f, 0.12f, 0.4f));
+    // The player's guns, each with its own report; cases, the knife, the heart.
+    Add("shot_pistol", MakeWeaponShot(0.45f, 0.008f, 110.0f, 0.1f, 2200.0f, 51));
+    Add("shot_rifle", MakeWeaponShot(0.6f, 0.006f, 80.0f, 0.16f, 2600.0f, 52));
+    Add("shot_shotgun", MakeWeaponShot(0.8f, 0.015f, 55.0f, 0.25f, 900.0f, 53));
+    Add("shot_sniper", MakeWeaponShot(1.1f, 0.005f, 60.0f, 0.35f, 1800.0f, 54));
+    Add("shot_minigun", MakeWeaponShot(0.25f, 0.005f, 95.0f, 0.06f, 2400.0f, 55));
+    Add("shot_magnum", MakeWeaponShot(0.7f, 0.01f, 70.0f, 0.2f, 1500.0f, 56));
+    Add("shell", MakeShellDrop());
+    Add("knife_swish", MakeSwish());
+    Add("heartbeat", MakeHeartbeat());
+    // Level ambience loops.
+    Add("jungle_ambience", MakeJungleAmbience());
+    Add("desert_wind", MakeDesertWind());
     // NPC footsteps and voice lines.
     Add("leafstep1", MakeLeafStep(0.22f, 21));
     Add("leafstep2", MakeLeafStep(0.2f, 22));

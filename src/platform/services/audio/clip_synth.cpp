@@ -135,6 +135,151 @@ AudioClip MakeGunshot(float seconds, uint64_t seed) {
     return Finish("gunshot", buf, 0.95f, 0.001f);
 }
 
+AudioClip MakeWeaponShot(float seconds, float crackSeconds, float thumpHz, float tailSeconds, float tailCutoffHz,
+                         uint64_t seed) {
+    std::vector<float> buf(SampleCount(seconds));
+    Random rng(seed);
+    LowPass tailFilter(tailCutoffHz);
+    double thump = 0;
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float n = Noise(rng);
+        float crack = n * std::exp(-t / std::max(crackSeconds, 1e-4f));
+        thump += kTwoPi * (thumpHz + thumpHz * 0.7 * std::exp(-t / 0.03f)) / kSynthSampleRate;
+        float body = 0.9f * static_cast<float>(std::sin(thump)) * std::exp(-t / 0.08f);
+        float tail = 1.6f * tailFilter(n) * std::exp(-t / std::max(tailSeconds, 1e-3f));
+        buf[i] = crack + body + tail;
+    }
+    return Finish("shot", buf, 0.95f, 0.001f);
+}
+
+AudioClip MakeShellDrop(uint64_t seed) {
+    std::vector<float> buf(SampleCount(0.45f));
+    Random rng(seed);
+    const float hits[3] = {0.0f, 0.12f + rng.Range(0.0f, 0.04f), 0.25f + rng.Range(0.0f, 0.05f)};
+    const float pitch[3] = {4200.0f, 5100.0f, 3700.0f};
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float v = 0;
+        for (int h = 0; h < 3; ++h) {
+            const float dt = t - hits[h];
+            if (dt < 0) continue;
+            const float level = 1.0f / static_cast<float>(h + 1);
+            v += level * std::exp(-dt / 0.03f) *
+                 static_cast<float>(std::sin(kTwoPi * pitch[h] * dt) + 0.5 * std::sin(kTwoPi * pitch[h] * 1.51 * dt));
+        }
+        buf[i] = v;
+    }
+    return Finish("shell", buf, 0.5f, 0.001f);
+}
+
+AudioClip MakeSwish(uint64_t seed) {
+    std::vector<float> buf(SampleCount(0.25f));
+    Random rng(seed);
+    float y = 0;
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        // A band of noise sweeping up and back down as the blade passes.
+        const float sweep = std::sin(static_cast<float>(kTwoPi) * 2.0f * t);
+        const float a = 0.05f + 0.25f * sweep * sweep;
+        y += a * (Noise(rng) - y);
+        buf[i] = y * std::sin(static_cast<float>(kTwoPi) * 2.0f * t);
+    }
+    return Finish("swish", buf, 0.6f, 0.01f);
+}
+
+AudioClip MakeHeartbeat() {
+    std::vector<float> buf(SampleCount(0.5f));
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float v = 0;
+        const float beats[2] = {0.0f, 0.18f};
+        for (int b = 0; b < 2; ++b) {
+            const float dt = t - beats[b];
+            if (dt < 0) continue;
+            const float hz = b == 0 ? 48.0f : 56.0f;
+            v += (b == 0 ? 1.0f : 0.7f) * std::exp(-dt / 0.045f) * static_cast<float>(std::sin(kTwoPi * hz * dt));
+        }
+        buf[i] = v;
+    }
+    return Finish("heartbeat", buf, 0.8f, 0.003f);
+}
+
+namespace {
+
+// Folds the `overlap` samples past the loop's end onto its start, so the end
+// runs straight into the start.
+void CloseLoop(std::vector<float>& buf, size_t overlap) {
+    if (buf.size() <= 2 * overlap) return;
+    const size_t n = buf.size() - overlap;
+    for (size_t i = 0; i < overlap; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(overlap);
+        buf[i] = buf[i] * g + buf[n + i] * (1 - g);
+    }
+    buf.resize(n);
+}
+
+AudioClip FinishLoop(const char* name, std::vector<float>& buf, float peak) {
+    float maxAbs = 0;
+    for (float s : buf) maxAbs = std::max(maxAbs, std::fabs(s));
+    const float scale = maxAbs > 0 ? peak / maxAbs : 0;
+    AudioClip clip;
+    clip.name = name;
+    clip.sampleRate = kSynthSampleRate;
+    clip.samples.resize(buf.size());
+    for (size_t i = 0; i < buf.size(); ++i)
+        clip.samples[i] = static_cast<int16_t>(std::lround(Clamp(buf[i] * scale, -1.0f, 1.0f) * 32767.0f));
+    return clip;
+}
+
+}  // namespace
+
+AudioClip MakeJungleAmbience(float seconds, uint64_t seed) {
+    const size_t overlap = SampleCount(0.5f);
+    std::vector<float> buf(SampleCount(seconds) + overlap);
+    Random rng(seed);
+    LowPass leaves(900.0f), hiss(5000.0f);
+    // A few far birds: short falling whistles at random times.
+    struct Call {
+        float start, hz, length;
+    };
+    Call calls[10];
+    for (Call& c : calls) c = {rng.Range(0.0f, seconds), rng.Range(1800.0f, 3200.0f), rng.Range(0.08f, 0.22f)};
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float n = Noise(rng);
+        float bed = 0.5f * leaves(n) * (0.7f + 0.3f * std::sin(static_cast<float>(kTwoPi) * 0.23f * t));
+        // Insects: a bright hiss pulsing fast.
+        float insects = 0.12f * (n - hiss(n)) * (0.5f + 0.5f * std::sin(static_cast<float>(kTwoPi) * 23.0f * t));
+        float birds = 0;
+        for (const Call& c : calls) {
+            const float dt = t - c.start;
+            if (dt < 0 || dt > c.length) continue;
+            const float env = std::sin(static_cast<float>(kPi) * dt / c.length);
+            birds += 0.25f * env * static_cast<float>(std::sin(kTwoPi * (c.hz - 2500.0 * dt) * dt));
+        }
+        buf[i] = bed + insects + birds;
+    }
+    CloseLoop(buf, overlap);
+    return FinishLoop("jungle_ambience", buf, 0.5f);
+}
+
+AudioClip MakeDesertWind(float seconds, uint64_t seed) {
+    const size_t overlap = SampleCount(0.5f);
+    std::vector<float> buf(SampleCount(seconds) + overlap);
+    Random rng(seed);
+    LowPass low(350.0f), gust(1200.0f);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(kSynthSampleRate);
+        float n = Noise(rng);
+        // The wind swells twice over the loop (whole cycles, so it loops).
+        const float swell = 0.55f + 0.45f * std::sin(static_cast<float>(kTwoPi) * 2.0f * t / seconds);
+        buf[i] = low(n) * swell + 0.25f * gust(n) * swell * swell;
+    }
+    CloseLoop(buf, overlap);
+    return FinishLoop("desert_wind", buf, 0.45f);
+}
+
 AudioClip MakeFootstep(float seconds, uint64_t seed) {
     std::vector<float> buf(SampleCount(seconds));
     Random rng(seed);

@@ -22,6 +22,22 @@ AudioClip MakeRoar(float seconds = 1.6f, float baseHz = 70.0f, uint64_t seed = 7
 AudioClip MakeGrowl(float seconds = 0.9f, float baseHz = 52.0f, uint64_t seed = 11);
 // A crack of noise with a very fast decay over a low thump and a short tail.
 AudioClip MakeGunshot(float seconds = 0.6f, uint64_t seed = 3);
+// A gun's report, shaped per gun: `crackSeconds` is how fast the crack dies,
+// `thumpHz` the pitch of its low body, `tailSeconds` how long it rings out
+// and `tailCutoffHz` how bright that tail is (a rifle is sharp and long, a
+// shotgun dull and heavy, a pistol short).
+AudioClip MakeWeaponShot(float seconds, float crackSeconds, float thumpHz, float tailSeconds, float tailCutoffHz,
+                         uint64_t seed);
+// A spent brass case bouncing on the ground: two or three bright tinkles.
+AudioClip MakeShellDrop(uint64_t seed = 31);
+// A blade cutting the air.
+AudioClip MakeSwish(uint64_t seed = 33);
+// One "lub-dub" of a heart, low and soft.
+AudioClip MakeHeartbeat();
+// Loops that join themselves without a seam: a jungle (insects, far birds,
+// leaves) and a desert (wind rising and falling).
+AudioClip MakeJungleAmbience(float seconds = 8.0f, uint64_t seed = 41);
+AudioClip MakeDesertWind(float seconds = 8.0f, uint64_t seed = 43);
 // A soft, dull thud.
 AudioClip MakeFootstep(float seconds = 0.16f, uint64_t seed = 5);
 // A footstep on leaves and earth: a thud with a short rustle; the seed

@@ -126,6 +126,16 @@ struct RenderWeather {
     float wetness = 0;            // 0..1: darker ground with a sheen
 };
 
+// A short-lived point light (a muzzle flash): it lights what lies within
+// `range` of `position`, fading to nothing at the edge, the first-person gun
+// included. Off while `intensity` is 0.
+struct RenderPointLight {
+    Vec3 position;
+    Color color{1.0f, 0.78f, 0.45f, 1};
+    float intensity = 0;
+    float range = 6;
+};
+
 struct RenderFrame {
     RenderCamera camera;
     Color skyTop{0.30f, 0.52f, 0.86f, 1};
@@ -142,6 +152,7 @@ struct RenderFrame {
     std::span<const RenderModel> models;
     std::span<const RenderMesh> meshes;
     std::span<const RenderPartTint> partTints;  // indexed by RenderModel::partTintFirst
+    RenderPointLight flash;
     bool wireframe = false;
     // Immediate-mode UI: called between ImGui::NewFrame and ImGui::Render, so
     // it may issue any Dear ImGui calls (include platform/services/render/ui_draw.h).

@@ -20,7 +20,8 @@ namespace {
 
 struct LitUniforms {
     GLint viewProj, lightViewProj, mode, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
-        waterLevel, time, wetness, useShadow, shadowTexel, shadowMap, ground;
+        waterLevel, time, wetness, useShadow, shadowTexel, shadowMap, ground, flashPos,
+        flash;
 };
 
 struct RainUniforms {
@@ -163,7 +164,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     r.u = {loc("uViewProj"),  loc("uLightViewProj"), loc("uMode"),     loc("uSunDir"),     loc("uSunColor"),
            loc("uSkyAmbient"), loc("uGroundAmbient"), loc("uCameraPos"), loc("uFogColor"),   loc("uFog"),
            loc("uWaterLevel"), loc("uTime"),          loc("uWetness"),   loc("uUseShadow"), loc("uShadowTexel"),
-           loc("uShadowMap"),  loc("uGround")};
+           loc("uShadowMap"),  loc("uGround"),
+           loc("uFlashPos"),   loc("uFlash")};
     r.rainU = {r.rain.Uniform("uViewProj"), r.rain.Uniform("uEye"),    r.rain.Uniform("uTime"),
                r.rain.Uniform("uSpeed"),    r.rain.Uniform("uLength"), r.rain.Uniform("uSlant"),
                r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
@@ -301,6 +303,12 @@ void Renderer::Render(const RenderFrame& frame) {
     }
     SetUniform(u.time, r.time);
     SetUniform(u.wetness, Clamp01(frame.weather.wetness));
+    {
+        const RenderPointLight& f = frame.flash;
+        const float on = f.intensity > 0 && f.range > 0 ? f.intensity : 0.0f;
+        SetUniform(u.flashPos, f.position);
+        glUniform4f(u.flash, f.color.r * on, f.color.g * on, f.color.b * on, on > 0 ? f.range : 0.0f);
+    }
     SetUniform(u.useShadow, views.shadows ? 1 : 0);
     SetUniform(u.shadowTexel, r.shadowSize > 0 ? 1.0f / static_cast<float>(r.shadowSize) : 0.0f);
     SetUniform(u.shadowMap, 0);

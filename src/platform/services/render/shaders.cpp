@@ -50,6 +50,8 @@ uniform float uWetness;     // 0..1: ground darkened and glossy with rain
 uniform int uUseShadow;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
+uniform vec3 uFlashPos;
+uniform vec4 uFlash;        // colour times intensity, range
 out vec4 fragColor;
 
 float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
@@ -107,6 +109,13 @@ void main() {
     float shadow = lambert > 0.0 ? Shadow(n) : 1.0;
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 color = albedo * (ambient + uSunColor * lambert * shadow);
+    if (uFlash.w > 0.0) {
+        vec3 toFlash = uFlashPos - vWorld;
+        float d = length(toFlash);
+        float fall = clamp(1.0 - d / uFlash.w, 0.0, 1.0);
+        float facing = 0.35 + 0.65 * max(dot(n, toFlash / max(d, 1e-4)), 0.0);
+        color += albedo * uFlash.rgb * fall * fall * facing;
+    }
     if (uMode == 2) {
         vec3 h = normalize(uSunDir + v);
         color += uSunColor * pow(max(dot(n, h), 0.0), 120.0) * 0.8 * shadow;

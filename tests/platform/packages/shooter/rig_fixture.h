@@ -158,6 +158,7 @@ protected:
         engine = std::make_unique<eng::Engine>(cfg);
         eng::InstallPhysicsService(*engine);
         eng::InstallAnimService(*engine);
+        eng::InstallAudioService(*engine, false);  // the guns' sounds are named in the rig
         eng::InstallUiServices(*engine, {eng::LinkMode::LogOnly, "xdg-open"});
     }
     void TearDown() override { engine.reset(); }
