@@ -337,8 +337,10 @@ void CheckNavigation(eng::Engine& engine, const std::vector<eng::GameObject*>& o
         if (!p.spawn) continue;
         for (const eng::NavBox& box : obstacles)
             if (FlatDistanceToBox(p.position, box) < kSpawnClearance) {
+                char within[32];
+                std::snprintf(within, sizeof within, "%.1f", kSpawnClearance);
                 problems.Add("spawn point '" + p.name + "' " + Where(p.position) + " is not clear: an obstacle at " +
-                             Where(box.center) + " stands within " + std::to_string(kSpawnClearance).substr(0, 3) + " units");
+                             Where(box.center) + " stands within " + within + " units");
                 break;
             }
     }
