@@ -30,6 +30,8 @@ public:
         ReadNumber(r, "fogStart", look.fogStart);
         ReadNumber(r, "fogEnd", look.fogEnd);
         ReadColor(r, "sunColor", look.sunColor);
+        if (ReadNumber(r, "clouds", look.clouds)) look.clouds = std::clamp(look.clouds, 0.0f, 1.0f);
+        ReadColor(r, "cloudColor", look.cloudColor);
         if (r.contains("groundColors") && r["groundColors"].is_object()) {
             // One colour each; the ground's grain varies it a little either way.
             const eng::Json& g = r["groundColors"];
@@ -37,6 +39,7 @@ public:
             ReadGround(g, "grass", look.ground.grassLow, look.ground.grassHigh);
             ReadGround(g, "dry", look.ground.dryLow, look.ground.dryHigh);
             ReadGround(g, "rock", look.ground.rockLow, look.ground.rockHigh);
+            ReadGround(g, "dirt", look.ground.dirtLow, look.ground.dirtHigh);
         }
         eng::Vec3 sun;
         if (ReadVec(r, "sunDirection", sun) && LengthSquared(sun) > 1e-6f) {
@@ -104,6 +107,8 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     frame.fogEnd = look.fogEnd;
     frame.sunDirection = look.sunDirection;
     frame.sunColor = look.sunColor;
+    frame.clouds = look.clouds;
+    frame.cloudColor = look.cloudColor;
     frame.ground = look.ground;
     FillWeather(frame);
 

@@ -48,6 +48,8 @@ struct SceneLook {
     float fogStart = 60, fogEnd = 400;
     eng::Vec3 sunDirection{0.4f, 0.8f, 0.3f};  // towards the sun
     eng::Color sunColor{1.0f, 0.95f, 0.85f, 1};
+    float clouds = 0;  // 0 clear .. 1 overcast
+    eng::Color cloudColor{0.97f, 0.97f, 1.0f, 1};
     eng::GroundColors ground;
 };
 

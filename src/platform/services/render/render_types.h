@@ -104,12 +104,14 @@ struct RenderMesh {
 
 // Terrain colours, each a pair the ground's grain varies between: sand near
 // the highest water plane, grass above it, dry grass higher up, rock on steep
-// slopes. A desert sets all four to sands and reddish stone.
+// slopes, bare earth in patches and along trails. A desert sets them all to
+// sands and reddish stone.
 struct GroundColors {
     Color sandLow{0.76f, 0.70f, 0.50f, 1}, sandHigh{0.84f, 0.78f, 0.58f, 1};
     Color grassLow{0.26f, 0.46f, 0.16f, 1}, grassHigh{0.36f, 0.54f, 0.20f, 1};
     Color dryLow{0.45f, 0.50f, 0.24f, 1}, dryHigh{0.52f, 0.48f, 0.30f, 1};
     Color rockLow{0.42f, 0.39f, 0.35f, 1}, rockHigh{0.55f, 0.52f, 0.48f, 1};
+    Color dirtLow{0.36f, 0.27f, 0.18f, 1}, dirtHigh{0.46f, 0.36f, 0.25f, 1};  // bare patches and trails
 };
 
 // Weather drawn over a scene: rain streaks round the eye, wind that bends
@@ -144,6 +146,8 @@ struct RenderFrame {
     float fogStart = 60, fogEnd = 400;  // linear fog, in distance from the eye
     Vec3 sunDirection{0.4f, 0.8f, 0.3f};  // towards the sun; need not be unit
     Color sunColor{1.0f, 0.95f, 0.85f, 1};
+    float clouds = 0;                        // 0 a clear sky .. 1 overcast
+    Color cloudColor{0.97f, 0.97f, 1.0f, 1};  // the lit side; thick cloud is darker underneath
     float shadowDistance = 60;  // shadows cover this radius around the eye
     GroundColors ground;
     RenderWeather weather;

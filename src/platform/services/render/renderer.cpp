@@ -47,7 +47,8 @@ struct Renderer::Impl {
     GlProgram lit, depth, sky, rain;
     LitUniforms u{};
     RainUniforms rainU;
-    GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyFog = -1, skySun = -1, skySunColor = -1;
+    GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyFog = -1, skySun = -1, skySunColor = -1, skyTime = -1,
+          skyClouds = -1, skyCloudColor = -1;
     GLint depthLightViewProj = -1;
     MeshAtlas atlas;
     ModelCatalog catalog;
@@ -175,6 +176,9 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     r.skyFog = r.sky.Uniform("uFogColor");
     r.skySun = r.sky.Uniform("uSunDir");
     r.skySunColor = r.sky.Uniform("uSunColor");
+    r.skyTime = r.sky.Uniform("uTime");
+    r.skyClouds = r.sky.Uniform("uClouds");
+    r.skyCloudColor = r.sky.Uniform("uCloudColor");
     r.depthLightViewProj = r.depth.Uniform("uLightViewProj");
 
     r.catalog.Build(models, [&r](const MeshData& mesh) { return r.atlas.Add(mesh); });
@@ -261,6 +265,9 @@ void Renderer::Render(const RenderFrame& frame) {
     SetUniform(r.skyFog, lit(frame.fog, 0.6f));
     SetUniform(r.skySun, sun);
     SetUniform(r.skySunColor, frame.sunColor);
+    SetUniform(r.skyTime, r.time);
+    SetUniform(r.skyClouds, Clamp01(frame.clouds));
+    SetUniform(r.skyCloudColor, lit(frame.cloudColor, 0.8f));
     glBindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
@@ -292,14 +299,15 @@ void Renderer::Render(const RenderFrame& frame) {
     SetUniform(u.waterLevel, waterLevel);
     {
         const GroundColors& g = frame.ground;
-        const Color pairs[8] = {g.sandLow, g.sandHigh, g.grassLow, g.grassHigh, g.dryLow, g.dryHigh, g.rockLow, g.rockHigh};
-        float rgb[24];
-        for (int i = 0; i < 8; ++i) {
+        const Color pairs[10] = {g.sandLow, g.sandHigh, g.grassLow, g.grassHigh, g.dryLow,
+                                 g.dryHigh, g.rockLow, g.rockHigh, g.dirtLow, g.dirtHigh};
+        float rgb[30];
+        for (int i = 0; i < 10; ++i) {
             rgb[3 * i] = pairs[i].r;
             rgb[3 * i + 1] = pairs[i].g;
             rgb[3 * i + 2] = pairs[i].b;
         }
-        glUniform3fv(u.ground, 8, rgb);
+        glUniform3fv(u.ground, 10, rgb);
     }
     SetUniform(u.time, r.time);
     SetUniform(u.wetness, Clamp01(frame.weather.wetness));

@@ -44,7 +44,7 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;          // start, end
 uniform float uWaterLevel;
-uniform vec3 uGround[8];    // low and high of sand, grass, dry grass, rock
+uniform vec3 uGround[10];   // low and high of sand, grass, dry grass, rock, dirt
 uniform float uTime;
 uniform float uWetness;     // 0..1: ground darkened and glossy with rain
 uniform int uUseShadow;
@@ -54,11 +54,26 @@ uniform vec3 uFlashPos;
 uniform vec4 uFlash;        // colour times intensity, range
 out vec4 fragColor;
 
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// A hash without sin: stays even far from the origin and costs little on
+// software rasterisers.
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float Noise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     f = f * f * (3.0 - 2.0 * f);
     return mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+}
+// Value noise with its slope (x: value, yz: d/dx, d/dy): bumps for the
+// ground's normals come out of the same lookups as its colour.
+vec3 NoiseD(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f), du = 6.0 * f * (1.0 - f);
+    float a = Hash(i), b = Hash(i + vec2(1, 0)), c = Hash(i + vec2(0, 1)), d = Hash(i + vec2(1, 1));
+    float k1 = b - a, k2 = c - a, k4 = a - b - c + d;
+    return vec3(a + k1 * u.x + k2 * u.y + k4 * u.x * u.y, du * vec2(k1 + k4 * u.y, k2 + k4 * u.x));
 }
 
 float Shadow(vec3 n) {
@@ -75,17 +90,42 @@ float Shadow(vec3 n) {
     return s * 0.25;
 }
 
-vec3 TerrainColor(vec3 n) {
+// The ground's look, from where it is: sand by the water, grass with dirt
+// patches and winding trails, dry grass higher up and rock on slopes, each
+// with its grain, a finer detail up close, and bumps that tilt `n`.
+vec3 TerrainColor(inout vec3 n, float dist) {
+    vec2 p = vWorld.xz;
     float slope = 1.0 - n.y;
     float h = vWorld.y - uWaterLevel;
-    float grain = Noise(vWorld.xz * 0.35) * 0.6 + Noise(vWorld.xz * 2.1) * 0.4;
-    vec3 sand = mix(uGround[0], uGround[1], grain);
-    vec3 grass = mix(uGround[2], uGround[3], grain);
-    vec3 dry = mix(uGround[4], uGround[5], grain);
+    float patches = Noise(p * 0.045 + 3.1) * 0.65 + Noise(p * 0.14) * 0.35;
+    float grain = Noise(p * 0.55) * 0.6 + Noise(p * 2.3) * 0.4;
+    // Up close a fine detail breaks the surface into tufts and pebbles; it
+    // fades out before it would shimmer.
+    float near = 1.0 - smoothstep(18.0, 55.0, dist);
+    vec3 detail = near > 0.0 ? NoiseD(p * 5.0) : vec3(0.5, 0.0, 0.0);
+    float fine = mix(0.5, detail.x, near);
+    vec3 sand = mix(uGround[0], uGround[1], grain) * (0.92 + 0.16 * fine);
+    vec3 grass = mix(uGround[2], uGround[3], grain) * (0.72 + 0.5 * fine) * (0.75 + 0.4 * patches);
+    vec3 dry = mix(uGround[4], uGround[5], grain) * (0.85 + 0.3 * fine);
     vec3 rock = mix(uGround[6], uGround[7], grain);
-    vec3 c = mix(grass, dry, smoothstep(12.0, 30.0, h + grain * 4.0));
-    c = mix(sand, c, smoothstep(0.6, 1.8, h + grain * 0.6));
-    c = mix(c, rock, smoothstep(0.28, 0.45, slope + grain * 0.08));
+    // Bands across the rock, as in layered stone.
+    rock *= 0.82 + 0.3 * Noise(vec2(dot(p, vec2(0.05, 0.04)), vWorld.y * 1.6));
+    vec3 dirt = mix(uGround[8], uGround[9], grain) * (0.85 + 0.3 * fine);
+    vec3 c = mix(grass, dry, smoothstep(12.0, 30.0, h + grain * 4.0) * 0.7 + smoothstep(0.45, 0.8, patches) * 0.3);
+    // Bare earth where the patch noise peaks, and trails along the lines
+    // where a slow warped noise crosses its middle.
+    float trail = abs(Noise(p * 0.011 + vec2(patches * 0.6, 0.0)) - 0.5);
+    float bare = max(smoothstep(0.66, 0.74, patches + (grain - 0.5) * 0.12),
+                     1.0 - smoothstep(0.010, 0.022, trail + (grain - 0.5) * 0.01));
+    bare *= 1.0 - smoothstep(0.15, 0.3, slope);
+    c = mix(c, dirt, bare);
+    float shore = smoothstep(0.6, 1.8, h + grain * 0.6);
+    c = mix(sand, c, shore);
+    float rocky = smoothstep(0.28, 0.45, slope + grain * 0.08);
+    c = mix(c, rock, rocky);
+    // Bumps: strong on rock and earth, soft on grass, none on smooth sand.
+    float bump = near * mix(mix(0.12, 0.35, bare), 0.6, rocky) * shore;
+    n = normalize(n - vec3(detail.y, 0.0, detail.z) * bump);
     return c;
 }
 
@@ -96,7 +136,7 @@ void main() {
     vec3 toEye = uCameraPos - vWorld;
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
-    if (uMode == 1) albedo = TerrainColor(n) * (1.0 - 0.38 * uWetness);
+    if (uMode == 1) albedo = TerrainColor(n, dist) * (1.0 - 0.38 * uWetness);
     if (uMode == 2) {
         // Small moving ripples on a flat surface, fresnel towards the sky.
         vec2 w = vWorld.xz * 0.6 + vec2(uTime * 0.4, uTime * 0.25);
@@ -129,8 +169,12 @@ void main() {
         color += uSkyAmbient * fresnel * uWetness * (0.35 + 0.5 * puddle);
         color += uSunColor * pow(max(dot(n, h), 0.0), 60.0) * uWetness * (0.15 + 0.5 * puddle) * shadow;
     }
+    // Fog rises quickly past its start so the middle distance already pales,
+    // and glows warmer looking towards the sun, as the sky's haze does.
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-    color = mix(color, uFogColor, fog);
+    fog = 1.0 - (1.0 - fog) * (1.0 - fog);
+    vec3 fogColor = uFogColor + uSunColor * (pow(max(dot(-v, uSunDir), 0.0), 8.0) * 0.25);
+    color = mix(color, fogColor, fog);
     fragColor = vec4(color, alpha);
 }
 )";
@@ -165,17 +209,46 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uFogColor;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform float uTime;
+uniform float uClouds;      // 0 clear .. 1 overcast
+uniform vec3 uCloudColor;
 out vec4 fragColor;
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+}
 void main() {
     vec4 nearP = uInvViewProj * vec4(vNdc, -1.0, 1.0);
     vec4 farP = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
     float up = dir.y;
-    vec3 c = mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55));
-    // Below the horizon the sky melts into the fog so distant terrain edges vanish.
-    c = mix(c, uFogColor, clamp(-up * 4.0, 0.0, 1.0));
     float sun = max(dot(dir, uSunDir), 0.0);
-    c += uSunColor * (pow(sun, 900.0) * 2.0 + pow(sun, 12.0) * 0.18);
+    vec3 c = mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55));
+    // Clouds on a flat layer overhead, drifting slowly; thick cloud is darker
+    // underneath and its edge towards the sun glows.
+    float cover = 0.0;
+    if (up > 0.0 && uClouds > 0.0) {
+        vec2 uv = dir.xz / (up + 0.12) * 1.4 + vec2(uTime * 0.004, uTime * 0.0025);
+        float f = (Noise(uv) * 0.5 + Noise(uv * 2.03 + 1.7) * 0.25 + Noise(uv * 4.1 + 4.3) * 0.125 +
+                   Noise(uv * 8.3 + 9.1) * 0.0625) * 1.0667;
+        float edge = 1.0 - uClouds;
+        cover = smoothstep(edge, edge + 0.3, f) * smoothstep(0.0, 0.15, up);
+        vec3 cloud = uCloudColor * mix(1.0, 0.7, smoothstep(edge + 0.15, edge + 0.55, f)) +
+                     uSunColor * (pow(sun, 6.0) * 0.3);
+        c = mix(c, cloud, cover * 0.95);
+    }
+    // Horizon haze: the fog's colour, warmer towards the sun, thickening down
+    // to the horizon and filling below it, so distant terrain edges vanish.
+    vec3 haze = uFogColor + uSunColor * (pow(sun, 8.0) * 0.25);
+    c = mix(c, haze, exp(-max(up, 0.0) * 12.0) * 0.8);
+    c = mix(c, haze, clamp(-up * 4.0, 0.0, 1.0));
+    c += uSunColor * (pow(sun, 900.0) * 2.0 + pow(sun, 12.0) * 0.18) * (1.0 - 0.85 * cover);
     fragColor = vec4(c, 1.0);
 }
 )";

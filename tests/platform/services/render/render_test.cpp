@@ -206,3 +206,29 @@ TEST(Png, RowsFlipAndBadSizesAreRefused) {
     EXPECT_FALSE(WritePng((dir.path / "missing" / "a.png").string(), 1, 3, px));
     EXPECT_TRUE(WritePng((dir.path / "a.png").string(), 1, 3, px));
 }
+
+TEST_F(OffscreenRender, CloudsCoverTheSkyAndTheGroundTakesTheLevelsPalette) {
+    RenderFrame frame = Scene();
+    frame.drawUi = nullptr;
+    frame.camera.rotation = Quat::Euler(-50, 0, 0);  // looking up at the sky
+    frame.clouds = 0;
+    renderer->Render(frame);
+    const Rgb clear = Mean(renderer->ReadPixels(), 0, 0, kWidth, kHeight / 2);
+    frame.clouds = 1;
+    frame.cloudColor = {0.4f, 0.4f, 0.4f, 1};
+    renderer->Render(frame);
+    const Rgb overcast = Mean(renderer->ReadPixels(), 0, 0, kWidth, kHeight / 2);
+    EXPECT_GT(ColourDistance(clear, overcast), 40) << "an overcast sky hides the blue";
+    EXPECT_LT(overcast.b, clear.b - 30);
+
+    // Every ground colour red: whatever mix of grass, earth, sand and rock
+    // the ground shows, it is red.
+    frame = Scene();
+    frame.drawUi = nullptr;
+    const Color red{0.8f, 0.1f, 0.1f, 1};
+    frame.ground = {red, red, red, red, red, red, red, red, red, red};
+    renderer->Render(frame);
+    const Rgb ground = Mean(renderer->ReadPixels(), 40, 215, 280, 238);
+    EXPECT_GT(ground.r, ground.g + 60);
+    EXPECT_GT(ground.r, ground.b + 60);
+}
