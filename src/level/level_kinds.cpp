@@ -3,6 +3,7 @@
 #include "level/destrydino.h"
 #include "level/env_locking.h"
 #include "level/game_master.h"
+#include "level/level_hud.h"
 #include "level/grenade_text.h"
 #include "level/health_find.h"
 #include "level/play_manager.h"
@@ -17,6 +18,7 @@ void RegisterLevelKinds() {
     eng::RegisterKind<healthFind>("healthFind");
     eng::RegisterKind<bloodFind>("bloodFind");
     eng::RegisterKind<WaveSpawner>("WaveSpawner");
+    eng::RegisterKind<LevelHud>("LevelHud");
     eng::RegisterKind<PlayManager>("PlayManager");
     eng::RegisterKind<EnvLocking>("EnvLocking");
     eng::RegisterKind<GrenadeText>("GrenadeText");

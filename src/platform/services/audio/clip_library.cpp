@@ -36,9 +36,6 @@ void ClipLibrary::AddBuiltins() {
     Add("shell", MakeShellDrop());
     Add("knife_swish", MakeSwish());
     Add("heartbeat", MakeHeartbeat());
-    // Level ambience loops.
-    Add("jungle_ambience", MakeJungleAmbience());
-    Add("desert_wind", MakeDesertWind());
     // NPC footsteps and voice lines.
     Add("leafstep1", MakeLeafStep(0.22f, 21));
     Add("leafstep2", MakeLeafStep(0.2f, 22));

@@ -7,7 +7,6 @@
 // them): "roar", "growl", "gunshot", "footstep", "reward", "music", "engine", "beep",
 // the guns' "shot_pistol", "shot_rifle", "shot_shotgun", "shot_sniper",
 // "shot_minigun", "shot_magnum", with "shell", "knife_swish", "heartbeat",
-// the ambience loops "jungle_ambience" and "desert_wind",
 // and for NPCs "leafstep1".."leafstep3", "npc_follow1"/"2", "npc_stay1"/"2",
 // "npc_joke1"/"2", "npc_taunt1".."npc_taunt3", "npc_alert1"/"2".
 #pragma once

@@ -34,10 +34,6 @@ AudioClip MakeShellDrop(uint64_t seed = 31);
 AudioClip MakeSwish(uint64_t seed = 33);
 // One "lub-dub" of a heart, low and soft.
 AudioClip MakeHeartbeat();
-// Loops that join themselves without a seam: a jungle (insects, far birds,
-// leaves) and a desert (wind rising and falling).
-AudioClip MakeJungleAmbience(float seconds = 8.0f, uint64_t seed = 41);
-AudioClip MakeDesertWind(float seconds = 8.0f, uint64_t seed = 43);
 // A soft, dull thud.
 AudioClip MakeFootstep(float seconds = 0.16f, uint64_t seed = 5);
 // A footstep on leaves and earth: a thud with a short rustle; the seed
