@@ -9,6 +9,7 @@
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/packages/shooter/grenade_weapon.h"
 #include "platform/packages/shooter/gun_sway.h"
+#include "platform/packages/shooter/hurt_shake.h"
 #include "platform/packages/shooter/shot_feedback.h"
 #include "platform/packages/shooter/weapon_feel.h"
 #include "platform/packages/shooter/mouse_look.h"
@@ -35,6 +36,7 @@ void RegisterShooterKinds() {
     eng::RegisterKind<CameraBob>("CameraBob");
     eng::RegisterKind<GunSway>("GunSway");
     eng::RegisterKind<ShotFeedback>("ShotFeedback");
+    eng::RegisterKind<HurtShake>("HurtShake");
     eng::RegisterKind<WeaponFeel>("WeaponFeel");
     eng::RegisterKind<WorldRecenter>("WorldRecenter");
     eng::RegisterKind<ThirdPersonBody>("ThirdPersonBody");

@@ -2,6 +2,8 @@
 // action on NPCs.
 #include "rig_fixture.h"
 
+#include "platform/packages/shooter/hurt_shake.h"
+
 namespace shootertest {
 namespace {
 
@@ -113,6 +115,32 @@ TEST_F(RigTest, UseCommandsOnlyAFriendlyFollowingNpcWithItsControllerOn) {
         Tap("E");
         EXPECT_EQ(engine->Find("Ally")->GetComponent<FakeAi>()->commands, c.expected);
     }
+}
+
+TEST_F(RigTest, AHurtShakesTheViewBrieflyByTheBiteAndItSettlesWhereThePlayerLooked) {
+    LoadScene();
+    const shooter::HurtShake& shake = *player().GetComponent<shooter::HurtShake>();
+    const float looking = look().horizontal;
+    Frames(10);
+    EXPECT_EQ(shake.shakes, 0);  // nothing hurt yet: a still view
+    EXPECT_FLOAT_EQ(look().recoilX, 0);
+    struct Case {
+        float bite;
+        float strength;
+    };
+    const Case cases[] = {{25, 1.0f}, {5, 0.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bite);
+        fps().ApplyDamage(c.bite);
+        Frames(3);
+        EXPECT_NEAR(shake.strength, c.strength, 1e-4f);
+        EXPECT_GT(std::fabs(look().recoilX) + std::fabs(look().recoilY), 0.001f);
+        Seconds(1.5);
+        EXPECT_FLOAT_EQ(shake.strength, 0);
+        EXPECT_LT(std::fabs(look().recoilX) + std::fabs(look().recoilY), 0.01f);
+    }
+    EXPECT_EQ(shake.shakes, 2);
+    EXPECT_FLOAT_EQ(look().horizontal, looking);
 }
 
 }  // namespace
