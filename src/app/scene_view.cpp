@@ -32,6 +32,8 @@ public:
         ReadColor(r, "sunColor", look.sunColor);
         if (ReadNumber(r, "clouds", look.clouds)) look.clouds = std::clamp(look.clouds, 0.0f, 1.0f);
         ReadColor(r, "cloudColor", look.cloudColor);
+        if (ReadNumber(r, "undergrowth", look.undergrowth))
+            look.undergrowth = std::clamp(look.undergrowth, 0.0f, 1.0f);
         if (r.contains("groundColors") && r["groundColors"].is_object()) {
             // One colour each; the ground's grain varies it a little either way.
             const eng::Json& g = r["groundColors"];
@@ -109,6 +111,7 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     frame.sunColor = look.sunColor;
     frame.clouds = look.clouds;
     frame.cloudColor = look.cloudColor;
+    frame.undergrowth = look.undergrowth;
     frame.ground = look.ground;
     FillWeather(frame);
 

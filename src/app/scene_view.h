@@ -50,6 +50,7 @@ struct SceneLook {
     eng::Color sunColor{1.0f, 0.95f, 0.85f, 1};
     float clouds = 0;  // 0 clear .. 1 overcast
     eng::Color cloudColor{0.97f, 0.97f, 1.0f, 1};
+    float undergrowth = 0;  // 0 bare .. 1 dense grass tufts round the eye
     eng::GroundColors ground;
 };
 

@@ -148,6 +148,7 @@ struct RenderFrame {
     Color sunColor{1.0f, 0.95f, 0.85f, 1};
     float clouds = 0;                        // 0 a clear sky .. 1 overcast
     Color cloudColor{0.97f, 0.97f, 1.0f, 1};  // the lit side; thick cloud is darker underneath
+    float undergrowth = 0;                   // 0 bare .. 1 dense: grass tufts round the eye, on grass only
     float shadowDistance = 60;  // shadows cover this radius around the eye
     GroundColors ground;
     RenderWeather weather;

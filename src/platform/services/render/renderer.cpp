@@ -1,6 +1,8 @@
 #include "platform/services/render/renderer.h"
 
 #include <chrono>
+#include <cmath>
+#include <algorithm>
 #include <limits>
 
 #include "platform/services/render/draw_list.h"
@@ -24,6 +26,11 @@ struct LitUniforms {
         flash;
 };
 
+struct GrassUniforms {
+    GLint viewProj = -1, eye = -1, cells = -1, cellSize = -1, heights = -1, terrainOrigin = -1, terrainSize = -1,
+          waterLevel = -1, grassLow = -1, grassHigh = -1, windLean = -1, time = -1, light = -1, fogColor = -1, fog = -1;
+};
+
 struct RainUniforms {
     GLint viewProj = -1, eye = -1, time = -1, speed = -1, length = -1, slant = -1, radius = -1, height = -1, color = -1;
 };
@@ -39,12 +46,19 @@ constexpr float kRainSlantPerLean = 3.0f;
 constexpr Color kFlashSky{0.36f, 0.4f, 0.5f, 0};
 constexpr float kFlashLight = 0.9f;
 
+// Undergrowth: tufts on a grid of cells round the eye, out to this radius;
+// a full density puts one tuft every kGrassCell metres.
+constexpr float kGrassRadius = 28;
+constexpr float kGrassCell = 0.5f;
+constexpr int kMaxGrassCells = 160;  // per side of the grid
+
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
 }  // namespace
 
 struct Renderer::Impl {
-    GlProgram lit, depth, sky, rain;
+    GlProgram lit, depth, sky, rain, grass;
+    GrassUniforms grassU;
     LitUniforms u{};
     RainUniforms rainU;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyFog = -1, skySun = -1, skySunColor = -1, skyTime = -1,
@@ -61,6 +75,10 @@ struct Renderer::Impl {
     const float* terrainHeights = nullptr;
     uint64_t terrainVersion = std::numeric_limits<uint64_t>::max();
     int terrainResolution = 0;
+    // The heights again as a float texture, for the undergrowth to stand on.
+    GLuint heightTexture = 0;
+    Vec3 terrainOrigin;
+    float terrainSizeX = 0, terrainSizeZ = 0;
 
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
@@ -74,6 +92,7 @@ struct Renderer::Impl {
         glDeleteBuffers(2, buffers);
         if (shadowFbo != 0) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTexture != 0) glDeleteTextures(1, &shadowTexture);
+        if (heightTexture != 0) glDeleteTextures(1, &heightTexture);
     }
 
     bool CreateShadowMap(int size) {
@@ -113,6 +132,19 @@ struct Renderer::Impl {
         terrainHeights = terrain->heights;
         terrainVersion = terrain->version;
         terrainResolution = terrain->resolution;
+        terrainOrigin = terrain->origin;
+        terrainSizeX = terrain->sizeX;
+        terrainSizeZ = terrain->sizeZ;
+        if (heightTexture == 0) glGenTextures(1, &heightTexture);
+        glBindTexture(GL_TEXTURE_2D, heightTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, terrain->resolution, terrain->resolution, 0, GL_RED, GL_FLOAT,
+                     terrain->heights);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
         const MeshData mesh = BuildTerrainMesh(*terrain);
         if (terrainVao == 0) {
             glGenVertexArrays(1, &terrainVao);
@@ -158,7 +190,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     if (!r.lit.Build(shaders::kLitVertex, shaders::kLitFragment, error_) ||
         !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
         !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_) ||
-        !r.rain.Build(shaders::kRainVertex, shaders::kRainFragment, error_))
+        !r.rain.Build(shaders::kRainVertex, shaders::kRainFragment, error_) ||
+        !r.grass.Build(shaders::kGrassVertex, shaders::kGrassFragment, error_))
         return;
     const GLuint lit = r.lit.Id();
     auto loc = [lit](const char* name) { return glGetUniformLocation(lit, name); };
@@ -170,6 +203,14 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     r.rainU = {r.rain.Uniform("uViewProj"), r.rain.Uniform("uEye"),    r.rain.Uniform("uTime"),
                r.rain.Uniform("uSpeed"),    r.rain.Uniform("uLength"), r.rain.Uniform("uSlant"),
                r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
+    {
+        GlProgram& g = r.grass;
+        r.grassU = {g.Uniform("uViewProj"),      g.Uniform("uEye"),        g.Uniform("uCells"),
+                    g.Uniform("uCellSize"),      g.Uniform("uHeights"),    g.Uniform("uTerrainOrigin"),
+                    g.Uniform("uTerrainSize"),   g.Uniform("uWaterLevel"), g.Uniform("uGrassLow"),
+                    g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),   g.Uniform("uTime"),
+                    g.Uniform("uLight"),         g.Uniform("uFogColor"),   g.Uniform("uFog")};
+    }
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
     r.skyHorizon = r.sky.Uniform("uSkyHorizon");
@@ -328,6 +369,44 @@ void Renderer::Render(const RenderFrame& frame) {
     SetUniform(u.mode, shaders::kModeVertexColor);
     r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
     stats_.triangles += r.terrainIndexCount / 3;
+
+    // Undergrowth: one draw of grass tufts round the eye, the ground's own
+    // grass colours, lit as the ground is in full sun.
+    if (frame.undergrowth > 0 && r.terrainIndexCount > 0 && !frame.wireframe) {
+        const float density = std::min(frame.undergrowth, 1.0f);
+        const float cell = kGrassCell / std::sqrt(density);
+        const int cells = std::min(kMaxGrassCells, 2 * static_cast<int>(kGrassRadius / cell));
+        const GrassUniforms& g = r.grassU;
+        r.grass.Use();
+        SetUniform(g.viewProj, views.viewProj);
+        SetUniform(g.eye, frame.camera.position);
+        SetUniform(g.cells, cells);
+        SetUniform(g.cellSize, cell);
+        SetUniform(g.heights, 1);
+        SetUniform(g.terrainOrigin, r.terrainOrigin);
+        glUniform2f(g.terrainSize, r.terrainSizeX, r.terrainSizeZ);
+        SetUniform(g.waterLevel, waterLevel);
+        SetUniform(g.grassLow, Scaled(frame.ground.grassLow, 1.0f - 0.38f * Clamp01(frame.weather.wetness)));
+        SetUniform(g.grassHigh, Scaled(frame.ground.grassHigh, 1.0f - 0.38f * Clamp01(frame.weather.wetness)));
+        SetUniform(g.windLean, frame.weather.windLean);
+        SetUniform(g.time, r.time);
+        const Color light{sky.r * 0.62f + frame.sunColor.r * (0.25f + 0.75f * sunStrength) * sun.y,
+                          sky.g * 0.62f + frame.sunColor.g * (0.25f + 0.75f * sunStrength) * sun.y,
+                          sky.b * 0.62f + frame.sunColor.b * (0.25f + 0.75f * sunStrength) * sun.y, 1};
+        SetUniform(g.light, Scaled(light, 1.0f + kFlashLight * flash));
+        SetUniform(g.fogColor, lit(frame.fog, 0.6f));
+        glUniform2f(g.fog, frame.fogStart, frame.fogEnd);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, r.heightTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(r.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, cells * cells * 9);
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int64_t>(cells) * cells * 3;
+        glEnable(GL_CULL_FACE);
+        r.lit.Use();
+    }
 
     // Water: translucent, after the opaque world, not writing depth.
     if (!r.drawList.Batches(DrawPass::Water).empty()) {

@@ -292,4 +292,83 @@ void main() {
 }
 )";
 
+// Undergrowth: grass tufts on a grid of cells round the eye, each tuft three
+// blades (one triangle each), all from gl_VertexID and the height field, so
+// one draw covers them and nothing is stored per tuft. A cell's tuft comes
+// from a hash of where the cell is in the world, so walking never makes
+// them swim; they shrink away towards the edge of the grid.
+const char* const kGrassVertex = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform int uCells;          // per side of the grid
+uniform float uCellSize;
+uniform sampler2D uHeights;  // the terrain's heights, metres above uTerrainOrigin.y
+uniform vec3 uTerrainOrigin;
+uniform vec2 uTerrainSize;
+uniform float uWaterLevel;
+uniform vec3 uGrassLow;
+uniform vec3 uGrassHigh;
+uniform vec3 uWindLean;
+uniform float uTime;
+out vec3 vColor;
+out float vDist;
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+}
+float HeightAt(vec2 xz) {
+    vec2 uv = (xz - uTerrainOrigin.xz) / uTerrainSize;
+    return uTerrainOrigin.y + texture(uHeights, uv).r;
+}
+void main() {
+    int tuft = gl_VertexID / 9, blade = (gl_VertexID / 3) % 3, corner = gl_VertexID % 3;
+    vec2 cell = floor(uEye.xz / uCellSize) + vec2(float(tuft % uCells), float(tuft / uCells)) - float(uCells / 2);
+    vec2 seed = vec2(Hash(cell), Hash(cell + 17.3));
+    vec2 base = (cell + seed) * uCellSize;
+    float radius = float(uCells / 2) * uCellSize;
+    float dist = length(base - uEye.xz);
+    float h = HeightAt(base);
+    float slope = abs(HeightAt(base + vec2(0.5, 0.0)) - h) + abs(HeightAt(base + vec2(0.0, 0.5)) - h);
+    // None on sand, rock or the bare patches the terrain shader draws; the
+    // same patch noise, so tufts stop where the earth shows.
+    float patches = Noise(base * 0.045 + 3.1) * 0.65 + Noise(base * 0.14) * 0.35;
+    float size = (1.0 - smoothstep(radius * 0.55, radius, dist)) * smoothstep(0.8, 1.6, h - uWaterLevel) *
+                 (1.0 - smoothstep(0.2, 0.35, slope)) * (1.0 - smoothstep(0.62, 0.7, patches));
+    size *= 0.5 + seed.x * 0.7;
+    float angle = (seed.y + float(blade) / 3.0) * 6.2832;
+    vec2 side = vec2(cos(angle), sin(angle)) * 0.045;
+    vec3 p = vec3(base.x, h - 0.03, base.y);
+    vec3 lean = vec3(-side.y, 0.0, side.x) * 1.6 * (seed.x - 0.5);
+    float tip = corner == 2 ? 1.0 : 0.0;
+    if (corner == 0) p.xz -= side;
+    if (corner == 1) p.xz += side;
+    float gust = 0.6 + 0.4 * sin(uTime * 1.7 + base.x * 0.3 + base.y * 0.2);
+    p += tip * (vec3(0.0, 0.45 * size, 0.0) + lean * size + uWindLean * gust * 0.55 * size * 2.0);
+    vec3 grass = mix(uGrassLow, uGrassHigh, Hash(cell + 5.1)) * (0.75 + 0.4 * patches);
+    vColor = grass * mix(0.7, 1.2, tip);
+    vDist = length(p - uEye);
+    gl_Position = size > 0.01 ? uViewProj * vec4(p, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);
+}
+)";
+
+const char* const kGrassFragment = R"(#version 330 core
+in vec3 vColor;
+in float vDist;
+uniform vec3 uLight;     // sun plus sky, as on the ground
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+    float fog = clamp((vDist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    fog = 1.0 - (1.0 - fog) * (1.0 - fog);
+    fragColor = vec4(mix(vColor * uLight, uFogColor, fog), 1.0);
+}
+)";
+
 }  // namespace eng::shaders

@@ -12,6 +12,8 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kRainVertex;
 extern const char* const kRainFragment;
+extern const char* const kGrassVertex;
+extern const char* const kGrassFragment;
 
 // Values of the lit shader's uMode.
 inline constexpr int kModeVertexColor = 0;

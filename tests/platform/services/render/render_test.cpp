@@ -232,3 +232,35 @@ TEST_F(OffscreenRender, CloudsCoverTheSkyAndTheGroundTakesTheLevelsPalette) {
     EXPECT_GT(ground.r, ground.g + 60);
     EXPECT_GT(ground.r, ground.b + 60);
 }
+
+TEST_F(OffscreenRender, UndergrowthIsOneDrawOnTheGroundAndFollowsItsDensity) {
+    RenderFrame frame = Scene();
+    frame.drawUi = nullptr;
+    frame.undergrowth = 0;
+    renderer->Render(frame);
+    const RenderStats bare = renderer->LastStats();
+    const std::vector<uint8_t> barePx = renderer->ReadPixels();
+    frame.undergrowth = 1;
+    renderer->Render(frame);
+    const RenderStats dense = renderer->LastStats();
+    const std::vector<uint8_t> densePx = renderer->ReadPixels();
+    frame.undergrowth = 0.25f;
+    renderer->Render(frame);
+    const RenderStats sparse = renderer->LastStats();
+
+    EXPECT_EQ(dense.drawCalls, bare.drawCalls + 1) << "every tuft in one draw";
+    EXPECT_GT(dense.triangles, bare.triangles + 10000);
+    EXPECT_GT(sparse.triangles - bare.triangles, 0);
+    EXPECT_LT((sparse.triangles - bare.triangles) * 3, dense.triangles - bare.triangles) << "a quarter the density";
+    // Tufts are the grass's own colours, so count the pixels they change.
+    int changed = 0;
+    for (int y = 180; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(densePx[i + c]) - static_cast<int>(barePx[i + c]));
+            if (d > 12) ++changed;
+        }
+    EXPECT_GT(changed, kWidth * (kHeight - 180) / 50) << "tufts stand on the grass in front of the eye";
+    EXPECT_LT(ColourDistance(Mean(densePx, 100, 2, 220, 20), Mean(barePx, 100, 2, 220, 20)), 3) << "the sky stays clear";
+}
