@@ -2,6 +2,7 @@
 // level_bench.cpp (the Tropical level, the dinosaur stress scene, scene load),
 // enemy_bench.cpp (the hostile-enemy stress scene),
 // menu_bench.cpp (the menu frame with the reward countdown, the generated music),
+// showcase_bench.cpp (the showcase frame with the viewer's panel open),
 // engine_bench.cpp (lookups, preferences, routines) and game_bench_main.cpp
 // (runs them and prints each figure beside its target).
 //

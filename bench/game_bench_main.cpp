@@ -1,5 +1,5 @@
 // bench_game: the game's frame-budget benchmarks (level_bench.cpp, enemy_bench.cpp,
-// menu_bench.cpp, engine_bench.cpp), run with Google Benchmark, then each figure printed
+// menu_bench.cpp, showcase_bench.cpp, engine_bench.cpp), run with Google Benchmark, then each figure printed
 // beside its target.
 //
 //   bench_game [Google Benchmark flags] [--report FILE --machine TEXT --date YYYY-MM-DD]
@@ -262,6 +262,13 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         t.Add({"9. Generated music, menu and level loops, rendered once at start", "–", FormatTime(r->cpuNs), {}});
     else
         t.Missing("9. Generated music, menu and level loops, rendered once at start", "–");
+    // (10) The showcase: the viewer's panel open, every creature wandering.
+    if (const Result* r = t.Get("Showcase_PanelOpenFrame"))
+        t.Add({"10. Showcase frame, panel open, five creatures wandering", "–", FormatTime(r->cpuNs), {}});
+    else
+        t.Missing("10. Showcase frame, panel open, five creatures wandering", "–");
+    t.CounterIs("10. Heap allocations per frame, Showcase panel open", "Showcase_PanelOpenFrame", "allocs_per_frame", 0,
+                "0");
     return t;
 }
 

@@ -13,6 +13,7 @@ Color Tint(Color base, Color tint) { return {base.r * tint.r, base.g * tint.g, b
 void Gui::BeginPass(const Input& input, int screenW, int screenH, std::vector<UiDrawItem>& out) {
     input_ = &input;
     out_ = &out;
+    written_ = 0;
     screenW_ = screenW;
     screenH_ = screenH;
     clicks_ = input.clicksThisFrame();
@@ -34,6 +35,7 @@ void Gui::BeginOwner(uint64_t serial) {
 void Gui::EndPass() {
     // A slider that was not drawn this pass (its panel closed) lets go.
     if (hasDrag_ && !dragSeen_) hasDrag_ = false;
+    if (out_) out_->resize(written_);
     input_ = nullptr;
     out_ = nullptr;
 }
@@ -54,24 +56,32 @@ int Gui::TakeClick(const ScreenRect& r) {
     return -1;
 }
 
+UiDrawItem& Gui::NextItem() {
+    if (written_ < out_->size()) {
+        UiDrawItem& item = (*out_)[written_++];
+        ResetKeepingBuffers(item);
+        return item;
+    }
+    ++written_;
+    return out_->emplace_back();
+}
+
 void Gui::AddText(const ScreenRect& r, std::string_view text, TextAlign align) {
-    UiDrawItem t;
+    UiDrawItem& t = NextItem();
     t.kind = UiDrawKind::Text;
     t.rect = r;
     t.color = color_;
-    t.text = std::string(text);
+    t.text.assign(text);
     t.fontSize = kFontSize;
     t.align = align;
-    out_->push_back(std::move(t));
 }
 
 void Gui::Box(const ScreenRect& r, std::string_view text) {
     if (!out_) return;
-    UiDrawItem b;
+    UiDrawItem& b = NextItem();
     b.kind = UiDrawKind::Box;
     b.rect = r;
     b.color = Tint({0.1f, 0.1f, 0.1f, 0.75f}, color_);
-    out_->push_back(std::move(b));
     if (!text.empty()) AddText(r, text, TextAlign::TopCenter);
 }
 
@@ -84,11 +94,10 @@ bool Gui::Button(const ScreenRect& r, std::string_view text) {
     if (!out_) return false;
     ++nextIndex_;
     const bool clicked = TakeClick(r) >= 0;
-    UiDrawItem b;
+    UiDrawItem& b = NextItem();
     b.kind = UiDrawKind::Button;
     b.rect = r;
     b.color = color_;
-    out_->push_back(std::move(b));
     AddText(r, text, TextAlign::MiddleCenter);
     return clicked;
 }
@@ -114,12 +123,11 @@ float Gui::HorizontalSlider(const ScreenRect& r, float value, float min, float m
     if (hasDrag_ && dragging_ == id) dragSeen_ = true;
     value = clampToRange(value);
 
-    UiDrawItem s;
+    UiDrawItem& s = NextItem();
     s.kind = UiDrawKind::Slider;
     s.rect = r;
     s.color = color_;
     s.value01 = max != min ? Clamp01((value - min) / (max - min)) : 0.0f;
-    out_->push_back(std::move(s));
     return value;
 }
 

@@ -43,7 +43,11 @@ public:
     static constexpr float kFontSize = 13;  // screen pixels
 
     // ---- Driven by the UI service.
+    // `out` keeps last pass's items: they are overwritten in place (their
+    // text buffers reused) and the list is trimmed to this pass's at EndPass.
     void BeginPass(const Input& input, int screenW, int screenH, std::vector<UiDrawItem>& out);
+    // Items written so far in this pass.
+    size_t itemCount() const { return written_; }
     // Starts the calls of one component: resets the colour, numbers controls.
     void BeginOwner(uint64_t serial);
     void EndPass();
@@ -66,9 +70,11 @@ private:
     // Index of the first unused click inside `r`, or -1.
     int TakeClick(const ScreenRect& r);
     void AddText(const ScreenRect& r, std::string_view text, TextAlign align);
+    UiDrawItem& NextItem();
 
     const Input* input_ = nullptr;
     std::vector<UiDrawItem>* out_ = nullptr;
+    size_t written_ = 0;  // items of `*out_` written in this pass
     std::vector<Vec2> clicks_;
     std::vector<bool> used_;
     Color color_ = Color::White();

@@ -40,17 +40,6 @@ void RootCanvases(const Engine& engine, std::vector<Canvas*>& roots) {
             std::swap(roots[j], roots[j - 1]);
 }
 
-// Clears an item for reuse, keeping its text buffers' capacity so that
-// rewriting the same texts each frame allocates nothing.
-void ResetKeepingBuffers(UiDrawItem& item) {
-    std::string picture = std::move(item.picture), text = std::move(item.text);
-    item = UiDrawItem{};
-    picture.clear();
-    text.clear();
-    item.picture = std::move(picture);
-    item.text = std::move(text);
-}
-
 void Walk(const GameObject& o, const ScreenRect& parentRect, float scale, bool isRoot,
           std::vector<WidgetInfo>& out) {
     if (!o.activeInHierarchy()) return;
@@ -189,7 +178,7 @@ void UiService::RunGuiPass(std::vector<UiDrawItem>& out) {
         covered = covered || o->CoversScreen();
     }
     if (covered) gui_.UseAllClicks();
-    const size_t overlayItems = out.size();
+    const size_t overlayItems = gui_.itemCount();
     for (Component* c : callees) {
         // An earlier OnGUI may have hidden this one.
         if (!c->isActiveAndEnabled()) continue;
@@ -212,8 +201,9 @@ bool UiService::screenCovered() const {
 }
 
 void UiService::WriteWidgetItems(const std::vector<WidgetInfo>& widgets, std::vector<UiDrawItem>& out) const {
-    // The previous frame's items are overwritten in place (see ResetKeepingBuffers).
-    out.resize(widgets.size());
+    // The previous frame's items are overwritten in place (see ResetKeepingBuffers);
+    // the caller trims the list once the immediate-mode items follow.
+    if (out.size() < widgets.size()) out.resize(widgets.size());
     for (size_t i = 0; i < widgets.size(); ++i) {
         const WidgetInfo& w = widgets[i];
         UiDrawItem& item = out[i];
@@ -309,7 +299,6 @@ void UiService::AfterLateUpdate(double) {
     engine_.FindAll(sliders_);
     for (Slider* s : sliders_) s->ClampValue();
 
-    guiItems_.clear();
     RunGuiPass(guiItems_);
     for (Vec2 p : gui_.UnusedClicks())
         if (!StartSliderDrag(p)) ClickAt(p);
@@ -325,8 +314,10 @@ void UiService::AfterLateUpdate(double) {
 
     CollectWidgets(widgets_, canvases_);
     WriteWidgetItems(widgets_, drawList_);
-    drawList_.insert(drawList_.end(), std::make_move_iterator(guiItems_.begin()),
-                     std::make_move_iterator(guiItems_.end()));
+    // Copied, not moved, into items kept from the last frame, so both lists
+    // keep their text buffers and a steady panel allocates nothing.
+    drawList_.resize(widgets_.size() + guiItems_.size());
+    std::copy(guiItems_.begin(), guiItems_.end(), drawList_.begin() + static_cast<std::ptrdiff_t>(widgets_.size()));
 }
 
 }  // namespace eng

@@ -73,6 +73,17 @@ struct UiDrawItem {
     uint64_t objectSerial = 0;
 };
 
+// Clears an item for reuse, keeping its text buffers' capacity so that
+// rewriting the same texts each frame allocates nothing.
+inline void ResetKeepingBuffers(UiDrawItem& item) {
+    std::string picture = std::move(item.picture), text = std::move(item.text);
+    item = UiDrawItem{};
+    picture.clear();
+    text.clear();
+    item.picture = std::move(picture);
+    item.text = std::move(text);
+}
+
 // The part of a rectangle an image with this fill covers (Radial360 is drawn
 // by the renderer as a sweep; its bounds stay the whole rectangle).
 ScreenRect FilledPart(const ScreenRect& r, FillMethod method, int origin, float fill);

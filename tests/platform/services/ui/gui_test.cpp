@@ -135,11 +135,24 @@ TEST_F(GuiTest, PassDrawsWithTheColourAndScreenSizeOfTheMoment) {
     EXPECT_EQ(items.back().text, "caption");
     EXPECT_EQ(items.back().color, eng::Color::White());  // the next component starts white again
 
+    const size_t full = items.size();
+
     // A disabled panel is not called.
     panel->SetEnabled(false);
     Frame();
     EXPECT_EQ(panel->passes, 1);
     ASSERT_EQ(ui->drawList().size(), 1u);
+    EXPECT_EQ(ui->drawList()[0].text, "caption");
+    EXPECT_EQ(ui->drawList()[0].kind, eng::UiDrawKind::Text);
+
+    // Items are written over last pass's in place: nothing of the caption's
+    // item is left in the panel's box that takes its place.
+    panel->SetEnabled(true);
+    Frame();
+    ASSERT_EQ(ui->drawList().size(), full);
+    EXPECT_EQ(ui->drawList()[0].kind, eng::UiDrawKind::Box);
+    EXPECT_TRUE(ui->drawList()[0].text.empty());
+    EXPECT_EQ(ui->drawList().back().text, "caption");
 
     // Outside a pass nothing is drawn and nothing is clicked.
     eng::Gui& gui = ui->gui();
