@@ -201,6 +201,17 @@ Table BuildTable(const std::map<std::string, Result>& results) {
                Format(*k, 2), *k <= 1.1});
     else
         t.Missing("2. Stress scene: growth k", "≤ 1");
+    // The same growth as a plain ratio over the last tenfold step, where a
+    // pair search or a neighbour pass that grows faster than N shows first.
+    {
+        const Result* lo = t.Get("Level_DinosaurStress/1000");
+        const Result* hi = t.Get("Level_DinosaurStress/10000");
+        if (lo && hi && lo->cpuNs > 0)
+            t.Add({"2. Stress scene: growth per 10× (frame at 10,000 ÷ frame at 1,000)", "≤ 10.5",
+                   Format(hi->cpuNs / lo->cpuNs, 1) + "×", hi->cpuNs / lo->cpuNs <= 10.5});
+        else
+            t.Missing("2. Stress scene: growth per 10×", "≤ 10.5");
+    }
     // (3)
     t.TimeUnder("3. Object by tag (\"Player\"), 10,000 objects", "Lookup_FindWithTag/10000", 1e3, "< 1 µs");
     t.TimeUnder("3. First component of a kind (ScoreManager), 10,000 objects", "Lookup_FindFirst/10000", 1e3,

@@ -12,6 +12,7 @@ void NavAgent::Describe(TypeBuilder<NavAgent>& t) {
     t.field("height", &NavAgent::height);
     t.field("stoppingDistance", &NavAgent::stoppingDistance);
     t.field("angularSpeed", &NavAgent::angularSpeed);
+    t.field("keepApart", &NavAgent::keepApart);
     t.op("SetDestination", &NavAgent::SetDestination);
     t.op("ResetPath", &NavAgent::ResetPath);
     t.op("SetSpeed", &NavAgent::SetSpeed);

@@ -32,6 +32,7 @@ public:
     float height = 2;
     float stoppingDistance = 0;   // read when the agent joins the mesh
     float angularSpeed = 120;     // degrees per second; 0 or less turns at once
+    bool keepApart = false;       // pushed out of other such agents; read when it joins the mesh
 
     static void Describe(TypeBuilder<NavAgent>& t);
     void Awake() override;

@@ -112,6 +112,15 @@ struct NavCrowd::Impl {
     std::vector<dtPolyRef> pathBuffer;
     std::vector<dtPolyRef> spliceBuffer;
 
+    // Separation scratch, reused every Update: the agents that keep apart, the
+    // hash bucket of each, the buckets' ranges into `sepSorted`, and the push
+    // worked out for each before any is applied.
+    std::vector<uint32_t> sepAgents;
+    std::vector<uint32_t> sepBucket;
+    std::vector<uint32_t> sepStart;
+    std::vector<uint32_t> sepSorted;
+    std::vector<float> sepPush;
+
     Impl(const NavMesh& m, const NavCrowdSettings& s) : mesh(m.GetImpl()), settings(s) {
         query = nav_detail::MakeQuery(*mesh.mesh, kSearchNodes);
         assert(query && "NavCrowd: could not allocate its Detour query; the mesh must be built");
@@ -150,6 +159,7 @@ struct NavCrowd::Impl {
     void UpdateSearches();
     void ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus status, int count);
     void Steer(NavCrowdAgent& a, float dt);
+    void Separate();
     bool RefreshCorners(NavCrowdAgent& a);
 };
 
@@ -510,6 +520,123 @@ void NavCrowd::Update(float dt) {
             continue;
         }
         impl_->Steer(a, dt);
+    }
+    impl_->Separate();
+}
+
+// ---------------------------------------------------------------------------
+// Separation
+// ---------------------------------------------------------------------------
+
+namespace {
+
+uint32_t CellHash(int32_t cx, int32_t cz) {
+    return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
+}
+
+}  // namespace
+
+// Agents that keep apart are bucketed on a hashed grid whose cells are as wide
+// as the widest pair, so every overlapping neighbour is in the 3 x 3 cells
+// around an agent. Each overlap is split between the two (all of it to the
+// one that can move when the other is stopped); pushes are worked out from
+// the positions before any is applied, in index order, so the result does not
+// depend on the order agents were added and is the same on every run.
+void NavCrowd::Impl::Separate() {
+    sepAgents.clear();
+    float maxRadius = 0;
+    for (uint32_t i = 0; i < agents.size(); ++i) {
+        const NavCrowdAgent& a = agents[i];
+        if (!a.alive || !a.onMesh || !a.params.keepApart || !(a.params.radius > 0)) continue;
+        sepAgents.push_back(i);
+        maxRadius = std::max(maxRadius, a.params.radius);
+    }
+    const auto n = static_cast<uint32_t>(sepAgents.size());
+    if (n < 2) return;
+
+    const float cell = 2 * maxRadius;
+    const float inv = 1 / cell;
+    uint32_t tableSize = 16;
+    while (tableSize < 2 * n) tableSize <<= 1;
+    const uint32_t mask = tableSize - 1;
+    sepBucket.resize(n);
+    sepSorted.resize(n);
+    sepPush.assign(size_t{n} * 2, 0.0f);
+    sepStart.assign(tableSize + 1, 0);
+    for (uint32_t k = 0; k < n; ++k) {
+        const float* p = agents[sepAgents[k]].pos;
+        const uint32_t h = CellHash(static_cast<int32_t>(std::floor(p[0] * inv)),
+                                    static_cast<int32_t>(std::floor(p[2] * inv))) & mask;
+        sepBucket[k] = h;
+        ++sepStart[h + 1];
+    }
+    for (uint32_t b = 0; b < tableSize; ++b) sepStart[b + 1] += sepStart[b];
+    // Fill each bucket from its end backwards, which leaves sepStart[b] at the
+    // bucket's first entry once all are placed.
+    for (uint32_t b = 0; b < tableSize; ++b) sepStart[b] = sepStart[b + 1];
+    for (uint32_t k = n; k-- > 0;) sepSorted[--sepStart[sepBucket[k]]] = k;
+
+    for (uint32_t k = 0; k < n; ++k) {
+        const NavCrowdAgent& a = agents[sepAgents[k]];
+        if (a.stopped) continue;  // stopped agents hold their place; others go round them
+        const int32_t cx = static_cast<int32_t>(std::floor(a.pos[0] * inv));
+        const int32_t cz = static_cast<int32_t>(std::floor(a.pos[2] * inv));
+        uint32_t seen[9];
+        int seenCount = 0;
+        float push[2] = {0, 0};
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const uint32_t h = CellHash(cx + dx, cz + dz) & mask;
+                if (std::find(seen, seen + seenCount, h) != seen + seenCount) continue;  // two cells, one bucket
+                seen[seenCount++] = h;
+                for (uint32_t s = sepStart[h]; s < sepStart[h + 1]; ++s) {
+                    const uint32_t j = sepSorted[s];
+                    if (j == k) continue;
+                    const NavCrowdAgent& b = agents[sepAgents[j]];
+                    if (std::fabs(b.pos[1] - a.pos[1]) > 0.5f * (a.params.height + b.params.height))
+                        continue;  // another floor
+                    const float reach = a.params.radius + b.params.radius;
+                    float ox = a.pos[0] - b.pos[0], oz = a.pos[2] - b.pos[2];
+                    const float d2 = ox * ox + oz * oz;
+                    if (d2 >= reach * reach) continue;
+                    const float d = std::sqrt(d2);
+                    if (d < 1e-4f) {
+                        // Standing on the same spot: part them along a direction
+                        // fixed by the pair, opposite for each of the two.
+                        const uint32_t lo = std::min(sepAgents[j], sepAgents[k]), hi = std::max(sepAgents[j], sepAgents[k]);
+                        const float angle = static_cast<float>((lo * 2654435761u ^ hi * 40503u) % 6283u) * 1e-3f;
+                        const float sign = sepAgents[k] == lo ? 1.0f : -1.0f;
+                        ox = sign * std::cos(angle);
+                        oz = sign * std::sin(angle);
+                    } else {
+                        ox /= d;
+                        oz /= d;
+                    }
+                    const float overlap = reach - d;
+                    const float share = b.stopped ? 1.0f : 0.5f;
+                    push[0] += ox * overlap * share;
+                    push[1] += oz * overlap * share;
+                }
+            }
+        }
+        // Crowded on all sides the pushes add up; never more than a radius a frame.
+        const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
+        if (len > a.params.radius) {
+            push[0] *= a.params.radius / len;
+            push[1] *= a.params.radius / len;
+        }
+        sepPush[size_t{k} * 2] = push[0];
+        sepPush[size_t{k} * 2 + 1] = push[1];
+    }
+
+    for (uint32_t k = 0; k < n; ++k) {
+        const float px = sepPush[size_t{k} * 2], pz = sepPush[size_t{k} * 2 + 1];
+        if (px == 0 && pz == 0) continue;
+        NavCrowdAgent& a = agents[sepAgents[k]];
+        // Along the surface, so a push never leaves the mesh or goes through a wall.
+        const float next[3] = {a.pos[0] + px, a.pos[1], a.pos[2] + pz};
+        a.corridor->movePosition(next, query.get(), &filter);
+        dtVcopy(a.pos, a.corridor->getPos());
     }
 }
 

@@ -20,8 +20,9 @@
 //     expansions per Update, so a wave of new orders spreads over frames.
 // Measured on a 400 x 400 hilly level with 10,000 roaming agents: about 3 ms per
 // Update on one core, against about 30 ms for dtCrowd with avoidance and
-// separation switched off. There is no agent-to-agent avoidance or separation:
-// agents may overlap. Calls with a removed handle do nothing and queries then
+// separation switched off. There is no look-ahead avoidance; agents with
+// `keepApart` are pushed out of each other after moving (one pass over a
+// hashed grid, a handful of neighbour tests each), others may overlap. Calls with a removed handle do nothing and queries then
 // return zero values.
 //
 // Relies on NavMesh (which must outlive the crowd) and platform/core maths.
@@ -50,6 +51,11 @@ struct NavAgentParams {
     float maxSpeed = 3.5f;       // units per second
     float acceleration = 8.0f;   // units per second squared, also used to brake
     float stoppingDistance = 0;  // arrives this far short of the destination
+    // Pushed out of other agents that keep apart, so that two are never closer
+    // than the sum of their radii for long (a chasing pack spreads out instead
+    // of piling onto one spot). Velocity stays the agent's own walk, without
+    // the push, so it faces where it means to go.
+    bool keepApart = false;
 };
 
 struct NavCrowdSettings {

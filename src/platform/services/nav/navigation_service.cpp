@@ -182,6 +182,7 @@ void NavigationService::JoinCrowd(NavAgent& a) {
     p.maxSpeed = a.speed;
     p.acceleration = a.acceleration;
     p.stoppingDistance = a.stoppingDistance;
+    p.keepApart = a.keepApart;
     NavAddAgentResult r = crowd_->AddAgent(at, p);
     a.handle_ = r.handle;
     if (r.placement == NavAgentPlacement::OffMesh) {

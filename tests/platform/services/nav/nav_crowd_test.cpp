@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -290,6 +292,68 @@ TEST(NavCrowdPaths, PathLongerThanTheCorridorIsWalkedInStretches) {
     }
     ExpectStandingAt(crowd.Position(a), {18, 0, 18});
     EXPECT_FALSE(crowd.IsPathPartial(a));
+}
+
+// A pack of eight keep-apart agents with the raptor's radius, started on one
+// spot, chases a target walking to and fro past the box. After 5 s no two are
+// closer than their radius, none left the mesh, the pack still follows the
+// target, and a second run gives the same places to the bit. Without keepApart
+// the same pack ends up piled onto the target, which shows the check bites.
+TEST(NavCrowdSeparation, ChasingPackSpreadsOutTheSameWayEveryRun) {
+    NavBuildSettings bs;
+    bs.cellSize = 0.2f;
+    bs.tileSizeCells = 32;
+    NavBuildResult r = NavMesh::Build(FlatSquareWithBox(), bs);
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    constexpr float kRadius = 0.6f;
+    constexpr int kPack = 8;
+
+    struct Run {
+        std::vector<Vec3> at;
+        Vec3 target;
+        float closest = 1e9f;
+    };
+    auto chase = [&](bool keepApart) {
+        NavCrowd crowd(*r.mesh);
+        NavAgentParams p;
+        p.radius = kRadius;
+        p.maxSpeed = 6;
+        p.acceleration = 12;
+        p.keepApart = keepApart;
+        std::vector<NavAgentHandle> pack;
+        for (int i = 0; i < kPack; ++i) {
+            NavAddAgentResult added = crowd.AddAgent({3 + 0.01f * static_cast<float>(i % 2), 0, 3}, p);
+            EXPECT_EQ(added.placement, NavAgentPlacement::OnMesh);
+            pack.push_back(added.handle);
+        }
+        Run run;
+        for (int f = 0; f < 300; ++f) {
+            const float t = static_cast<float>(f) * kDt;
+            // To and fro along z = 16 at 3 units per second.
+            const float phase = std::fmod(t * 3, 24.0f);
+            run.target = {phase < 12 ? 4 + phase : 28 - phase, 0, 16};
+            for (NavAgentHandle a : pack) crowd.SetDestination(a, run.target);
+            crowd.Update(kDt);
+        }
+        for (NavAgentHandle a : pack) {
+            run.at.push_back(crowd.Position(a));
+            EXPECT_TRUE(crowd.IsOnMesh(a));
+            EXPECT_FALSE(InsideBoxFootprint(crowd.Position(a)));
+        }
+        for (int i = 0; i < kPack; ++i)
+            for (int j = i + 1; j < kPack; ++j) run.closest = std::min(run.closest, DistanceXZ(run.at[i], run.at[j]));
+        return run;
+    };
+
+    const Run first = chase(true);
+    EXPECT_GE(first.closest, kRadius);
+    for (const Vec3& at : first.at) EXPECT_LT(DistanceXZ(at, first.target), 5.0f) << "fell behind the target";
+    const Run second = chase(true);
+    for (int i = 0; i < kPack; ++i) {
+        EXPECT_EQ(first.at[i].x, second.at[i].x);
+        EXPECT_EQ(first.at[i].z, second.at[i].z);
+    }
+    EXPECT_LT(chase(false).closest, 0.1f);
 }
 
 // Thousands of agents roaming the big terrain: every one must get a path and
