@@ -35,7 +35,7 @@ class EnemyBenchWalker : public eng::Component {
 public:
     float walked = 0;  // seconds
     static void Describe(eng::TypeBuilder<EnemyBenchWalker>& t) { t.state("walked", &EnemyBenchWalker::walked); }
-    void Start() override { terrain_ = engine().FindFirst<eng::Terrain>(); }
+    void Start() override { terrain_ = engine().objects().FindFirst<eng::Terrain>(); }
     void Update() override {
         walked += static_cast<float>(engine().time().deltaTime);
         const float a = walked * 2 * kPi / 20;
@@ -101,8 +101,8 @@ struct EnemyStress {
         if (!eng::KindInfo<EnemyBenchWalker>::info) eng::RegisterKind<EnemyBenchWalker>("BenchEnemyWalker");
         const std::string path = ScratchDir() + "/enemy_stress.json";
         std::ofstream(path) << EnemyStressScene().dump(1);
-        if (!engine->LoadSceneFileNow(path, error)) return;
-        const eng::Terrain* terrain = engine->FindFirst<eng::Terrain>();
+        if (!engine->loader().LoadSceneFileNow(path, error)) return;
+        const eng::Terrain* terrain = engine->objects().FindFirst<eng::Terrain>();
         const eng::NavigationService* nav = engine->service<eng::NavigationService>();
         if (!terrain || !nav || !nav->mesh()) {
             error = "the enemy stress scene has no navigation mesh";
@@ -116,7 +116,7 @@ struct EnemyStress {
             eng::Vec3 p{r * std::cos(a), 0, r * std::sin(a)};
             p.y = terrain->HeightAt(p.x, p.z);
             if (!nav->IsOnMesh(p, 0.5f)) continue;
-            if (!engine->Instantiate("enemy", p, eng::Quat::Euler(0, 360 * unit(rng), 0), &error)) return;
+            if (!engine->loader().Instantiate("enemy", p, eng::Quat::Euler(0, 360 * unit(rng), 0), &error)) return;
             ++placed;
         }
         if (placed < n) {
@@ -151,7 +151,7 @@ void Level_EnemyStress(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = *fixture->allocsPerFrame;
     state.counters["enemies"] = n;
-    state.counters["alive"] = static_cast<double>(engine.CountWithTag("Enemy"));
+    state.counters["alive"] = static_cast<double>(engine.objects().CountWithTag("Enemy"));
 }
 BENCHMARK(Level_EnemyStress)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

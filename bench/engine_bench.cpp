@@ -40,28 +40,28 @@ std::unique_ptr<eng::Engine> LookupScene(int objects) {
     static const char* const kTags[] = {"Untagged", "Enemy", "Flesh", "Usable", "NoHitMark", "Untagged"};
     const int filler = objects - kAudioSources - 2;
     for (int i = 0; i < filler; ++i) {
-        eng::GameObject& o = engine->CreateObject("Prop" + std::to_string(i));
+        eng::GameObject& o = engine->objects().Create("Prop" + std::to_string(i));
         o.SetTag(kTags[i % 6]);
     }
     for (int i = 0; i < kAudioSources; ++i)
-        engine->CreateObject("Speaker" + std::to_string(i)).AddComponent<eng::AudioSource>();
-    engine->CreateObject("Player").SetTag("Player");
-    engine->CreateObject("GameManager").AddComponent<level::ScoreManager>();
+        engine->objects().Create("Speaker" + std::to_string(i)).AddComponent<eng::AudioSource>();
+    engine->objects().Create("Player").SetTag("Player");
+    engine->objects().Create("GameManager").AddComponent<level::ScoreManager>();
     engine->Step(kFrameDt);
     return engine;
 }
 
 void Lookup_FindWithTag(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = LookupScene(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(engine->FindWithTag("Player"));
-    if (!engine->FindWithTag("Player")) state.SkipWithError("no player found");
+    for (auto _ : state) benchmark::DoNotOptimize(engine->objects().FindWithTag("Player"));
+    if (!engine->objects().FindWithTag("Player")) state.SkipWithError("no player found");
 }
 BENCHMARK(Lookup_FindWithTag)->Arg(100)->Arg(1000)->Arg(10000);
 
 void Lookup_FindFirst(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = LookupScene(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(engine->FindFirst<level::ScoreManager>());
-    if (!engine->FindFirst<level::ScoreManager>()) state.SkipWithError("no ScoreManager found");
+    for (auto _ : state) benchmark::DoNotOptimize(engine->objects().FindFirst<level::ScoreManager>());
+    if (!engine->objects().FindFirst<level::ScoreManager>()) state.SkipWithError("no ScoreManager found");
 }
 BENCHMARK(Lookup_FindFirst)->Arg(100)->Arg(1000)->Arg(10000);
 
@@ -69,7 +69,7 @@ void Lookup_FindAllAudioSources(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = LookupScene(static_cast<int>(state.range(0)));
     std::vector<eng::AudioSource*> sources;  // kept, as a caller that looks every frame would
     for (auto _ : state) {
-        engine->FindAll(sources);
+        engine->objects().FindAll(sources);
         benchmark::DoNotOptimize(sources.data());
     }
     if (sources.size() != kAudioSources) state.SkipWithError("wrong number of audio sources");
@@ -85,9 +85,9 @@ struct StoreScene {
     level::ScoreManager* store = nullptr;
 
     StoreScene() {
-        eng::GameObject& canvasObject = engine->CreateObject("CoinText");
+        eng::GameObject& canvasObject = engine->objects().Create("CoinText");
         eng::Text& text = canvasObject.AddComponent<eng::Text>();
-        store = &engine->CreateObject("GameManager").AddComponent<level::ScoreManager>();
+        store = &engine->objects().Create("GameManager").AddComponent<level::ScoreManager>();
         store->scoreText = &text;
         engine->Step(kFrameDt);  // Start reads the balance; the first flush creates the file
         engine->Step(kFrameDt);

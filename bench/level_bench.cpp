@@ -90,15 +90,15 @@ Fixture* CachedFixture(int key) {
 // waypoint and spawn point and from the disc they span, so no creature's
 // roaming brings it within chase range. Searches the corners inwards.
 bool FindRemotePlace(eng::Engine& engine, float clearance, eng::Vec3& out) {
-    const eng::Terrain* terrain = engine.FindFirst<eng::Terrain>();
+    const eng::Terrain* terrain = engine.objects().FindFirst<eng::Terrain>();
     if (!terrain) return false;
     float spanned = 0;  // radius of the disc the creatures roam in
     for (int i = 1; i <= creatures::DinoAi::kWaypointCount; ++i)
-        if (eng::GameObject* w = engine.Find("Waypoint" + std::to_string(i))) {
+        if (eng::GameObject* w = engine.objects().Find("Waypoint" + std::to_string(i))) {
             eng::Vec3 p = w->transform().position();
             spanned = std::max(spanned, std::hypot(p.x, p.z));
         }
-    if (const level::WaveSpawner* spawner = engine.FindFirst<level::WaveSpawner>())
+    if (const level::WaveSpawner* spawner = engine.objects().FindFirst<level::WaveSpawner>())
         for (const eng::ObjectRef& s : spawner->spawnPoints)
             if (eng::GameObject* o = s.get()) {
                 eng::Vec3 p = o->transform().position();
@@ -129,8 +129,8 @@ struct TropicalLargestWave {
     std::string error;
 
     explicit TropicalLargestWave(int) : engine(CreateBenchEngine()) {
-        if (!engine->LoadSceneNow("Tropical", error)) return;
-        level::WaveSpawner* spawner = engine->FindFirst<level::WaveSpawner>();
+        if (!engine->loader().LoadSceneNow("Tropical", error)) return;
+        level::WaveSpawner* spawner = engine->objects().FindFirst<level::WaveSpawner>();
         if (!spawner || spawner->waves.empty()) {
             error = "Tropical has no WaveSpawner with waves";
             return;
@@ -144,7 +144,7 @@ struct TropicalLargestWave {
 
         // Out of reach, the player is never attacked, so the level never pauses
         // on the game-over panel and the creatures keep roaming.
-        eng::GameObject* player = engine->FindWithTag("Player");
+        eng::GameObject* player = engine->objects().FindWithTag("Player");
         eng::Vec3 remote;
         if (!player || !FindRemotePlace(*engine, 2 * creatures::DinoAi::kRoamBeyond, remote)) {
             error = "no player, or no place out of the creatures' reach";
@@ -161,9 +161,9 @@ struct TropicalLargestWave {
             return;
         }
         StepFrames(*engine, 120);  // first paths planned, pools and buffers at their working size
-        if (static_cast<int>(engine->CountWithTag("Enemy")) != creatures)
+        if (static_cast<int>(engine->objects().CountWithTag("Enemy")) != creatures)
             error = "expected " + std::to_string(creatures) + " creatures, found " +
-                    std::to_string(engine->CountWithTag("Enemy"));
+                    std::to_string(engine->objects().CountWithTag("Enemy"));
     }
 };
 
@@ -177,7 +177,7 @@ void Level_TropicalLargestWave(benchmark::State& state) {
     state.counters["wave"] = f->waveIndex;
     state.counters["creatures"] = f->creatures;
     // Still all there: nothing reached the player, nothing died.
-    state.counters["alive_after"] = static_cast<double>(f->engine->CountWithTag("Enemy"));
+    state.counters["alive_after"] = static_cast<double>(f->engine->objects().CountWithTag("Enemy"));
 }
 BENCHMARK(Level_TropicalLargestWave)->Unit(benchmark::kMillisecond);
 
@@ -194,7 +194,7 @@ public:
     float walked = 0;  // seconds
 
     static void Describe(eng::TypeBuilder<CircleWalker>& t) { t.state("walked", &CircleWalker::walked); }
-    void Start() override { terrain_ = engine().FindFirst<eng::Terrain>(); }
+    void Start() override { terrain_ = engine().objects().FindFirst<eng::Terrain>(); }
     void Update() override {
         walked += static_cast<float>(engine().time().deltaTime);
         const float a = walked * 2 * 3.14159265f / kSecondsPerTurn;
@@ -238,8 +238,8 @@ struct DinosaurStress {
     explicit DinosaurStress(int n) : engine(CreateBenchEngine()), dinosaurs(n) {
         if (!eng::KindInfo<CircleWalker>::info) eng::RegisterKind<CircleWalker>("BenchCircleWalker");
         const std::string path = ScratchDir() + "/dinosaur_stress.json";
-        if (!WriteStressScene(path, error) || !engine->LoadSceneFileNow(path, error)) return;
-        const eng::Terrain* terrain = engine->FindFirst<eng::Terrain>();
+        if (!WriteStressScene(path, error) || !engine->loader().LoadSceneFileNow(path, error)) return;
+        const eng::Terrain* terrain = engine->objects().FindFirst<eng::Terrain>();
         const eng::NavigationService* nav = engine->service<eng::NavigationService>();
         if (!terrain || !nav || !nav->mesh()) {
             error = "the stress scene has no terrain or no navigation mesh";
@@ -255,7 +255,7 @@ struct DinosaurStress {
             eng::Vec3 p{r * std::cos(a), 0, r * std::sin(a)};
             p.y = terrain->HeightAt(p.x, p.z);
             if (!nav->IsOnMesh(p, 0.5f)) continue;
-            if (!engine->Instantiate("raptor", p, eng::Quat::Euler(0, 360 * unit(rng), 0), &error)) return;
+            if (!engine->loader().Instantiate("raptor", p, eng::Quat::Euler(0, 360 * unit(rng), 0), &error)) return;
             ++placed;
         }
         if (placed < n) {
@@ -288,7 +288,7 @@ void Level_LoadTropical(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
     for (auto _ : state) {
-        if (!engine->LoadSceneNow("Tropical", err)) {
+        if (!engine->loader().LoadSceneNow("Tropical", err)) {
             state.SkipWithError(err.c_str());
             return;
         }
@@ -301,7 +301,7 @@ void Level_LoadDesert(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
     for (auto _ : state) {
-        if (!engine->LoadSceneNow("Desert", err)) {
+        if (!engine->loader().LoadSceneNow("Desert", err)) {
             state.SkipWithError(err.c_str());
             return;
         }
@@ -314,7 +314,7 @@ void Level_LoadJungleCar(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
     for (auto _ : state) {
-        if (!engine->LoadSceneNow("JungleCar", err)) {
+        if (!engine->loader().LoadSceneNow("JungleCar", err)) {
             state.SkipWithError(err.c_str());
             return;
         }
@@ -327,7 +327,7 @@ void Level_LoadTropicalStorm(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
     for (auto _ : state) {
-        if (!engine->LoadSceneNow("TropicalStorm", err)) {
+        if (!engine->loader().LoadSceneNow("TropicalStorm", err)) {
             state.SkipWithError(err.c_str());
             return;
         }
@@ -339,7 +339,7 @@ BENCHMARK(Level_LoadTropicalStorm)->Unit(benchmark::kMillisecond);
 void Level_BuildTropicalNavMesh(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
-    if (!engine->LoadSceneNow("Tropical", err)) {
+    if (!engine->loader().LoadSceneNow("Tropical", err)) {
         state.SkipWithError(err.c_str());
         return;
     }

@@ -31,12 +31,12 @@ void Menu_RewardCountdownFrame(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
     engine->clock().SetFixed("2026-12-24T08:00:00");
-    if (!engine->LoadSceneNow("Inventory", err)) {
+    if (!engine->loader().LoadSceneNow("Inventory", err)) {
         state.SkipWithError(err.c_str());
         return;
     }
     engine->Step(kFrameDt);
-    frontend::DailyReward* reward = engine->FindFirst<frontend::DailyReward>();
+    frontend::DailyReward* reward = engine->objects().FindFirst<frontend::DailyReward>();
     if (!reward || !reward->canGetReward) {
         state.SkipWithError("Inventory has no DailyReward ready to claim on a fresh install");
         return;

@@ -201,12 +201,12 @@ void PlayerWalker::Update() {
 void PeerCreatureBase::Start() {
     // By name once, as the peer does; the level was checked to have all of them.
     for (int i = 0; i < kPeerWaypointCount; ++i)
-        waypoints_[static_cast<size_t>(i)] = engine().Find("Waypoint" + std::to_string(i + 1));
+        waypoints_[static_cast<size_t>(i)] = engine().objects().Find("Waypoint" + std::to_string(i + 1));
 }
 
 void PeerCreatureBase::TickLikePeer(double dt) {
     // Looked up again every frame: that is what the peer's game code does.
-    eng::GameObject* player = engine().FindWithTag("Player");
+    eng::GameObject* player = engine().objects().FindWithTag("Player");
     if (!player) return;
     ThinkAndMove(mind, transform(), player->transform().position(), waypoints_, *rng, dt);
 }
@@ -219,7 +219,7 @@ class PeerCreatureCachedPlayer : public PeerCreatureBase {
 public:
     void Start() override {
         PeerCreatureBase::Start();
-        player_ = engine().FindWithTag("Player");
+        player_ = engine().objects().FindWithTag("Player");
     }
     void Update() override {
         eng::GameObject* player = player_.get();
@@ -240,7 +240,7 @@ public:
         body_.rot = transform().rotation();
     }
     void Update() override {
-        eng::GameObject* player = engine().FindWithTag("Player");
+        eng::GameObject* player = engine().objects().FindWithTag("Player");
         if (!player) return;
         ThinkAndMove(mind, body_, player->transform().position(), waypoints_, *rng, engine().time().deltaTime);
     }
@@ -362,13 +362,13 @@ std::unique_ptr<PeerScene> PeerScene::Create(const std::vector<LevelRow>& rows, 
 
     eng::Engine& engine = *scene->engine_;
     // The player first: its Update must run before every creature's.
-    eng::GameObject& p = engine.CreateObject(player->name);
+    eng::GameObject& p = engine.objects().Create(player->name);
     p.transform().SetPosition(player->position);
     p.SetTag("Player");
     p.AddComponent<PlayerWalker>();
     for (const LevelRow& r : rows) {
         if (&r == player) continue;
-        eng::GameObject& obj = engine.CreateObject(r.name);
+        eng::GameObject& obj = engine.objects().Create(r.name);
         obj.transform().SetPosition(r.position);
         if (r.kind != "creature") continue;
         PeerCreatureBase& c = AddCreature(obj, variant);

@@ -60,11 +60,11 @@ adsdk::AdsService* Admob_AdsManager::service() const { return engine().service<a
 
 void Admob_AdsManager::Awake() {
     if (Admob_AdsManager* live = Current(engine()); live && live != this) {
-        engine().Destroy(gameObject());
+        engine().objects().Destroy(gameObject());
         return;
     }
     Instance = this;
-    engine().MarkSurviveLoad(gameObject());
+    engine().objects().MarkSurviveLoad(gameObject());
     level::InstallAdsHook(*this, engine());
 }
 

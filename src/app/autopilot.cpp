@@ -62,7 +62,7 @@ float Autopilot::Gaussian() {
 
 eng::GameObject* Autopilot::PickTarget(eng::GameObject& player, eng::GameObject& camera) {
     std::vector<eng::GameObject*>& enemies = enemies_;
-    engine_.FindAllWithTag("Enemy", enemies);
+    engine_.objects().FindAllWithTag("Enemy", enemies);
     const eng::Vec3 eye = camera.transform().position();
     eng::GameObject* best = nullptr;
     float bestDistance = 1e9f;
@@ -90,7 +90,7 @@ eng::GameObject* Autopilot::PickTarget(eng::GameObject& player, eng::GameObject&
 }
 
 void Autopilot::PressPanelButtons() {
-    eng::GameObject* gm = engine_.Find("GameManager");
+    eng::GameObject* gm = engine_.objects().Find("GameManager");
     level::GameMaster* master = gm ? gm->GetComponent<level::GameMaster>() : nullptr;
     if (!master) return;
     // A copy: the click below changes the panel's name.
@@ -115,7 +115,7 @@ void Autopilot::PressPanelButtons() {
         buttonPath = "Canvas/GameOverPanel/ReviveButton";
     }
     if (!buttonPath) return;
-    eng::GameObject* b = engine_.FindByPath(buttonPath);
+    eng::GameObject* b = engine_.objects().FindByPath(buttonPath);
     eng::Button* button = b ? b->GetComponent<eng::Button>() : nullptr;
     std::string err;
     if (button && eng::ClickButton(*button, err)) {
@@ -126,7 +126,7 @@ void Autopilot::PressPanelButtons() {
 }
 
 bool Autopilot::OutOfAmmo() const {
-    eng::GameObject* player = engine_.FindWithTag("Player");
+    eng::GameObject* player = engine_.objects().FindWithTag("Player");
     const shooter::Weapon* gun = player ? player->GetComponentInChildren<shooter::Weapon>() : nullptr;
     return gun && gun->magazineSize > 0 && gun->ammoInMagazine <= 0 && gun->reserveAmmo <= 0;
 }
@@ -148,8 +148,8 @@ void Autopilot::Drive() {
     eng::Input& in = engine_.input();
     in.SetAxis(kSrc, "Vertical", 0);
     PressPanelButtons();
-    eng::GameObject* player = engine_.FindWithTag("Player");
-    eng::GameObject* camera = engine_.FindWithTag("MainCamera");
+    eng::GameObject* player = engine_.objects().FindWithTag("Player");
+    eng::GameObject* camera = engine_.objects().FindWithTag("MainCamera");
     shooter::MouseLook* look = player ? player->GetComponentInChildren<shooter::MouseLook>() : nullptr;
     shooter::FpsInput* controls = player ? player->GetComponentInChildren<shooter::FpsInput>() : nullptr;
     if (reloadDown_ && controls) in.SetKey(kSrc, controls->reloadKey, false);

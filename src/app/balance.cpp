@@ -220,7 +220,7 @@ bool PlayBalanceRun(const BalanceOptions& o, const SkillProfile& skill, uint64_t
     g.seed = seed;
     g.echoLog = false;
     std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
-    if (!engine->LoadSceneNow(o.scene, err)) {
+    if (!engine->loader().LoadSceneNow(o.scene, err)) {
         engine.reset();
         std::filesystem::remove(prefs);
         return false;
@@ -256,7 +256,7 @@ bool PlayBalanceRun(const BalanceOptions& o, const SkillProfile& skill, uint64_t
         pilot.Drive();
         engine->Step(o.dt);
         tally.Observe(*engine);
-        const level::WaveSpawner* spawner = engine->FindFirst<level::WaveSpawner>();
+        const level::WaveSpawner* spawner = engine->objects().FindFirst<level::WaveSpawner>();
         if (!spawner) continue;
         if (wavesInLevel < 0) wavesInLevel = static_cast<int>(spawner->waves.size());
         const level::WaveSpawner::SpawnState state = spawner->State();

@@ -208,7 +208,7 @@ Json Console::Execute(std::string_view line) {
 }
 
 GameObject* Console::ResolveObject(std::string_view text, std::string& err) const {
-    GameObject* o = engine_.FindByPath(text);
+    GameObject* o = engine_.objects().FindByPath(text);
     if (!o) err = "no object '" + std::string(text) + "'";
     return o;
 }
@@ -495,14 +495,14 @@ bool Console::Clock(const std::vector<std::string>& w, Json& out) {
 void Console::AddBuiltins() {
     AddCommand("load", [this](const auto& w, std::string_view, Json& out) {
         if (w.size() != 1) return Fail(out, "usage: load NAME");
-        if (!engine_.LoadSceneAsync(w[0])) return Fail(out, "unknown scene '" + w[0] + "'");
+        if (!engine_.loader().LoadSceneNextFrame(w[0])) return Fail(out, "unknown scene '" + w[0] + "'");
         long long frames = 0;
-        while (engine_.isLoadingScene() && frames < 1000) {
+        while (engine_.loader().isSceneLoadPending() && frames < 1000) {
             engine_.Step(frameDt_);
             ++frames;
         }
-        if (engine_.activeSceneName() != w[0]) return Fail(out, "scene '" + w[0] + "' failed to load (see log)");
-        out["scene"] = engine_.activeSceneName();
+        if (engine_.loader().activeSceneName() != w[0]) return Fail(out, "scene '" + w[0] + "' failed to load (see log)");
+        out["scene"] = engine_.loader().activeSceneName();
         out["frames"] = frames;
         return true;
     });
@@ -551,10 +551,10 @@ void Console::AddBuiltins() {
         Json list = Json::array();
         if (w[0] == "tag") {
             std::vector<GameObject*> objs;
-            engine_.FindAllWithTag(w[1], objs);
+            engine_.objects().FindAllWithTag(w[1], objs);
             for (GameObject* o : objs) list.push_back(ObjectSummary(*o));
         } else if (w[0] == "name") {
-            for (GameObject* r : engine_.Roots()) {
+            for (GameObject* r : engine_.objects().Roots()) {
                 std::vector<GameObject*> stack{r};
                 while (!stack.empty()) {
                     GameObject* o = stack.back();
@@ -567,7 +567,7 @@ void Console::AddBuiltins() {
         } else if (w[0] == "kind") {
             const eng::TypeInfo* kind = eng::TypeRegistry::Global().Find(w[1]);
             if (!kind) return Fail(out, "unknown component kind '" + w[1] + "'");
-            engine_.ForEachComponent(*kind, [&](Component* c) { list.push_back(ObjectSummary(c->gameObject())); });
+            engine_.objects().ForEachComponent(*kind, [&](Component* c) { list.push_back(ObjectSummary(c->gameObject())); });
         } else {
             return Fail(out, "find: expected tag, name or kind");
         }
@@ -576,7 +576,7 @@ void Console::AddBuiltins() {
     });
     AddCommand("count", [this](const auto& w, std::string_view, Json& out) {
         if (w.size() != 2 || w[0] != "tag") return Fail(out, "usage: count tag T");
-        out["count"] = engine_.CountWithTag(w[1]);
+        out["count"] = engine_.objects().CountWithTag(w[1]);
         return true;
     });
     AddCommand("pref", [this](const auto& w, std::string_view rest, Json& out) { return Pref(w, rest, out); });
@@ -590,7 +590,7 @@ void Console::AddBuiltins() {
         return true;
     });
     AddCommand("scene", [this](const auto&, std::string_view, Json& out) {
-        out["scene"] = engine_.activeSceneName();
+        out["scene"] = engine_.loader().activeSceneName();
         return true;
     });
     AddCommand("log", [this](const auto&, std::string_view, Json& out) {

@@ -45,7 +45,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     g.echoLog = false;
     std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
     std::string err;
-    if (!engine->LoadSceneNow(o.scene, err)) {
+    if (!engine->loader().LoadSceneNow(o.scene, err)) {
         r.error = err;
         return r;
     }
@@ -63,13 +63,13 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
         pilot.Drive();
         engine->Step(o.dt);
         ++r.frames;
-        engine->FindAll(dinos);
+        engine->objects().FindAll(dinos);
         for (creatures::DinoAi* d : dinos)
             if (d->BulletHit >= 4) deadDinosaurs.insert(d->gameObject().serial());
-        engine->FindAll(enemies);
+        engine->objects().FindAll(enemies);
         for (creatures::EnemyAi* e : enemies)
             if (e->BulletHit >= creatures::EnemyAi::kDeadFrom) deadEnemies.insert(e->gameObject().serial());
-        engine->FindAll(deer);
+        engine->objects().FindAll(deer);
         for (creatures::DeerAi* d : deer)
             if (d->BulletHit >= creatures::DeerAi::kDeadFrom) deadDeer.insert(d->gameObject().serial());
         tally.Observe(*engine);
@@ -80,11 +80,11 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
         auto now = std::chrono::steady_clock::now();
         if (!o.quiet && now - lastPrint >= std::chrono::seconds(1)) {
             lastPrint = now;
-            const level::WaveSpawner* spawner = engine->FindFirst<level::WaveSpawner>();
+            const level::WaveSpawner* spawner = engine->objects().FindFirst<level::WaveSpawner>();
             const level::ScoreManager* store = level::ScoreManager::Instance(*engine);
             char line[200];
             std::snprintf(line, sizeof line, "wave %d | creatures left %zu | coins %d | kills %zu | time %.0f s",
-                          spawner ? spawner->NextWave() : 0, engine->CountWithTag("Enemy"),
+                          spawner ? spawner->NextWave() : 0, engine->objects().CountWithTag("Enemy"),
                           store ? store->score : 0, deadDinosaurs.size() + deadEnemies.size(),
                           engine->time().unscaledTime);
             out << line << "\n" << std::flush;

@@ -115,14 +115,14 @@ int RunHeadless(const RunOptions& o) {
 
     std::string err;
     if (!o.sceneFile.empty()) {
-        if (!engine->LoadSceneFileNow(o.sceneFile, err)) {
+        if (!engine->loader().LoadSceneFileNow(o.sceneFile, err)) {
             std::cerr << "error: " << err << "\n";
             return 1;
         }
     } else {
         std::string scene = o.scene;
-        if (scene.empty() && !engine->sceneNames().empty() && o.script.empty()) scene = engine->sceneNames().front();
-        if (!scene.empty() && !engine->LoadSceneNow(scene, err)) {
+        if (scene.empty() && !engine->loader().sceneNames().empty() && o.script.empty()) scene = engine->loader().sceneNames().front();
+        if (!scene.empty() && !engine->loader().LoadSceneNow(scene, err)) {
             std::cerr << "error: " << err << "\n";
             return 1;
         }

@@ -57,7 +57,7 @@ void CollectTree(eng::GameObject& obj, std::vector<eng::GameObject*>& out) {
 // Every object of the scene, hidden ones too (the end panels start hidden).
 std::vector<eng::GameObject*> AllObjects(const eng::Engine& engine) {
     std::vector<eng::GameObject*> all;
-    for (eng::GameObject* root : engine.Roots()) CollectTree(*root, all);
+    for (eng::GameObject* root : engine.objects().Roots()) CollectTree(*root, all);
     return all;
 }
 
@@ -80,7 +80,7 @@ void CheckLog(eng::Engine& engine, Problems& problems) {
 // The level state, the progress store and the gun lock on "GameManager",
 // and the panels the level state switches between.
 void CheckGameManager(eng::Engine& engine, Problems& problems) {
-    eng::GameObject* gm = engine.Find("GameManager");
+    eng::GameObject* gm = engine.objects().Find("GameManager");
     if (!gm) {
         problems.Add("no active object 'GameManager' (the level state, the progress store and the gun lock)");
         return;
@@ -127,19 +127,19 @@ void CheckGameManager(eng::Engine& engine, Problems& problems) {
     // The buttons the demo and a player press to go on.
     for (const char* path : {"Canvas/LevelCompletPanel/NextButton", "Canvas/GameOverPanel/ReviveButton",
                              "Canvas/GamePlayPanel/PauseButton", "Canvas/PausePanel/ResumeButton"}) {
-        eng::GameObject* b = engine.FindByPath(path);
+        eng::GameObject* b = engine.objects().FindByPath(path);
         if (!b || !b->GetComponent<eng::Button>()) problems.Add(std::string("no button '") + path + "'");
     }
 }
 
 void CheckPlayer(eng::Engine& engine, Problems& problems) {
-    const size_t players = engine.CountWithTag("Player");
+    const size_t players = engine.objects().CountWithTag("Player");
     if (players != 1) problems.Add(std::to_string(players) + " active objects tagged 'Player' (one wanted)");
-    eng::GameObject* player = engine.FindWithTag("Player");
+    eng::GameObject* player = engine.objects().FindWithTag("Player");
     if (player && !player->GetComponent<shooter::FpsPlayer>()) problems.Add("'" + PathOf(*player) + "' (tag Player) has no FpsPlayer");
-    const size_t cameras = engine.CountWithTag("MainCamera");
+    const size_t cameras = engine.objects().CountWithTag("MainCamera");
     if (cameras != 1) problems.Add(std::to_string(cameras) + " active objects tagged 'MainCamera' (one wanted)");
-    eng::GameObject* camera = engine.FindWithTag("MainCamera");
+    eng::GameObject* camera = engine.objects().FindWithTag("MainCamera");
     if (!camera) return;
     auto* control = camera->GetComponent<cameras::CameraControl>();
     if (!control) {
@@ -156,7 +156,7 @@ void CheckNamed(eng::Engine& engine, Problems& problems, const char* what, const
     std::string missing;
     for (int i = 1; i <= count; ++i) {
         const std::string name = prefix + std::to_string(i);
-        eng::GameObject* o = engine.Find(name);
+        eng::GameObject* o = engine.objects().Find(name);
         if (!o) missing += (missing.empty() ? "" : ", ") + name;
         else if (o->tag() != tag) problems.Add("'" + PathOf(*o) + "' is tagged '" + o->tag() + "', not '" + tag + "'");
     }
@@ -208,7 +208,7 @@ void CheckWaves(eng::Engine& engine, const std::vector<eng::GameObject*>& object
         lastCount[w.enemy.name] = std::max(lastCount[w.enemy.name], w.count);
         if (built.contains(w.enemy.name)) continue;
         std::string err;
-        eng::GameObject* copy = engine.Instantiate(w.enemy, kInspectionSpot, eng::Quat{}, &err);
+        eng::GameObject* copy = engine.loader().Instantiate(w.enemy, kInspectionSpot, eng::Quat{}, &err);
         built[w.enemy.name] = copy != nullptr;
         if (!copy) {
             problems.Add(wave + ": template '" + w.enemy.name + "' does not build: " + err);
@@ -218,7 +218,7 @@ void CheckWaves(eng::Engine& engine, const std::vector<eng::GameObject*>& object
         if (copy->tag() != "Enemy")
             problems.Add(wave + ": template '" + w.enemy.name + "' is tagged '" + copy->tag() +
                          "', so the wave would end before it is down (tag Enemy wanted)");
-        engine.Destroy(*copy);
+        engine.objects().Destroy(*copy);
     }
     if (!s.levelno) problems.Add(at + ".levelno is not set");
 
@@ -254,7 +254,7 @@ void CheckButtons(eng::Engine& engine, const std::vector<eng::GameObject*>& obje
                 problems.Add(binding + " needs a target, a kind and an op");
                 continue;
             }
-            eng::GameObject* target = engine.FindByPath(b.target);
+            eng::GameObject* target = engine.objects().FindByPath(b.target);
             if (!target) {
                 problems.Add(binding + ": no object '" + b.target + "'");
                 continue;
@@ -315,7 +315,7 @@ void CheckNavigation(eng::Engine& engine, const std::vector<eng::GameObject*>& o
     for (eng::NavObstacle* o : AllComponents<eng::NavObstacle>(objects))
         if (o->enabled() && o->gameObject().activeInHierarchy()) obstacles.push_back(o->WorldBox());
 
-    eng::GameObject* player = engine.FindWithTag("Player");
+    eng::GameObject* player = engine.objects().FindWithTag("Player");
     std::optional<eng::Vec3> start;
     if (player) {
         start = nav->ClosestPoint(player->transform().position());
@@ -356,7 +356,7 @@ const std::vector<std::string>& LevelSceneNames() {
 std::vector<std::string> LevelsToCheck(const eng::Engine& engine) {
     std::vector<std::string> out;
     for (const std::string& name : LevelSceneNames())
-        if (engine.HasScene(name)) out.push_back(name);
+        if (engine.loader().HasScene(name)) out.push_back(name);
     return out;
 }
 
@@ -364,7 +364,7 @@ std::vector<std::string> CheckLevel(eng::Engine& engine, std::string_view scene)
     Problems problems(scene);
     engine.log().Drain();
     std::string err;
-    if (!engine.LoadSceneNow(scene, err)) {
+    if (!engine.loader().LoadSceneNow(scene, err)) {
         problems.Add("does not load: " + err);
         return std::move(problems.lines());
     }
@@ -376,7 +376,7 @@ std::vector<std::string> CheckLevel(eng::Engine& engine, std::string_view scene)
     CheckPlayer(engine, problems);
 
     CreatureNeeds needs;
-    for (eng::GameObject* root : engine.Roots()) NeedsOf(*root, needs);
+    for (eng::GameObject* root : engine.objects().Roots()) NeedsOf(*root, needs);
     std::vector<eng::Vec3> spawnPoints;
     CheckWaves(engine, objects, problems, needs, spawnPoints);
 
@@ -384,15 +384,15 @@ std::vector<std::string> CheckLevel(eng::Engine& engine, std::string_view scene)
     // Every level keeps its twenty roam waypoints, whichever creatures it has.
     CheckNamed(engine, problems, "roam waypoints", "Waypoint", creatures::DinoAi::kWaypointCount, "Waypoint");
     for (int i = 1; i <= creatures::DinoAi::kWaypointCount; ++i)
-        if (eng::GameObject* w = engine.Find("Waypoint" + std::to_string(i)))
+        if (eng::GameObject* w = engine.objects().Find("Waypoint" + std::to_string(i)))
             places.push_back({w->name(), w->transform().position()});
     if (needs.deerWaypoints) {
         CheckNamed(engine, problems, "deer waypoints", "", creatures::DeerAi::kWaypointCount, "DeerWaypoint");
         for (int i = 1; i <= creatures::DeerAi::kWaypointCount; ++i)
-            if (eng::GameObject* w = engine.Find(std::to_string(i))) places.push_back({w->name(), w->transform().position()});
+            if (eng::GameObject* w = engine.objects().Find(std::to_string(i))) places.push_back({w->name(), w->transform().position()});
     }
     if (needs.gameMasterStore) {
-        eng::GameObject* store = engine.Find("GameMaster");
+        eng::GameObject* store = engine.objects().Find("GameMaster");
         if (!store || !store->GetComponent<level::ScoreManager>())
             problems.Add("hostile enemies pay through an object 'GameMaster' with a ScoreManager, and there is none");
     }
@@ -418,7 +418,7 @@ int RunLevelCheck(const std::string& name, const GameOptions& options, std::ostr
     std::vector<std::string> levels;
     if (name == "all") {
         levels = LevelsToCheck(*engine);
-    } else if (!engine->HasScene(name)) {
+    } else if (!engine->loader().HasScene(name)) {
         err << "primeval: '" << name << "' is not a scene of the build list\n";
         return 2;
     } else {

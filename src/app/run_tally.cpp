@@ -7,7 +7,7 @@
 namespace app {
 
 void RunTally::Observe(eng::Engine& engine) {
-    eng::GameObject* player = engine.FindWithTag("Player");
+    eng::GameObject* player = engine.objects().FindWithTag("Player");
     if (!player) return;
     if (player->serial() != rig_) {
         bankedShots_ += curShots_;

@@ -119,7 +119,7 @@ void SceneView::Fill(eng::RenderFrame& frame) {
 
     water_.clear();
     if (const eng::TypeInfo* kind = eng::KindInfo<eng::Water>::info) {
-        engine_.ForEachComponent(*kind, [&](eng::Component* c) {
+        engine_.objects().ForEachComponent(*kind, [&](eng::Component* c) {
             if (!c->enabled()) return;
             const auto* w = static_cast<const eng::Water*>(c);
             water_.push_back({w->transform().position(), w->size.x, w->size.y});
@@ -130,10 +130,10 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     models_.clear();
     meshes_.clear();
     partTints_.clear();
-    const eng::GameObject* camObj = engine_.FindWithTag("MainCamera");
+    const eng::GameObject* camObj = engine_.objects().FindWithTag("MainCamera");
     const eng::Transform* camT = camObj ? &camObj->transform() : nullptr;
     if (const eng::TypeInfo* kind = eng::KindInfo<eng::Model>::info)
-        engine_.ForEachComponent(*kind, [&](eng::Component* c) { AddModel(*c, camT); });
+        engine_.objects().ForEachComponent(*kind, [&](eng::Component* c) { AddModel(*c, camT); });
     frame.models = models_;
     frame.meshes = meshes_;
     frame.partTints = partTints_;
@@ -152,7 +152,7 @@ void SceneView::FillFlash(eng::RenderFrame& frame) {
 }
 
 void SceneView::FillCamera() {
-    const eng::GameObject* obj = engine_.FindWithTag("MainCamera");
+    const eng::GameObject* obj = engine_.objects().FindWithTag("MainCamera");
     hasSceneCamera_ = obj != nullptr;
     if (obj) {
         camera_.position = obj->transform().position();
@@ -168,14 +168,14 @@ void SceneView::FillCamera() {
     // middle of the terrain from above so there is still something to see.
     camera_ = eng::RenderCamera{};
     eng::Vec3 centre{};
-    if (const auto* t = engine_.FindFirst<eng::Terrain>()) centre = t->transform().position();
+    if (const auto* t = engine_.objects().FindFirst<eng::Terrain>()) centre = t->transform().position();
     camera_.position = centre + eng::Vec3{0, 40, -80};
     camera_.rotation = eng::Quat::LookRotation(centre - camera_.position);
 }
 
 void SceneView::FillWeather(eng::RenderFrame& frame) {
     frame.weather = eng::RenderWeather{};
-    const eng::Weather* w = engine_.FindFirst<eng::Weather>();
+    const eng::Weather* w = engine_.objects().FindFirst<eng::Weather>();
     if (!w || !w->enabled()) return;
     eng::RenderWeather& out = frame.weather;
     out.rainDrops = std::max(0, w->rainDrops);
@@ -189,7 +189,7 @@ void SceneView::FillWeather(eng::RenderFrame& frame) {
 }
 
 void SceneView::FillTerrain(eng::RenderFrame& frame) {
-    const auto* t = engine_.FindFirst<eng::Terrain>();
+    const auto* t = engine_.objects().FindFirst<eng::Terrain>();
     if (!t || !t->enabled() || t->heights().empty()) {
         frame.terrain = nullptr;
         return;

@@ -128,7 +128,7 @@ public:
         // because a scene load replaces them; a full-screen ad over them
         // takes new touches.
         bridge_->SetTouchHandler([this](int64_t id, TouchPhase phase, eng::Vec2 p) {
-            auto* controls = engine_->FindFirst<touch::TouchControls>();
+            auto* controls = engine_->objects().FindFirst<touch::TouchControls>();
             if (!controls || !controls->enabled()) return;
             if (const auto* ui = engine_->service<eng::UiService>(); ui && ui->screenCovered() &&
                                                                      phase == TouchPhase::Began)
@@ -161,18 +161,18 @@ public:
             std::cerr << "error: " << err << "\n";
             return 1;
         }
-        if (!engine_->activeSceneName().empty()) window_->SetTitle("Primeval Hunt - " + engine_->activeSceneName());
+        if (!engine_->loader().activeSceneName().empty()) window_->SetTitle("Primeval Hunt - " + engine_->loader().activeSceneName());
         return offscreen_ ? RunOffscreen() : RunOnScreen();
     }
 
 private:
     bool LoadFirstScene(std::string& err) {
-        if (!o_.sceneFile.empty()) return engine_->LoadSceneFileNow(o_.sceneFile, err);
+        if (!o_.sceneFile.empty()) return engine_->loader().LoadSceneFileNow(o_.sceneFile, err);
         // A plain start opens the first scene of the build list: the splash.
         std::string scene = o_.scene;
-        if (scene.empty() && !engine_->sceneNames().empty()) scene = engine_->sceneNames().front();
+        if (scene.empty() && !engine_->loader().sceneNames().empty()) scene = engine_->loader().sceneNames().front();
         if (scene.empty()) return true;  // an empty world still opens, with the console to load one
-        return engine_->LoadSceneNow(scene, err);
+        return engine_->loader().LoadSceneNow(scene, err);
     }
 
     void SetScreenSize(int w, int h) {
@@ -338,7 +338,7 @@ private:
             frameStart_ = Clock::now();
             const bool uiMouse = renderer_->UiWantsMouse();
             const bool uiKeys = renderer_->UiWantsKeyboard() || overlay_->isOpen();
-            bridge_->SetCaptureOnClick(focused && engine_->timeScale() > 0 && !engine_->isLoadingScene() &&
+            bridge_->SetCaptureOnClick(focused && engine_->timeScale() > 0 && !engine_->loader().isSceneLoadPending() &&
                                        !bridge_->pointerCaptured() && !uiMouse && !overlay_->isOpen() &&
                                        !PanelWantsPointer());
             for (const eng::WindowEvent& e : window_->PollEvents()) {
@@ -358,7 +358,7 @@ private:
                 bridge_->Handle(e, uiMouse, uiKeys);
             }
 
-            const bool playing = engine_->timeScale() > 0 && !engine_->isLoadingScene();
+            const bool playing = engine_->timeScale() > 0 && !engine_->loader().isSceneLoadPending();
             const bool capture = focused && playing && !pointerFreed_ && !overlay_->isOpen() && !PanelWantsPointer();
             bridge_->SetLookSuspended(playing && pointerFreed_);
             if (capture != bridge_->pointerCaptured()) {

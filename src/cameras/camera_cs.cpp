@@ -202,8 +202,8 @@ void camera_cs::DrawPanel() {
     } else if (g.Button(ControlAt(60, 290), "Wireframe : OFF")) {
         wireframe = true;
     }
-    if (g.Button(ControlAt(60, 310), "Reset World") && !engine().sceneNames().empty())
-        engine().LoadSceneAsync(engine().sceneNames().front());
+    if (g.Button(ControlAt(60, 310), "Reset World") && !engine().loader().sceneNames().empty())
+        engine().loader().LoadSceneNextFrame(engine().loader().sceneNames().front());
 
     g.Label(LabelAt(g, 360), "MODEL:");
     g.Label(LabelAt(g, 370), kRule);

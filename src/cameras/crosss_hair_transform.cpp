@@ -6,7 +6,7 @@
 namespace cameras {
 
 void CrosssHairTransform::Start() {
-    const eng::GameObject* main = engine().FindWithTag("MainCamera");
+    const eng::GameObject* main = engine().objects().FindWithTag("MainCamera");
     cam = main ? main->GetComponent<eng::Camera>() : nullptr;
     clips_ = gameObject().GetComponent<eng::ClipAnimation>();
     if (!cam) engine().log().Warning("CrosssHairTransform on '" + gameObject().name() + "': no camera tagged MainCamera");

@@ -38,10 +38,10 @@ void DeerAi::Describe(eng::TypeBuilder<DeerAi>& t) {
 void DeerAi::Start() {
     fireDelay = 2.11f;
     togle = true;
-    Player = engine().FindWithTag("Player");
+    Player = engine().objects().FindWithTag("Player");
     // The deer's own waypoints are named by the bare numbers "1" to "10".
     Targets.assign(kWaypointCount, eng::ObjectRef());
-    for (int i = 0; i < kWaypointCount; ++i) Targets[static_cast<size_t>(i)] = engine().Find(std::to_string(i + 1));
+    for (int i = 0; i < kWaypointCount; ++i) Targets[static_cast<size_t>(i)] = engine().objects().Find(std::to_string(i + 1));
     agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
     anim = eng::Ref<eng::AnimatorComponent>(GetComponent<eng::AnimatorComponent>());
 }
@@ -51,7 +51,7 @@ void DeerAi::SetAnimState(int v) {
 }
 
 void DeerAi::Update() {
-    eng::GameObject* player = engine().FindWithTag("Player");
+    eng::GameObject* player = engine().objects().FindWithTag("Player");
     Player = player;
     fireCounter += static_cast<float>(engine().time().deltaTime);
     if (!player) return;  // nothing to measure against
@@ -133,11 +133,11 @@ void DeerAi::Flee(eng::Vec3 self) {
 void DeerAi::Die() {
     if (eng::NavAgent* a = agent.get()) a->speed = 0;
     SetAnimState(3);
-    engine().Destroy(gameObject(), kRemovalDelay);
+    engine().objects().Destroy(gameObject(), kRemovalDelay);
     if (eng::Rigidbody* body = GetComponent<eng::Rigidbody>()) body->SetKinematic(true);
     if (togle) {
         // The level state's own kill reward: coins, the kill count, its effect.
-        if (level::GameMaster* master = engine().FindFirst<level::GameMaster>()) master->AddScore();
+        if (level::GameMaster* master = engine().objects().FindFirst<level::GameMaster>()) master->AddScore();
         togle = false;
     }
 }

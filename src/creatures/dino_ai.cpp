@@ -40,13 +40,13 @@ void DinoAi::Start() {
     anim = eng::Ref<eng::AnimatorComponent>(GetComponent<eng::AnimatorComponent>());
     togle = true;
     fireDelay = kAttackInterval;
-    Player = engine().FindWithTag("Player");
-    painEffect = eng::Ref<level::bloodFind>(engine().FindFirst<level::bloodFind>());
+    Player = engine().objects().FindWithTag("Player");
+    painEffect = eng::Ref<level::bloodFind>(engine().objects().FindFirst<level::bloodFind>());
     Targets.assign(kWaypointCount, eng::ObjectRef());
     char name[16];
     for (int i = 0; i < kWaypointCount; ++i) {
         std::snprintf(name, sizeof name, "Waypoint%d", i + 1);
-        Targets[static_cast<size_t>(i)] = engine().Find(name);
+        Targets[static_cast<size_t>(i)] = engine().objects().Find(name);
     }
     agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
 }
@@ -56,7 +56,7 @@ void DinoAi::SetAnimState(int v) {
 }
 
 void DinoAi::Update() {
-    eng::GameObject* player = engine().FindWithTag("Player");
+    eng::GameObject* player = engine().objects().FindWithTag("Player");
     Player = player;
     fireCounter += static_cast<float>(engine().time().deltaTime);
     if (!player) return;  // nothing to measure against
@@ -149,10 +149,10 @@ void DinoAi::Attack(eng::Vec3 playerPos) {
 void DinoAi::Die() {
     if (eng::NavAgent* a = agent.get()) a->speed = 0;
     if (eng::AnimatorComponent* a = anim.get()) a->SetBool("die", true);
-    engine().Destroy(gameObject(), kRemovalDelay);
+    engine().objects().Destroy(gameObject(), kRemovalDelay);
     if (eng::Rigidbody* body = GetComponent<eng::Rigidbody>()) body->SetKinematic(true);
     if (togle) {
-        if (eng::GameObject* gm = engine().Find("GameManager")) {
+        if (eng::GameObject* gm = engine().objects().Find("GameManager")) {
             if (level::GameMaster* master = gm->GetComponent<level::GameMaster>()) master->totalEnemy -= 1;
             if (level::ScoreManager* store = gm->GetComponent<level::ScoreManager>()) store->AddScore(kKillReward);
         }

@@ -50,12 +50,12 @@ void EnemyAi::Describe(eng::TypeBuilder<EnemyAi>& t) {
 void EnemyAi::Start() {
     fireDelay = kAttackInterval;
     togle = true;
-    Player = engine().FindWithTag("Player");  // once: a later player is not seen
+    Player = engine().objects().FindWithTag("Player");  // once: a later player is not seen
     Targets.assign(kWaypointCount, eng::ObjectRef());
     char name[16];
     for (int i = 0; i < kWaypointCount; ++i) {
         std::snprintf(name, sizeof name, "Waypoint%d", i + 1);
-        Targets[static_cast<size_t>(i)] = engine().Find(name);
+        Targets[static_cast<size_t>(i)] = engine().objects().Find(name);
     }
     agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
 }
@@ -65,8 +65,8 @@ void EnemyAi::Fade(const std::string& clip, float seconds) {
 }
 
 void EnemyAi::Update() {
-    health = eng::Ref<level::healthFind>(engine().FindFirst<level::healthFind>());
-    Blood = eng::Ref<level::bloodFind>(engine().FindFirst<level::bloodFind>());
+    health = eng::Ref<level::healthFind>(engine().objects().FindFirst<level::healthFind>());
+    Blood = eng::Ref<level::bloodFind>(engine().objects().FindFirst<level::bloodFind>());
     fireCounter += static_cast<float>(engine().time().deltaTime);
     eng::GameObject* player = Player.get();
     if (!player) return;  // nothing to measure against
@@ -181,10 +181,10 @@ void EnemyAi::Die() {
     if (eng::AudioSource* source = GetComponent<eng::AudioSource>()) source->Stop();
     if (eng::NavAgent* a = agent.get()) a->speed = 0;
     Fade(kDie, 0.1f);
-    engine().Destroy(gameObject(), kRemovalDelay);
+    engine().objects().Destroy(gameObject(), kRemovalDelay);
     if (eng::Rigidbody* body = GetComponent<eng::Rigidbody>()) body->SetKinematic(true);
     if (togle) {
-        eng::GameObject* holder = engine().Find("GameMaster");
+        eng::GameObject* holder = engine().objects().Find("GameMaster");
         level::ScoreManager* store = holder ? holder->GetComponent<level::ScoreManager>() : nullptr;
         if (store)
             store->AddScore(kKillReward);

@@ -16,9 +16,9 @@ void lookAtdino::Describe(eng::TypeBuilder<lookAtdino>& t) {
 
 void lookAtdino::Start() {
     damageComponent = eng::Ref<shooter::CharacterDamage>(GetComponent<shooter::CharacterDamage>());
-    const level::bloodFind* bar = engine().FindFirst<level::bloodFind>();
+    const level::bloodFind* bar = engine().objects().FindFirst<level::bloodFind>();
     health = eng::Ref<eng::Image>(bar ? bar->gameObject().GetComponent<eng::Image>() : nullptr);
-    const eng::GameObject* camera = engine().FindWithTag("MainCamera");
+    const eng::GameObject* camera = engine().objects().FindWithTag("MainCamera");
     cam = eng::Ref<eng::Camera>(camera ? camera->GetComponent<eng::Camera>() : nullptr);
     if (const shooter::CharacterDamage* d = damageComponent.get()) divide = d->hitPoints;
     if (!cam || !health)

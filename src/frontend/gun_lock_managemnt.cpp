@@ -38,7 +38,7 @@ shooter::WeaponsManager* GunLockManagemnt::FindWeaponsManager() const {
     for (const eng::Ref<shooter::Weapon>& w : weaponObje)
         if (shooter::Weapon* weapon = w.get())
             if (auto* manager = weapon->gameObject().GetComponentInParent<shooter::WeaponsManager>()) return manager;
-    return engine().FindFirst<shooter::WeaponsManager>();
+    return engine().objects().FindFirst<shooter::WeaponsManager>();
 }
 
 }  // namespace frontend

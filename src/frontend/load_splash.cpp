@@ -13,7 +13,7 @@ void LoadSplash::Start() {
 
 eng::Routine LoadSplash::Load() {
     co_await eng::WaitSeconds{kSplashSeconds};
-    engine().LoadSceneAsync(kMenuScene);
+    engine().loader().LoadSceneNextFrame(kMenuScene);
 }
 
 }  // namespace frontend

@@ -86,7 +86,7 @@ eng::Routine MenuManager::LoadingSceneWait() {
     co_await eng::WaitSeconds{kLoadingFirstWait};
     co_await eng::WaitSeconds{kLoadingSecondWait};
     // An unknown level logs one error and the menu keeps running.
-    engine().LoadSceneAsync(sceneToLoad());
+    engine().loader().LoadSceneNextFrame(sceneToLoad());
 }
 
 void MenuManager::yes() {
@@ -99,7 +99,7 @@ void MenuManager::No() {
     if (prefs.GetString(level::prefkeys::kSoundOn) != "True" || prefs.GetString(level::prefkeys::kMusicOn) != "True")
         return;
     std::vector<eng::AudioSource*> sources;
-    engine().FindAll(sources);  // components of active objects only
+    engine().objects().FindAll(sources);  // components of active objects only
     for (eng::AudioSource* source : sources) source->mute = false;
 }
 

@@ -40,7 +40,7 @@ void MusicManager::Update() {
         const bool on = sound == kSwitchOn;
         SetActive(SoundOn, on);
         SetActive(SoundOff, !on);
-        engine().FindAll(listeners_);
+        engine().objects().FindAll(listeners_);
         for (eng::AudioListenerComponent* l : listeners_)
             if (l->enabled() != on) l->SetEnabled(on);
     }

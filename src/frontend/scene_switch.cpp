@@ -8,6 +8,6 @@ void SceneSwitch::Describe(eng::TypeBuilder<SceneSwitch>& t) {
 }
 
 // The engine logs a scene that is not in the build list.
-void SceneSwitch::Load() { engine().LoadSceneAsync(scene); }
+void SceneSwitch::Load() { engine().loader().LoadSceneNextFrame(scene); }
 
 }  // namespace frontend

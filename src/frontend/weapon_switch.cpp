@@ -82,7 +82,7 @@ void WeaponSwitch::Start() {
 
     // The per-gun lists must line up with `weapon`; a short list would leave
     // a gun without a name, price or stat, which the refresh then skips.
-    const std::string where = engine().activeSceneName() + ": object '" + eng::ObjectPathOf(gameObject()) +
+    const std::string where = engine().loader().activeSceneName() + ": object '" + eng::ObjectPathOf(gameObject()) +
                               "': component 'WeaponSwitch': field '";
     auto check = [&](const char* field, size_t n) {
         if (n != weapon.size())
@@ -185,7 +185,7 @@ void WeaponSwitch::BuyObject() {
 
 void WeaponSwitch::PlayLevel(const char* scene) {
     // An unknown level is logged by the loader and the armoury stays up.
-    engine().LoadSceneAsync(scene);
+    engine().loader().LoadSceneNextFrame(scene);
     engine().prefs().SetInt(level::prefkeys::kGunToCarry, current);
 }
 
@@ -197,11 +197,11 @@ void WeaponSwitch::PlayTropicalStorm() { PlayLevel("TropicalStorm"); }
 
 // The links and the video are the main menu's: one setting per link in the scene.
 void WeaponSwitch::MoreGames() {
-    if (MenuManager* m = engine().FindFirst<MenuManager>()) m->MoreGames();
+    if (MenuManager* m = engine().objects().FindFirst<MenuManager>()) m->MoreGames();
 }
 
 void WeaponSwitch::Rateus() {
-    if (MenuManager* m = engine().FindFirst<MenuManager>()) m->Rateus();
+    if (MenuManager* m = engine().objects().FindFirst<MenuManager>()) m->Rateus();
 }
 
 void WeaponSwitch::ShowRewardedAd() { RequestRewardedVideo(engine()); }

@@ -13,7 +13,7 @@ public:
     static constexpr double kLifetimeSeconds = 6;
 
     static void Describe(eng::TypeBuilder<destrydino>&) {}
-    void Update() override { engine().Destroy(gameObject(), kLifetimeSeconds); }
+    void Update() override { engine().objects().Destroy(gameObject(), kLifetimeSeconds); }
 };
 
 }  // namespace level

@@ -122,7 +122,7 @@ void GameMaster::ApplyPanels() {
 
 void GameMaster::MuteAll(bool mute) {
     std::vector<eng::AudioSource*> sources;
-    engine().FindAll(sources);
+    engine().objects().FindAll(sources);
     for (eng::AudioSource* a : sources) a->mute = mute;
 }
 
@@ -161,12 +161,12 @@ void GameMaster::Resume() {
 
 void GameMaster::Restart() {
     std::vector<eng::AudioListenerComponent*> listeners;
-    engine().FindAll(listeners);
+    engine().objects().FindAll(listeners);
     for (eng::AudioListenerComponent* l : listeners) l->SetEnabled(true);
     Show(LoadingSplash, true);
     // A load the engine refuses (a scene missing from the build) would leave
     // the overlay up for good over a level that plays on.
-    if (!engine().LoadSceneAsync(engine().activeSceneName())) Show(LoadingSplash, false);
+    if (!engine().loader().LoadSceneNextFrame(engine().loader().activeSceneName())) Show(LoadingSplash, false);
     engine().SetTimeScale(1);
     HideNativeAd();
 }
@@ -175,7 +175,7 @@ void GameMaster::Next() {
     MuteAll(false);
     togle = true;
     PanelName = kGamePlayPanel;
-    engine().LoadSceneAsync(engine().activeSceneName());
+    engine().loader().LoadSceneNextFrame(engine().loader().activeSceneName());
     engine().SetTimeScale(1);
     HideNativeAd();
 }
@@ -184,7 +184,7 @@ void GameMaster::OnGun() {
     engine().SetTimeScale(1);
     Show(LoadingSplash, true);
     PanelName = kGamePlayPanel;
-    if (!engine().LoadSceneAsync("Inventory")) Show(LoadingSplash, false);
+    if (!engine().loader().LoadSceneNextFrame("Inventory")) Show(LoadingSplash, false);
     HideNativeAd();
 }
 

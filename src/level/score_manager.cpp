@@ -31,7 +31,7 @@ ScoreManager* ScoreManager::Instance(eng::Engine& engine) {
     // engine that is gone (tests make several) must not even be looked at.
     if (instanceEngine_ == engine.instanceId())
         if (ScoreManager* cached = _Insatance.get()) return cached;
-    ScoreManager* found = engine.FindFirst<ScoreManager>();
+    ScoreManager* found = engine.objects().FindFirst<ScoreManager>();
     _Insatance = eng::Ref<ScoreManager>(found);
     instanceEngine_ = engine.instanceId();
     return found;

@@ -74,7 +74,7 @@ bool WaveSpawner::EnemyIsAlive() {
     searchCountdown -= static_cast<float>(engine().time().deltaTime);
     if (searchCountdown > 0) return true;
     searchCountdown = 1;
-    return engine().AnyWithTag("Enemy");
+    return engine().objects().AnyWithTag("Enemy");
 }
 
 void WaveSpawner::WaveCompleted() {
@@ -88,7 +88,7 @@ void WaveSpawner::WaveCompleted() {
         return;
     }
     engine().log().Info("wave complete");
-    if (eng::GameObject* gm = engine().Find("GameManager"))
+    if (eng::GameObject* gm = engine().objects().Find("GameManager"))
         if (GameMaster* master = gm->GetComponent<GameMaster>()) master->StartRoutine("WaitFroWhile");
     prefs.SetInt(prefkeys::kNextWave, static_cast<int32_t>(n + 1));
     const int32_t current = prefs.GetInt(prefkeys::kCurrentWave, 1);
@@ -123,7 +123,7 @@ void WaveSpawner::SpawnEnemy(const eng::TemplateRef& enemy) {
             rotation = point->transform().rotation();
         }
     }
-    engine().Instantiate(enemy, position, rotation);
+    engine().loader().Instantiate(enemy, position, rotation);
 }
 
 }  // namespace level

@@ -166,7 +166,7 @@ void SetUpSource(eng::AudioSource& s, float volume) {
 }  // namespace
 
 void AI::OnEnable() {
-    waypointGroup = engine().FindFirst<shooter::WaypointGroup>();
+    waypointGroup = engine().objects().FindFirst<shooter::WaypointGroup>();
     firstWaypoint = engine().random().Range(1, 5);
     ownPlacement = &gameObject();
     upVec = eng::Vec3::Up();
@@ -203,11 +203,11 @@ void AI::OnEnable() {
 }
 
 void AI::Start() {
-    NPCMgrObj = engine().Find("NPC Manager");
+    NPCMgrObj = engine().objects().Find("NPC Manager");
     registryComponent = NPCMgrObj ? NPCMgrObj->GetComponent<shooter::NpcRegistry>() : nullptr;
     const float r = engine().random().Value();
     if (r > randomSpawnChance) {
-        engine().Destroy(gameObject());
+        engine().objects().Destroy(gameObject());
         return;
     }
     if (shooter::NpcRegistry* registry = registryComponent.get()) registry->Register(*this);
@@ -219,7 +219,7 @@ void AI::Start() {
 // The player and its weapon object come from the player camera on the main
 // camera (tagged "MainCamera").
 void AI::ResolvePlayer() {
-    eng::GameObject* cam = engine().FindWithTag("MainCamera");
+    eng::GameObject* cam = engine().objects().FindWithTag("MainCamera");
     const cameras::CameraControl* control = cam ? cam->GetComponent<cameras::CameraControl>() : nullptr;
     if (!control) return;
     playerObj = control->playerObj;

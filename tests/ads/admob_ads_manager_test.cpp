@@ -213,7 +213,7 @@ TEST_F(AdsManagerTest, AManagerThatGoesFreesItsPlaceForTheNextScenesCopy) {
     hook->ShowLumoAddAndAdmobRewarded();
     EXPECT_EQ(State()["pending"], Json::parse(R"(["rewarded"])"));
 
-    engine->Destroy(*engine->FindAnyByName("AdsManager"));
+    engine->objects().Destroy(*engine->objects().FindAnyByName("AdsManager"));
     Frames(1);
     EXPECT_EQ(level::FindAdsHook(*engine), nullptr);
     Run("set NativeA.active true");  // no manager: nothing happens

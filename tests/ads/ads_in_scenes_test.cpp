@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(AdsInScenesTest, TheMenuAndEveryLevelCarryAManager) {
-    const std::vector<std::string> scenes = engine->sceneNames();  // Boot replaces the engine
+    const std::vector<std::string> scenes = engine->loader().sceneNames();  // Boot replaces the engine
     for (const std::string& scene : scenes) {
         if (scene == "Splash") continue;
         SCOPED_TRACE(scene);

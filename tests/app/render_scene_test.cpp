@@ -209,7 +209,7 @@ protected:
         engine = MakeEngine();
         view = std::make_unique<app::SceneView>(*engine, ShippedModels());
         std::string err;
-        ASSERT_TRUE(engine->LoadSceneFileNow(kScene, err)) << err;
+        ASSERT_TRUE(engine->loader().LoadSceneFileNow(kScene, err)) << err;
         engine->Step(1.0 / 60);
     }
     const eng::RenderModel* ModelOf(const char* name) const {
@@ -243,7 +243,7 @@ TEST_F(SceneViewTest, FrameHoldsCameraLookTerrainWaterAndModels) {
 }
 
 TEST_F(SceneViewTest, ModelUnderTheCameraIsTheViewModelInCameraSpace) {
-    eng::GameObject* cam = engine->Find("Main Camera");
+    eng::GameObject* cam = engine->objects().Find("Main Camera");
     ASSERT_NE(cam, nullptr);
     cam->transform().SetEulerAngles({20, 75, 0});  // the gun must follow the view, not the world
     cam->transform().SetPosition({10, 4, 3});
@@ -258,10 +258,10 @@ TEST_F(SceneViewTest, ModelUnderTheCameraIsTheViewModelInCameraSpace) {
 }
 
 TEST_F(SceneViewTest, CreaturePoseFollowsMovementWithItsOwnClock) {
-    eng::GameObject* raptor = engine->Find("Raptor");
+    eng::GameObject* raptor = engine->objects().Find("Raptor");
     ASSERT_NE(raptor, nullptr);
     // A second raptor standing still: same game time, different clock.
-    eng::GameObject& other = engine->CreateObject("Raptor2");
+    eng::GameObject& other = engine->objects().Create("Raptor2");
     other.AddComponent<eng::Model>().kind = "raptor";
     view->Fill(frame);
     for (int i = 0; i < 30; ++i) {
@@ -297,7 +297,7 @@ TEST_F(SceneViewTest, CreaturePoseFollowsMovementWithItsOwnClock) {
 
 TEST_F(SceneViewTest, UnknownKindDrawsAsBoxAndWarnsOnce) {
     engine->log().Drain();
-    for (const char* name : {"OddA", "OddB"}) engine->CreateObject(name).AddComponent<eng::Model>().kind = "unicorn";
+    for (const char* name : {"OddA", "OddB"}) engine->objects().Create(name).AddComponent<eng::Model>().kind = "unicorn";
     view->Fill(frame);
     view->Fill(frame);
     ASSERT_EQ(frame.meshes.size(), 2u);
@@ -390,7 +390,7 @@ TEST(NewCreatureKind, ItsDescriptionTemplateAndBehaviourAreAllItNeeds) {
         std::string err;
         ASSERT_TRUE(models.LoadFolder(assets / "models", err)) << err;
         app::SceneView view(*engine, models);
-        eng::GameObject* critter = engine->Instantiate("Critter", {0, 0, 5}, eng::Quat::Identity(), &err);
+        eng::GameObject* critter = engine->loader().Instantiate("Critter", {0, 0, 5}, eng::Quat::Identity(), &err);
         ASSERT_NE(critter, nullptr) << err;
         auto* brain = critter->GetComponent<CritterBrain>();
         ASSERT_NE(brain, nullptr);
@@ -426,7 +426,7 @@ TEST(ClipPlayerCreature, TheClipBeingFadedInNamesThePose) {
     std::string err;
     ASSERT_TRUE(models.LoadFolder(std::string(PRIMEVAL_ASSETS) + "/models", err)) << err;
     app::SceneView view(*engine, models);
-    eng::GameObject* enemy = engine->Instantiate("enemy", {0, 0, 5}, eng::Quat::Identity(), &err);
+    eng::GameObject* enemy = engine->loader().Instantiate("enemy", {0, 0, 5}, eng::Quat::Identity(), &err);
     ASSERT_NE(enemy, nullptr) << err;
     auto* clips = enemy->GetComponent<eng::ClipAnimation>();
     ASSERT_NE(clips, nullptr);
@@ -684,7 +684,7 @@ TEST(OffscreenScreenshot, DrawsSkyTerrainCreatureTreeGunAndText) {
     // Where each part should be, from the scene's own camera.
     auto engine = MakeEngine();
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneFileNow(kScene, err)) << err;
+    ASSERT_TRUE(engine->loader().LoadSceneFileNow(kScene, err)) << err;
     app::SceneView view(*engine, ShippedModels());
     eng::RenderFrame frame;
     view.Fill(frame);

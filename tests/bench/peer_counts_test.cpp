@@ -42,7 +42,7 @@ TEST(PeerScenario, PlayerWalksTheCircleOnceEvery20Seconds) {
     ASSERT_TRUE(bench::LoadLevelCsv(kLevel100, rows, err)) << err;
     auto scene = bench::PeerScene::Create(rows, PeerVariant::Full, err);
     ASSERT_TRUE(scene) << err;
-    eng::GameObject* player = scene->engine().FindWithTag("Player");
+    eng::GameObject* player = scene->engine().objects().FindWithTag("Player");
     ASSERT_NE(player, nullptr);
     // {frames stepped since the last row, expected position}: a quarter turn is 300 frames of 1/60 s.
     struct Case {
@@ -69,7 +69,7 @@ TEST(PeerScenario, CreaturesStayOnTheGroundAndAttackOnlyWhenClose) {
     int moved = 0;
     for (const auto& r : rows) {
         if (r.kind != "creature") continue;
-        eng::GameObject* c = scene->engine().Find(r.name);
+        eng::GameObject* c = scene->engine().objects().Find(r.name);
         ASSERT_NE(c, nullptr) << r.name;
         eng::Vec3 p = c->transform().position();
         EXPECT_EQ(p.y, 0.0f) << r.name;

@@ -45,7 +45,7 @@ protected:
     // Loads the fixture scene and lets the rig settle on the ground.
     void Load(int settleFrames = 90) {
         std::string err;
-        ASSERT_TRUE(engine->LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/cameras/camera_fixture.json", err))
+        ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/cameras/camera_fixture.json", err))
             << err;
         Frames(settleFrames);
     }
@@ -77,10 +77,10 @@ protected:
     }
 
     cameras::CameraControl& cam() const {
-        return *engine->FindWithTag("MainCamera")->GetComponent<cameras::CameraControl>();
+        return *engine->objects().FindWithTag("MainCamera")->GetComponent<cameras::CameraControl>();
     }
-    eng::GameObject& player() const { return *engine->FindWithTag("Player"); }
-    eng::GameObject& object(const std::string& path) const { return *engine->FindByPath(path); }
+    eng::GameObject& player() const { return *engine->objects().FindWithTag("Player"); }
+    eng::GameObject& object(const std::string& path) const { return *engine->objects().FindByPath(path); }
     eng::Transform& pivot() const { return *cam().transform().parent(); }
     shooter::FpsMovement& movement() const { return *cam().movementComponent; }
     shooter::MouseLook& look() const { return *cam().MouseLookComponent; }

@@ -34,7 +34,7 @@ TEST_F(CameraTest, InTropicalTheTerrainAndEverySolidPropBlockTheThirdPersonCamer
 TEST_F(CameraTest, InTropicalTheTouchCameraButtonEntersOrbitsAndReturns) {
     Run("load Tropical");
     Frames(30);
-    auto* controls = engine->FindFirst<touch::TouchControls>();
+    auto* controls = engine->objects().FindFirst<touch::TouchControls>();
     ASSERT_NE(controls, nullptr);
     eng::Vec2 centre{-1, -1};
     for (const auto& b : controls->buttons)

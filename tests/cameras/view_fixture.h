@@ -41,7 +41,7 @@ protected:
     }
     void Build(const std::string& objects) {
         std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(objects), "test", err)) << err;
+        ASSERT_TRUE(engine->loader().AddObjects(Json::parse(objects), "test", err)) << err;
     }
     Json Run(const std::string& line) {
         Json a = console->Execute(line);
@@ -49,7 +49,7 @@ protected:
         return a;
     }
     void Frames(int n) { console->RunFrames(n); }
-    eng::GameObject& object(const std::string& path) const { return *engine->FindByPath(path); }
+    eng::GameObject& object(const std::string& path) const { return *engine->objects().FindByPath(path); }
     template <class T>
     T& component(const std::string& path) const {
         return *object(path).GetComponent<T>();

@@ -21,7 +21,7 @@ protected:
     // A copy of a template at a place; its console name ("#serial").
     std::string Spawn(const std::string& templateName, eng::Vec3 at = {0, 0, 0}) {
         std::string err;
-        eng::GameObject* o = engine->Instantiate(templateName, at, eng::Quat::Identity(), &err);
+        eng::GameObject* o = engine->loader().Instantiate(templateName, at, eng::Quat::Identity(), &err);
         EXPECT_NE(o, nullptr) << err;
         return o ? "#" + std::to_string(o->serial()) : "";
     }

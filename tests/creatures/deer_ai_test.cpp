@@ -144,7 +144,7 @@ protected:
                                        {{"kind", "BoxCollider"}, {"fields", {{"size", {2, 1.5, 4}}}}},
                                        {{"kind", "GameOverVehicle"}}}}}});
         std::vector<eng::GameObject*> roots;
-        EXPECT_TRUE(engine->AddObjectsFromJson(objects, "vehicle", err, &roots)) << err;
+        EXPECT_TRUE(engine->loader().AddObjects(objects, "vehicle", err, &roots)) << err;
         return roots.empty() ? nullptr : roots[0];
     }
 };
@@ -158,7 +158,7 @@ TEST_F(VehicleTest, RunningOverADeerKillsItOncePayingOnceAndLeavesDinosaursAlone
                                {{{"kind", "Rigidbody"}, {"fields", {{"isKinematic", true}, {"useGravity", false}}}},
                                 {{"kind", "CapsuleCollider"}, {"fields", {{"center", {0, 0.9, 0}}, {"height", 1.8}}}},
                                 {{"kind", "DinoAi"}}}}}});
-    ASSERT_TRUE(engine->AddObjectsFromJson(dino, "dino", err)) << err;
+    ASSERT_TRUE(engine->loader().AddObjects(dino, "dino", err)) << err;
     Place("Player", {0, 0, 200});
     Frames(1);
     eng::GameObject* carA = Vehicle("CarA", {0, 0.8f, -8});

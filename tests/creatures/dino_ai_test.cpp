@@ -13,7 +13,7 @@ protected:
         LevelTest::SetUp();
         LoadFixture();
         std::string err;
-        eng::GameObject* d = engine->Instantiate("testdino", {0, 0, 0}, eng::Quat::Identity(), &err);
+        eng::GameObject* d = engine->loader().Instantiate("testdino", {0, 0, 0}, eng::Quat::Identity(), &err);
         ASSERT_NE(d, nullptr) << err;
         dino = "#" + std::to_string(d->serial());
         Frames(1);  // started

@@ -34,9 +34,9 @@ protected:
         std::ofstream(path) << Json{{"name", "HitVolumes"},
                                     {"objects", Json::array({{{"template", tpl}, {"name", "Creature"}}})}}
                                    .dump();
-        ASSERT_TRUE(engine->LoadSceneFileNow(path, err)) << err;
+        ASSERT_TRUE(engine->loader().LoadSceneFileNow(path, err)) << err;
         Frames(2);
-        creature = engine->Find("Creature");
+        creature = engine->objects().Find("Creature");
         ASSERT_NE(creature, nullptr);
         modelScale = creature->GetComponent<eng::Model>()->size.y;
     }

@@ -109,10 +109,10 @@ TEST_F(KeyboardCreatureTest, LeavingTheAttackStateClearsTheFlagThroughTheLinkerD
     EXPECT_EQ(Params()["IsAttacking"], true);
     Run("seconds 0.4");  // the 1.3 s attack and its blend out are over
     EXPECT_EQ(Params()["IsAttacking"], false);
-    const auto* finish = engine->FindByPath(creature)->GetComponent<eng::AnimatorComponent>()
+    const auto* finish = engine->objects().FindByPath(creature)->GetComponent<eng::AnimatorComponent>()
                              ->GetBehaviour<creatures::AnimationFinish>();
     ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(finish->Script.get(), engine->FindByPath(creature)->GetComponent<creatures::Move>());
+    EXPECT_EQ(finish->Script.get(), engine->objects().FindByPath(creature)->GetComponent<creatures::Move>());
 
     Tap("D");
     Run("seconds 3");
@@ -128,8 +128,8 @@ TEST_F(KeyboardCreatureTest, LeavingTheAttackStateClearsTheFlagThroughTheLinkerD
 }
 
 TEST_F(KeyboardCreatureTest, WithoutALinkerTheActionFlagsStaySetUntilEscape) {
-    eng::GameObject* obj = engine->FindByPath(creature);
-    engine->Destroy(*obj->GetComponent<creatures::Linker>());
+    eng::GameObject* obj = engine->objects().FindByPath(creature);
+    engine->objects().Destroy(*obj->GetComponent<creatures::Linker>());
     Frames(1);
     Tap("A");
     Run("seconds 2");

@@ -10,7 +10,7 @@ class SensingTest : public CreatureTest {
 protected:
     void Add(const char* json) {
         std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(json), "test", err)) << err;
+        ASSERT_TRUE(engine->loader().AddObjects(Json::parse(json), "test", err)) << err;
     }
 };
 

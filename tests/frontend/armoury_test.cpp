@@ -122,7 +122,7 @@ TEST_F(ArmouryTest, LevelButtonsSaveTheGunOnShowAndAMissingLevelLeavesTheArmoury
         Call(op);
         EXPECT_EQ(Pref("currentWeapon"), 4);
         Frames(1);
-        if (engine->HasScene(scene)) {
+        if (engine->loader().HasScene(scene)) {
             EXPECT_EQ(Scene(), scene);
             continue;
         }
@@ -134,7 +134,7 @@ TEST_F(ArmouryTest, LevelButtonsSaveTheGunOnShowAndAMissingLevelLeavesTheArmoury
         Frames(1);
         EXPECT_EQ(ShownModel(), 3);  // still live
     }
-    EXPECT_TRUE(engine->HasScene("TropicalStorm"));
+    EXPECT_TRUE(engine->loader().HasScene("TropicalStorm"));
 }
 
 TEST_F(ArmouryTest, CarriedGunReachesTheLevelAndTheArmouryReopensOnGunZero) {
@@ -187,7 +187,7 @@ TEST_F(ArmouryTest, GunLockCarriesExactlyTheSavedGunIntoTheLevelAndStartsOnIt) {
 
 TEST_F(ArmouryTest, ListsThatDoNotMatchTheGunsAreReportedAndSkipped) {
     std::string err;
-    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([
         {"name": "GunA"}, {"name": "GunB"},
         {"name": "Price", "components": [{"kind": "Text"}]},
         {"name": "Short", "components": [{"kind": "WeaponSwitch", "fields": {

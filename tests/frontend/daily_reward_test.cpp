@@ -40,8 +40,8 @@ protected:
     bool ButtonOnSlot(int slot) {
         auto* ui = engine->service<eng::UiService>();
         eng::Vec2 button, target;
-        EXPECT_TRUE(ui->PivotOf(*engine->FindByPath(kClaim), button));
-        EXPECT_TRUE(ui->PivotOf(*engine->FindByPath(std::string(kPanel) + "/Day" + std::to_string(slot)), target));
+        EXPECT_TRUE(ui->PivotOf(*engine->objects().FindByPath(kClaim), button));
+        EXPECT_TRUE(ui->PivotOf(*engine->objects().FindByPath(std::string(kPanel) + "/Day" + std::to_string(slot)), target));
         return std::abs(button.x - target.x) < 0.01f && std::abs(button.y - target.y) < 0.01f;
     }
     void ExpectCaptionsForDay(int day) {

@@ -16,7 +16,7 @@ class LevelSwitchesTest : public RewardTest {
 protected:
     void SetUp() override { Boot(app::DefaultAssetsRoot()); }
     bool AnyListenerEnabled() {
-        for (auto* l : engine->FindAll<eng::AudioListenerComponent>())
+        for (auto* l : engine->objects().FindAll<eng::AudioListenerComponent>())
             if (l->enabled()) return true;
         return false;
     }

@@ -134,7 +134,7 @@ TEST_F(MenuTest, NoReturnsToTheMenuAndUnmutesOnlyWhenBothSwitchesAreExactlyTrue)
         if (c.sound) Run(std::string("pref set SoundOn \"") + c.sound + "\"");
         if (c.music) Run(std::string("pref set MusicOn \"") + c.music + "\"");
         std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+        ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([
             {"name": "Music", "components": [{"kind": "AudioSource", "fields": {"mute": true}}]},
             {"name": "Click", "components": [{"kind": "AudioSource", "fields": {"mute": false}}]},
             {"name": "Stored", "active": false, "components": [{"kind": "AudioSource", "fields": {"mute": true}}]}])"),
@@ -169,7 +169,7 @@ TEST_F(MenuTest, SwapePlaysTheExitClipOnTheNextFrameAndHidesThePanelAfterAThirdO
     OpenMenu();
     std::string err;
     // A panel whose animation has no "exit" clip, and one with no animation at all.
-    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([
         {"name": "NoExit", "components": [{"kind": "ClipAnimation", "fields": {
             "clips": [{"name": "idle", "length": 1}], "playAutomatically": false}}]},
         {"name": "Plain", "children": [{"name": "Inner"}]}])"),
@@ -230,7 +230,7 @@ TEST_F(MenuTest, RewardedVideoRequestsReachTheAdsManagerWhenThereIsOne) {
 
     eng::RegisterKind<FakeAds>("FakeAds");
     std::string err;
-    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([{"name": "Ads", "components": [{"kind": "FakeAds"}]}])"),
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([{"name": "Ads", "components": [{"kind": "FakeAds"}]}])"),
                                            "inline", err))
         << err;
     Run("click Canvas/Menu/FreeCoinsButton");

@@ -18,7 +18,7 @@ protected:
         Frames(1);
     }
     eng::AudioSource* Music() { return Component<eng::AudioSource>("Music"); }
-    std::vector<eng::AudioListenerComponent*> Listeners() { return engine->FindAll<eng::AudioListenerComponent>(); }
+    std::vector<eng::AudioListenerComponent*> Listeners() { return engine->objects().FindAll<eng::AudioListenerComponent>(); }
     bool AnyListenerEnabled() {
         for (auto* l : Listeners())
             if (l->enabled()) return true;

@@ -63,7 +63,7 @@ protected:
 
     template <class T>
     T* Component(const std::string& path) {
-        eng::GameObject* o = engine->FindByPath(path);
+        eng::GameObject* o = engine->objects().FindByPath(path);
         EXPECT_NE(o, nullptr) << path;
         return o ? o->GetComponent<T>() : nullptr;
     }

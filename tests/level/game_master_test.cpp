@@ -203,7 +203,7 @@ TEST_F(GameMasterTest, RateUsOpensTheStoreLinkWithoutAShell) {
 
 TEST_F(GameMasterTest, MissingPlayerIsLoggedAndThePanelsAreNotDriven) {
     std::string err;
-    ASSERT_TRUE(engine->AddObjectsFromJson(
+    ASSERT_TRUE(engine->loader().AddObjects(
         Json::parse(R"([{"name":"Lonely","components":[{"kind":"GameMaster","fields":{"PausePanel":"Canvas/PausePanel"}}]}])"),
         "inline", err))
         << err;

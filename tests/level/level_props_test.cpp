@@ -32,14 +32,14 @@ protected:
     void SetUp() override {
         LevelTest::SetUp();
         LoadFixture();
-        crosshair = &engine->CreateObject("Crosshair");
-        gun = &engine->CreateObject("Gun");
-        body = &engine->CreateObject("Body");
-        car = &engine->CreateObject("Car");
-        carCam = &engine->CreateObject("CarCam");
-        carControls = &engine->CreateObject("CarControls");
-        footControls = &engine->CreateObject("FootControls");
-        mode = &engine->CreateObject("PlayMode").AddComponent<level::PlayManager>();
+        crosshair = &engine->objects().Create("Crosshair");
+        gun = &engine->objects().Create("Gun");
+        body = &engine->objects().Create("Body");
+        car = &engine->objects().Create("Car");
+        carCam = &engine->objects().Create("CarCam");
+        carControls = &engine->objects().Create("CarControls");
+        footControls = &engine->objects().Create("FootControls");
+        mode = &engine->objects().Create("PlayMode").AddComponent<level::PlayManager>();
         mode->players = {crosshair, gun, body};
         mode->vehicle = car;
         mode->vehicleCam = carCam;
@@ -129,11 +129,11 @@ TEST_F(LevelTest, EnvLockingShowsUnlockedOnlyForExactlyOne) {
     const Case cases[] = {{"absent", std::nullopt, false}, {"zero", 0, false}, {"one", 1, true}, {"two", 2, false},
                           {"minus one", -1, false}};
     LoadFixture();
-    auto& signs = engine->CreateObject("Signs").AddComponent<level::EnvLocking>();
-    eng::GameObject* locked1 = &engine->CreateObject("JungleLocked");
-    eng::GameObject* unlocked1 = &engine->CreateObject("JungleUnlocked");
-    eng::GameObject* locked2 = &engine->CreateObject("MountLocked");
-    eng::GameObject* unlocked2 = &engine->CreateObject("MountUnlocked");
+    auto& signs = engine->objects().Create("Signs").AddComponent<level::EnvLocking>();
+    eng::GameObject* locked1 = &engine->objects().Create("JungleLocked");
+    eng::GameObject* unlocked1 = &engine->objects().Create("JungleUnlocked");
+    eng::GameObject* locked2 = &engine->objects().Create("MountLocked");
+    eng::GameObject* unlocked2 = &engine->objects().Create("MountUnlocked");
     signs.JungleLocked = locked1;
     signs.JungleUnlocked = unlocked1;
     signs.MountLocked = locked2;
@@ -162,9 +162,9 @@ TEST_F(LevelTest, EnvLockingShowsUnlockedOnlyForExactlyOne) {
 TEST_F(LevelTest, EnvLockingWithAnEmptyKeyShowsLockedAndSaysSoOnce) {
     LoadFixture();
     engine->prefs().SetInt("", 1);
-    auto& signs = engine->CreateObject("Signs").AddComponent<level::EnvLocking>();
-    eng::GameObject* locked = &engine->CreateObject("Locked");
-    eng::GameObject* unlocked = &engine->CreateObject("Unlocked");
+    auto& signs = engine->objects().Create("Signs").AddComponent<level::EnvLocking>();
+    eng::GameObject* locked = &engine->objects().Create("Locked");
+    eng::GameObject* unlocked = &engine->objects().Create("Unlocked");
     signs.JungleLocked = locked;
     signs.JungleUnlocked = unlocked;
     signs.setStringValue2 = "MountOpen";
@@ -176,9 +176,9 @@ TEST_F(LevelTest, EnvLockingWithAnEmptyKeyShowsLockedAndSaysSoOnce) {
 
 TEST_F(LevelTest, GrenadeTextFollowsTheCountAfterAThrow) {
     LoadFixture();
-    auto& grenades = engine->CreateObject("Grenades").AddComponent<shooter::GrenadeWeapon>();
+    auto& grenades = engine->objects().Create("Grenades").AddComponent<shooter::GrenadeWeapon>();
     grenades.ammo = 3;
-    eng::GameObject& label = engine->CreateObject("GrenadeLabel");
+    eng::GameObject& label = engine->objects().Create("GrenadeLabel");
     auto& text = label.AddComponent<eng::Text>();
     auto& shows = label.AddComponent<level::GrenadeText>();
     shows.grenade = &text;
@@ -196,7 +196,7 @@ TEST_F(LevelTest, GrenadeTextFollowsTheCountAfterAThrow) {
 TEST_F(LevelTest, DestrydinoRemovesItsObjectSixSecondsAfterItsFirstFrame) {
     LoadFixture();
     Frames(1);
-    eng::GameObject& fx = engine->CreateObject("Sparks");
+    eng::GameObject& fx = engine->objects().Create("Sparks");
     fx.AddComponent<level::destrydino>();
     const eng::ObjectRef ref(&fx);
     Frames(1);  // its first frame

@@ -49,7 +49,7 @@ TEST_F(LevelTest, TwoStoresInOneSceneKeepOneBalance) {
     // Levels with hostile enemies carry a second store on "GameMaster".
     LoadFixture();
     std::string err;
-    ASSERT_TRUE(engine->AddObjectsFromJson(
+    ASSERT_TRUE(engine->loader().AddObjects(
         Json::parse(R"([{"name": "GameMaster", "components": [{"kind": "ScoreManager"}]}])"), "test", err))
         << err;
     Frames(2);
@@ -71,13 +71,13 @@ TEST_F(LevelTest, InstanceFollowsTheSceneAfterAChange) {
     LoadFixture();
     level::ScoreManager* first = level::ScoreManager::Instance(*engine);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(&first->gameObject(), engine->Find("GameManager"));
+    EXPECT_EQ(&first->gameObject(), engine->objects().Find("GameManager"));
     Run("load OtherScene");
     level::ScoreManager* second = level::ScoreManager::Instance(*engine);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->serial(), 0u);
-    EXPECT_EQ(&second->gameObject(), engine->Find("GameManager"));
-    EXPECT_EQ(engine->FindAll<level::ScoreManager>().size(), 1u);
+    EXPECT_EQ(&second->gameObject(), engine->objects().Find("GameManager"));
+    EXPECT_EQ(engine->objects().FindAll<level::ScoreManager>().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -189,7 +189,7 @@ TEST_F(WaveTest, SearchIsThrottledToOncePerSecond) {
 TEST_F(LevelTest, SpawnerWithoutSpawnPointsReportsIt) {
     LoadFixture();
     std::string err;
-    ASSERT_TRUE(engine->AddObjectsFromJson(
+    ASSERT_TRUE(engine->loader().AddObjects(
         Json::parse(R"([{"name":"Bare","components":[{"kind":"WaveSpawner"}]}])"), "inline", err))
         << err;
     Frames(1);

@@ -17,7 +17,7 @@ protected:
 
     std::vector<level::WaveSpawner::Wave> WavesOf(const std::string& scene, float* pause) {
         Run("load " + scene);
-        const auto* s = engine->FindFirst<level::WaveSpawner>();
+        const auto* s = engine->objects().FindFirst<level::WaveSpawner>();
         EXPECT_NE(s, nullptr);
         if (!s) return {};
         *pause = s->timeBetweenWaves;
@@ -49,7 +49,7 @@ TEST_F(TropicalStormTest, ItRainsOnTheSameIslandThePalmsBendAndThunderFollowsThe
     const app::Json calmTerrain = Value("Terrain:Terrain.seed");
     Run("load TropicalStorm");
     EXPECT_EQ(Value("Terrain:Terrain.seed"), calmTerrain);
-    const auto* weather = engine->FindFirst<eng::Weather>();
+    const auto* weather = engine->objects().FindFirst<eng::Weather>();
     ASSERT_NE(weather, nullptr);
     EXPECT_GT(weather->rainDrops, 0);
     EXPECT_GT(weather->wetness, 0.5f);
@@ -57,7 +57,7 @@ TEST_F(TropicalStormTest, ItRainsOnTheSameIslandThePalmsBendAndThunderFollowsThe
     EXPECT_TRUE(weather->hasLightning());
     // The palms bend in the wind; the rocks do not.
     int palms = 0;
-    for (eng::GameObject* p : engine->FindAnyByName("Props")->transform().children()) {
+    for (eng::GameObject* p : engine->objects().FindAnyByName("Props")->transform().children()) {
         const auto* model = p->GetComponent<eng::Model>();
         ASSERT_NE(model, nullptr);
         if (model->kind == "palm") {
@@ -73,7 +73,7 @@ TEST_F(TropicalStormTest, ItRainsOnTheSameIslandThePalmsBendAndThunderFollowsThe
     EXPECT_TRUE(Run("audio Storm")["sources"][0]["playing"].get<bool>());
     Run("set Player.position [0, 1, 0]");
     double flashAt = -1, thunderAt = -1;
-    const auto* sound = engine->FindFirst<eng::WeatherSound>();
+    const auto* sound = engine->objects().FindFirst<eng::WeatherSound>();
     for (int i = 0; i < 60 * 20 && thunderAt < 0; ++i) {
         Frames(1);
         if (flashAt < 0 && weather->flash() > 0.5f) flashAt = engine->time().time;

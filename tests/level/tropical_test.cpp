@@ -91,7 +91,7 @@ TEST_F(TropicalTest, LevelHasItsObjectsAndANavigationMesh) {
 
 TEST_F(TropicalTest, ScatteredPropsAreInTheNavigationMeshAndKeepTheLevelsPlacesClear) {
     Run("load Tropical");
-    eng::GameObject* props = engine->FindAnyByName("Props");
+    eng::GameObject* props = engine->objects().FindAnyByName("Props");
     ASSERT_NE(props, nullptr);
     const auto* scatter = props->GetComponent<eng::PropScatter>();
     ASSERT_NE(scatter, nullptr);
@@ -101,7 +101,7 @@ TEST_F(TropicalTest, ScatteredPropsAreInTheNavigationMeshAndKeepTheLevelsPlacesC
     std::vector<eng::Vec3> places;  // the player's start, waypoints and spawn points
     for (const char* tag : {"Player", "Waypoint", "SpawnPoint"}) {
         std::vector<eng::GameObject*> tagged;
-        engine->FindAllWithTag(tag, tagged);
+        engine->objects().FindAllWithTag(tag, tagged);
         for (eng::GameObject* o : tagged) places.push_back(o->transform().position());
     }
     ASSERT_EQ(places.size(), 1u + 20u + 8u);

@@ -188,7 +188,7 @@ TEST_F(AttackTest, TheModelTurnsAt180DegreesPerSecondBetweenIdleAndMovingYaw) {
         if (c["kind"] == "AI") c["fields"].update(eng::Json::parse(R"({"objectWithAnims": "Body", "idleYaw": 0, "movingYaw": 90, "factionNum": 5, "standWatch": true})"));
     std::string err;
     std::vector<eng::GameObject*> roots;
-    ASSERT_TRUE(engine->AddObjectsFromJson(eng::Json::array({npc}), "test", err, &roots)) << err;
+    ASSERT_TRUE(engine->loader().AddObjects(eng::Json::array({npc}), "test", err, &roots)) << err;
     AI& ai = *roots[0]->GetComponent<AI>();
     eng::GameObject& body = roots[0]->transform().Find("Body")->gameObject();
     EXPECT_EQ(ai.objectWithAnims.get(), &body);

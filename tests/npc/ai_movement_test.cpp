@@ -8,9 +8,9 @@ namespace {
 
 // A group of waypoints `spacing` apart along +x from `start`, made at run time.
 shooter::WaypointGroup& MakeGroup(eng::Engine& engine, int count, eng::Vec3 start, float spacing) {
-    eng::GameObject& root = engine.CreateObject("Group" + std::to_string(count));
+    eng::GameObject& root = engine.objects().Create("Group" + std::to_string(count));
     for (int i = 0; i < count; ++i) {
-        eng::GameObject& w = engine.CreateObject("P" + std::to_string(i + 1), &root.transform());
+        eng::GameObject& w = engine.objects().Create("P" + std::to_string(i + 1), &root.transform());
         w.transform().SetPosition(start + eng::Vec3{spacing * static_cast<float>(i), 0, 0});
     }
     return root.AddComponent<shooter::WaypointGroup>();

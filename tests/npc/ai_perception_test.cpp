@@ -206,7 +206,7 @@ TEST_F(SightTest, TheRayWalkDecidesWhatBlocksTheView) {
 
     // Its own colliders never block: a collider on a child in front of its eye.
     AI& clear = Quiet("npc_poacher", {0, 0, 0}, 180);
-    eng::GameObject& visor = engine->CreateObject("Visor", &clear.transform());
+    eng::GameObject& visor = engine->objects().Create("Visor", &clear.transform());
     visor.SetLayer(13);
     visor.transform().SetLocalPosition({0, 1.6f, 0.5f});
     visor.AddComponent<eng::SphereCollider>().radius = 0.2f;

@@ -67,7 +67,7 @@ TEST_F(NpcTest, RandomSpawnChanceDecidesWhetherTheNpcStays) {
 }
 
 TEST_F(NpcTest, SpawnerRunsSpawnNpcASecondTimeWithItsOwnOrders) {
-    eng::GameObject& spawnerObj = engine->CreateObject("Spawner");
+    eng::GameObject& spawnerObj = engine->objects().Create("Spawner");
     spawnerObj.transform().SetPosition({0, 0, 0});
     auto& spawner = spawnerObj.AddComponent<shooter::NpcSpawner>();
     spawner.npcTemplate = {"npc_poacher"};
@@ -92,7 +92,7 @@ TEST_F(NpcTest, SpawnerRunsSpawnNpcASecondTimeWithItsOwnOrders) {
 }
 
 TEST_F(NpcTest, HunterTakesThePlayerAndKeepsItsSightRange) {
-    eng::GameObject& spawnerObj = engine->CreateObject("Hunters");
+    eng::GameObject& spawnerObj = engine->objects().Create("Hunters");
     auto& spawner = spawnerObj.AddComponent<shooter::NpcSpawner>();
     spawner.npcTemplate = {"npc_ranger"};  // faction 1 in the template
     spawner.huntPlayer = true;

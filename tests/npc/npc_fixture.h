@@ -54,7 +54,7 @@ protected:
         engine = app::CreateGameEngine(o);
         console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
         std::string err;
-        ASSERT_TRUE(engine->LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/npc/scenes/NpcField.json", err))
+        ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/npc/scenes/NpcField.json", err))
             << err;
         Frames(1);
     }
@@ -70,7 +70,7 @@ protected:
     // An NPC from a template, as if placed in the scene (its enable set-up runs).
     AI& Spawn(const std::string& tpl, eng::Vec3 at, float yaw = 0) {
         std::string err;
-        eng::GameObject* obj = engine->Instantiate(tpl, at, eng::Quat::Euler(0, yaw, 0), &err);
+        eng::GameObject* obj = engine->loader().Instantiate(tpl, at, eng::Quat::Euler(0, yaw, 0), &err);
         EXPECT_NE(obj, nullptr) << err;
         return *obj->GetComponent<AI>();
     }
@@ -85,7 +85,7 @@ protected:
     }
 
     eng::GameObject& Obj(const std::string& path) {
-        eng::GameObject* o = engine->FindByPath(path);
+        eng::GameObject* o = engine->objects().FindByPath(path);
         EXPECT_NE(o, nullptr) << path;
         return *o;
     }

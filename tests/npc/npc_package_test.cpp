@@ -68,9 +68,9 @@ TEST_F(NpcTest, DeathStopsTheNpcAndTakesItOffTheRegistry) {
 }
 
 TEST_F(NpcTest, MoveTriggerSendsNpcsToItsGoalAndTurnsThemToThePlayer) {
-    eng::GameObject& goal = engine->CreateObject("Goal");
+    eng::GameObject& goal = engine->objects().Create("Goal");
     goal.transform().SetPosition({10, 0, 0});
-    eng::GameObject& zone = engine->CreateObject("Zone");
+    eng::GameObject& zone = engine->objects().Create("Zone");
     zone.transform().SetPosition({0, 0, 0});
     auto& trigger = zone.AddComponent<shooter::NpcMoveTrigger>();
     trigger.goal = &goal;

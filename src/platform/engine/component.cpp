@@ -54,7 +54,7 @@ ObjectRef::ObjectRef(const GameObject* obj) {
 
 GameObject* ObjectRef::get() const {
     if (!engine_) return nullptr;
-    return engine_->Get(id_);
+    return engine_->objects().Get(id_);
 }
 
 ComponentRefBase::ComponentRefBase(const Component* c) {
@@ -66,7 +66,7 @@ ComponentRefBase::ComponentRefBase(const Component* c) {
 }
 
 Component* ComponentRefBase::getBase() const {
-    return engine_ ? engine_->GetComponent(index_, generation_) : nullptr;
+    return engine_ ? engine_->objects().GetComponent(index_, generation_) : nullptr;
 }
 
 }  // namespace eng

@@ -72,6 +72,7 @@ public:
 
 private:
     friend class Engine;
+    friend class ObjectStore;
     friend class GameObject;
     friend class RoutineScheduler;
     friend class SceneBuilder;
@@ -84,7 +85,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
-    bool destroyRequested_ = false;
+    bool destroyRequested_ = false;  // removed (at the end of a frame)
+    bool removalAsked_ = false;      // Destroy(component) was called; removal follows at the frame's end
     uint32_t componentGeneration_ = 0;
     uint32_t componentIndex_ = 0;
     int32_t phaseIndex_[3] = {-1, -1, -1};  // position in Update / LateUpdate / FixedUpdate lists

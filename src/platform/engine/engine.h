@@ -1,17 +1,22 @@
-// The engine: owns the scene objects and every engine-wide system (time,
-// routines, input, preferences, log, random numbers, wall clock, scenes) and
-// the services (physics, navigation, ...) registered by the application.
+// The engine: every engine-wide system (time, routines, input, preferences,
+// log, random numbers, wall clock), the object store (scene objects and their
+// indexes), the scene and template loader, the component lifecycle, and the
+// services (physics, navigation, ...) registered by the application.
 //
 // A frame (Step):
-//   1. time advances (frame time = unscaled time x time scale at frame start)
-//   2. input takes the changes made since the last frame
-//   3. a scene load that was begun replaces the scene
-//   4. components that have not started get Start
-//   5. fixed steps: FixedUpdate, then each service's FixedStep (physics)
+//   1. a scene load asked for with LoadSceneNextFrame replaces the scene
+//      (survivors are kept), before anything else of the frame
+//   2. time advances (frame time = unscaled time x time scale at frame start)
+//   3. input takes the changes made since the last frame
+//   4. components that have not started get Start (enabled, on an active
+//      object, not being removed)
+//   5. fixed steps (at most 8 a frame; time owed beyond them is dropped):
+//      FixedUpdate, then each service's FixedStep (physics)
 //   6. Update; then routines whose waits are over resume
 //   7. services' AfterUpdate (navigation agents, animation)
 //   8. LateUpdate; services' AfterLateUpdate (audio, user interface)
 //   9. removals that are due happen; new Starts wait for the next frame
+// Per-frame hooks run only on started components.
 // Everything runs on one thread.
 #pragma once
 
@@ -33,7 +38,9 @@
 #include "platform/engine/component.h"
 #include "platform/engine/input.h"
 #include "platform/engine/object.h"
+#include "platform/engine/object_store.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/scene_loader.h"
 #include "platform/engine/type_registry.h"
 
 namespace eng {
@@ -127,131 +134,31 @@ public:
     }
     const std::vector<std::pair<std::string, ConsoleHandler>>& consoleCommands() const { return consoleCommands_; }
 
-    // ---- Objects
-    // A new empty object; active unless its parent is inactive.
-    GameObject& CreateObject(std::string_view name, Transform* parent = nullptr);
-    // Removes an object (and its children) at the end of this frame, or after
-    // `delaySeconds` of game time. A later request never postpones an earlier one.
-    void Destroy(GameObject& obj, double delaySeconds = 0);
-    void Destroy(Component& c);
-    void MarkSurviveLoad(GameObject& obj);
-    GameObject* Get(ObjectId id) const;
-    GameObject* FindBySerial(uint64_t serial) const;
-    Component* GetComponent(uint32_t index, uint32_t generation) const;
-
-    // Lookups. Tag and kind lookups are indexed; all skip inactive objects and
-    // return scene (creation) order.
-    GameObject* FindWithTag(std::string_view tag) const;
-    void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
-    size_t CountWithTag(std::string_view tag) const;
-    bool AnyWithTag(std::string_view tag) const { return FindWithTag(tag) != nullptr; }
-    // First active object of that name.
-    GameObject* Find(std::string_view name) const;
-    // First object of that name in scene order, active or not.
-    GameObject* FindAnyByName(std::string_view name) const;
-    // "Parent/Child" from a root, or a name, or "#serial".
-    GameObject* FindByPath(std::string_view path) const;
-    Component* FindFirst(const TypeInfo& kind) const;
-    void FindAll(const TypeInfo& kind, std::vector<Component*>& out) const;
-    template <class T> T* FindFirst() const;
-    template <class T> void FindAll(std::vector<T*>& out) const;
-    template <class T> std::vector<T*> FindAll() const {
-        std::vector<T*> v;
-        FindAll(v);
-        return v;
-    }
-    // Root objects in scene order (removed ones excluded).
-    std::vector<GameObject*> Roots() const;
-    size_t objectCount() const { return liveObjects_; }
-
-    // ---- Templates and scenes
-    // Creates a copy of a template's object tree; created and enabled steps run
-    // inside the call. Null (with `err`) when the template is unknown or bad.
-    GameObject* Instantiate(const TemplateRef& tpl, Vec3 position, Quat rotation, std::string* err = nullptr);
-    GameObject* Instantiate(std::string_view templateName, Vec3 position, Quat rotation, std::string* err = nullptr);
-    // Checks a template exists and builds; cached.
-    bool ValidateTemplate(std::string_view name, std::string& err);
-
-    // Scenes registered in assets/scenes/build.json, in build order.
-    const std::vector<std::string>& sceneNames() const { return sceneNames_; }
-    bool HasScene(std::string_view name) const;
-    // Begins loading; the scene is replaced at the next frame start. Unknown
-    // names log an error and change nothing.
-    bool LoadSceneAsync(std::string_view name);
-    // Loads a scene file now (tests, --scene-file). False with `err` on bad data;
-    // the previous scene is then left as it was.
-    bool LoadSceneFileNow(const std::string& path, std::string& err);
-    bool LoadSceneNow(std::string_view name, std::string& err);
-    const std::string& activeSceneName() const { return activeScene_; }
-    bool isLoadingScene() const { return !pendingScene_.empty(); }
-    // Builds objects from scene data into the current scene (tests and tools).
-    bool AddObjectsFromJson(const Json& objects, const std::string& file, std::string& err,
-                            std::vector<GameObject*>* roots = nullptr);
-
-    // Called by Component and GameObject.
-    void OnComponentEnabledChanged(Component& c);
-    void OnObjectActiveChanged(GameObject& obj);
-    void OnTagChanged(GameObject& obj, const std::string& oldTag);
-    void OnNameChanged(GameObject& obj, const std::string& oldName);
-    void AttachComponent(GameObject& obj, std::unique_ptr<Component> c, const TypeInfo& type);
-
-    // Services iterate these for their components. The callback must not
-    // activate, deactivate, add or remove components (copy the list first).
-    template <class F>
-    void ForEachComponent(const TypeInfo& kind, F&& f) const {
-        if (kind.id < kindIndex_.size())
-            for (const auto& [serial, c] : kindIndex_[kind.id]) f(c);
-    }
+    // ---- Scene objects, and the scenes and templates that make them
+    ObjectStore& objects() { return objects_; }
+    const ObjectStore& objects() const { return objects_; }
+    SceneLoader& loader() { return loader_; }
+    const SceneLoader& loader() const { return loader_; }
 
 private:
-    friend class SceneBuilder;
-    struct ObjectSlot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 0;
-    };
-    struct ComponentSlot {
-        Component* component = nullptr;
-        uint32_t generation = 0;
-    };
+    friend class Component;
+    friend class ObjectStore;
+    friend class SceneLoader;
     struct PhaseList {
         std::vector<Component*> items;
         size_t holes = 0;
     };
-    struct StringHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    using SerialSet = std::set<std::pair<uint64_t, GameObject*>>;
-    using ComponentSet = std::set<std::pair<uint64_t, Component*>>;
-    // Every creature looks up "Player" every frame: the last few tags looked
-    // up skip the string hash. Map nodes never move and are never erased, so
-    // the cached pointers stay valid.
-    const SerialSet* TagSet(std::string_view tag) const;
-    struct TagCacheEntry {
-        const std::string* name = nullptr;
-        const SerialSet* set = nullptr;
-    };
-    mutable TagCacheEntry tagCache_[4];
-    mutable unsigned tagCacheNext_ = 0;
 
-    GameObject& AllocateObject(std::string_view name);
-    void FreeObjectTree(GameObject& obj);  // unregistered objects only (failed builds)
-    void RegisterTree(GameObject& root);   // indexes the tree and runs created/enabled steps
-    void UpdateActiveState(GameObject& obj, bool parentActive);
+    // Lifecycle: the store calls these as components become active or go.
+    void OnComponentEnabledChanged(Component& c);
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
     void AddToPhases(Component& c);
     void RemoveFromPhases(Component& c);
     void RunPhase(int phase);
     void RunPendingStarts();
+    void RunFixedSteps();
     void ProcessRemovals();
-    void DestroyNow(GameObject& obj);
-    void DestroyComponentNow(Component& c);
-    void UnloadScene();
-    bool ReadSceneFile(const std::string& path, Json& doc, std::string& err);
-    bool BuildScene(const Json& doc, const std::string& file, std::string& err);
-    bool LoadTemplateDoc(std::string_view name, const Json*& doc, std::string& err);
-    void ReadBuildList();
 
     EngineConfig config_;
     uint64_t instanceId_;
@@ -268,40 +175,15 @@ private:
     std::vector<std::unique_ptr<EngineService>> serviceOrder_;
     std::vector<std::pair<std::string, ConsoleHandler>> consoleCommands_;
 
-    std::vector<ObjectSlot> objects_;
-    std::vector<uint32_t> freeObjects_;
-    size_t liveObjects_ = 0;
-    uint64_t nextSerial_ = 1;
-    std::unordered_map<uint64_t, ObjectId> bySerial_;
-    std::vector<GameObject*> roots_;  // registered roots in creation order, compacted lazily
-
-    std::vector<ComponentSlot> components_;
-    std::vector<uint32_t> freeComponents_;
-
-    std::unordered_map<std::string, SerialSet, StringHash, std::equal_to<>> activeByTag_;
-    std::unordered_map<std::string, SerialSet, StringHash, std::equal_to<>> allByName_;
-    std::vector<ComponentSet> kindIndex_;  // by TypeInfo::id, components of active objects
+    // ~Engine empties the store while the services still exist.
+    ObjectStore objects_;
+    SceneLoader loader_;
 
     PhaseList phases_[3];  // Update, LateUpdate, FixedUpdate
     std::vector<Component*> pendingStart_;
-    std::vector<GameObject*> removeAtFrameEnd_;
-    std::vector<std::pair<uint32_t, uint32_t>> removeComponentsAtFrameEnd_;  // component slot, generation
-    struct DelayedRemoval {
-        double at;
-        ObjectId id;
-        bool operator>(const DelayedRemoval& o) const { return at > o.at; }
-    };
-    std::vector<DelayedRemoval> delayedRemovals_;  // min-heap on `at`
-
-    std::vector<std::string> sceneNames_;
-    std::string activeScene_;
-    std::string pendingScene_;
-    std::unordered_map<std::string, Json> templateDocs_;
-    std::unordered_map<std::string, std::string> templateErrors_;
-    bool inFrame_ = false;
 };
 
-// ---- Template members of GameObject and Engine
+// ---- Template members of GameObject
 
 template <class T>
 T* GameObject::GetComponent() const {
@@ -340,19 +222,6 @@ template <class T>
 T& GameObject::AddComponent() {
     const TypeInfo& type = KindInfo<T>::info ? *KindInfo<T>::info : RegisterKind<T>(typeid(T).name());
     return static_cast<T&>(AddComponent(type));
-}
-
-template <class T>
-T* Engine::FindFirst() const {
-    if (const TypeInfo* kind = KindInfo<T>::info) return static_cast<T*>(FindFirst(*kind));
-    return nullptr;
-}
-
-template <class T>
-void Engine::FindAll(std::vector<T*>& out) const {
-    out.clear();
-    if (const TypeInfo* kind = KindInfo<T>::info)
-        ForEachComponent(*kind, [&](Component* c) { out.push_back(static_cast<T*>(c)); });
 }
 
 }  // namespace eng

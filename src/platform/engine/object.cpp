@@ -114,7 +114,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         SetRotation(wr);
     }
     Touch();
-    owner_->engine().OnObjectActiveChanged(*owner_);
+    owner_->engine().objects().OnObjectActiveChanged(*owner_);
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -159,14 +159,14 @@ void GameObject::SetName(std::string_view name) {
     if (name == name_) return;
     std::string old = name_;
     name_ = std::string(name);
-    if (registered_) engine_->OnNameChanged(*this, old);
+    if (registered_) engine_->objects().OnNameChanged(*this, old);
 }
 
 void GameObject::SetTag(std::string_view tag) {
     if (tag == tag_) return;
     std::string old = tag_;
     tag_ = std::string(tag);
-    if (registered_) engine_->OnTagChanged(*this, old);
+    if (registered_) engine_->objects().OnTagChanged(*this, old);
 }
 
 void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
@@ -174,7 +174,7 @@ void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     activeSelf_ = active;
-    if (registered_) engine_->OnObjectActiveChanged(*this);
+    if (registered_) engine_->objects().OnObjectActiveChanged(*this);
 }
 
 Component* GameObject::GetComponent(const TypeInfo& type) const {
@@ -192,7 +192,7 @@ Component* GameObject::GetComponent(std::string_view kindName) const {
 Component& GameObject::AddComponent(const TypeInfo& type) {
     std::unique_ptr<Component> c = type.create();
     Component& ref = *c;
-    engine_->AttachComponent(*this, std::move(c), type);
+    engine_->objects().AttachComponent(*this, std::move(c), type);
     return ref;
 }
 

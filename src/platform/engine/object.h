@@ -2,7 +2,7 @@
 //
 // A GameObject has a name, a tag, a layer (0..31), its own active flag, a
 // placement (Transform) in a parent/child tree, and components. Objects are
-// owned by the Engine; everything else refers to them through ObjectRef (a
+// owned by the engine's ObjectStore; everything else refers to them through ObjectRef (a
 // generation-checked handle) or, within one frame, through plain pointers.
 // Removal is always deferred to the end of a frame, so a pointer taken during a
 // frame stays valid until that frame ends.
@@ -86,9 +86,10 @@ public:
     uint32_t version() const { return version_; }
 
 private:
-    friend class Engine;
+    friend class ObjectStore;
     friend class GameObject;
     friend class SceneBuilder;
+    friend class SceneLoader;
     void Touch() {
         ++version_;
         if (!children_.empty()) TouchChildren();
@@ -159,6 +160,8 @@ public:
 
 private:
     friend class Engine;
+    friend class ObjectStore;
+    friend class SceneLoader;
     friend class Transform;
     friend class SceneBuilder;
 

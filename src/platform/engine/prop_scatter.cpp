@@ -52,7 +52,7 @@ void PropScatter::Place() {
         if (k.weight == 0) continue;
         std::string err;
         if (k.prop.empty()) return fail(field + ".template", "no template given");
-        if (!engine().ValidateTemplate(k.prop.name, err)) return fail(field + ".template", err);
+        if (!engine().loader().ValidateTemplate(k.prop.name, err)) return fail(field + ".template", err);
         totalWeight += k.weight;
     }
     if (totalWeight <= 0) return fail("kinds", "every weight is 0");
@@ -60,7 +60,7 @@ void PropScatter::Place() {
         if (keepClear[i].radius < 0)
             return fail("keepClear[" + std::to_string(i) + "].radius", "must not be negative");
 
-    Terrain* terrain = engine().FindFirst<Terrain>();
+    Terrain* terrain = engine().objects().FindFirst<Terrain>();
     if (terrain && terrain->heights().empty()) terrain->Rebuild();
     const Vec3 centre = transform().position();
     float minX, maxX, minZ, maxZ;
@@ -87,7 +87,7 @@ void PropScatter::Place() {
     std::vector<ClearDisc> clear;
     std::vector<GameObject*> tagged;
     for (const KeepClear& k : keepClear) {
-        engine().FindAllWithTag(k.tag, tagged);
+        engine().objects().FindAllWithTag(k.tag, tagged);
         for (GameObject* o : tagged) {
             const Vec3 p = o->transform().position();
             clear.push_back({p.x, p.z, k.radius});
@@ -124,7 +124,7 @@ void PropScatter::Place() {
         const float s = rng.Range(kind->minScale, kind->maxScale);
         const float y = terrain ? terrain->HeightAt(x, z) : centre.y;
         std::string err;
-        GameObject* prop = engine().Instantiate(kind->prop, {x, y, z}, Quat::Euler(0, yaw, 0), &err);
+        GameObject* prop = engine().loader().Instantiate(kind->prop, {x, y, z}, Quat::Euler(0, yaw, 0), &err);
         if (!prop) return fail("kinds", err);
         Transform& t = prop->transform();
         t.SetLocalScale(t.localScale() * s);
@@ -142,7 +142,7 @@ void PropScatterService::OnSceneLoaded() {
     // change while it is walked.
     scatters_.clear();
     if (const TypeInfo* kind = KindInfo<PropScatter>::info)
-        engine_.ForEachComponent(*kind, [&](Component* c) { scatters_.push_back(static_cast<PropScatter*>(c)); });
+        engine_.objects().ForEachComponent(*kind, [&](Component* c) { scatters_.push_back(static_cast<PropScatter*>(c)); });
     for (PropScatter* s : scatters_)
         if (s->enabled()) s->Place();
 }

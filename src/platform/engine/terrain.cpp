@@ -109,7 +109,7 @@ Vec3 Terrain::NormalAt(float x, float z) const {
 }
 
 void SnapToGround::Awake() {
-    Terrain* terrain = engine().FindFirst<Terrain>();
+    Terrain* terrain = engine().objects().FindFirst<Terrain>();
     if (!terrain) return;
     if (terrain->heights().empty()) terrain->Rebuild();
     Vec3 p = transform().position();

@@ -29,7 +29,7 @@ GameObject* ResolveObjectRef(const Json& j, CodecContext& ctx, std::string& err,
         return nullptr;
     }
     if (j.is_object() && j.contains("id") && j["id"].is_number_unsigned() && ctx.engine) {
-        if (GameObject* o = ctx.engine->FindBySerial(j["id"].get<uint64_t>())) return o;
+        if (GameObject* o = ctx.engine->objects().FindBySerial(j["id"].get<uint64_t>())) return o;
         err = "no object with id " + j["id"].dump();
         return nullptr;
     }
@@ -43,7 +43,7 @@ GameObject* ResolveObjectRef(const Json& j, CodecContext& ctx, std::string& err,
         return nullptr;
     }
     GameObject* obj = ctx.resolve ? ctx.resolve(path) : nullptr;
-    if (!obj && ctx.engine) obj = ctx.engine->FindByPath(path);
+    if (!obj && ctx.engine) obj = ctx.engine->objects().FindByPath(path);
     if (!obj) err = "no object at path '" + path + "'";
     return obj;
 }
@@ -63,7 +63,7 @@ bool Codec<TemplateRef>::Load(const Json& j, TemplateRef& out, CodecContext& ctx
         return false;
     }
     std::string name = j.get<std::string>();
-    if (ctx.engine && !name.empty() && !ctx.engine->ValidateTemplate(name, err)) return false;
+    if (ctx.engine && !name.empty() && !ctx.engine->loader().ValidateTemplate(name, err)) return false;
     out.name = std::move(name);
     return true;
 }

@@ -15,7 +15,7 @@ std::vector<std::string> Only(const std::string& prefix) {
 }  // namespace
 
 TEST_F(EngineTest, LifecycleRunsCreatedEnabledStartedThenDisabledRemoved) {
-    GameObject& obj = engine->CreateObject("A");
+    GameObject& obj = engine->objects().Create("A");
     auto& r = obj.AddComponent<Recorder>();
     r.label = "late";  // label was "r" during Awake/OnEnable, which ran inside AddComponent
     EXPECT_EQ(Journal(), (std::vector<std::string>{"r:Awake", "r:OnEnable"}));
@@ -29,7 +29,7 @@ TEST_F(EngineTest, LifecycleRunsCreatedEnabledStartedThenDisabledRemoved) {
     obj.SetActive(true);
     EXPECT_EQ(CountJournal("late:OnEnable"), 1u);
     EXPECT_EQ(CountJournal("late:Start"), 1u);  // Start runs once per life
-    engine->Destroy(obj);
+    engine->objects().Destroy(obj);
     EXPECT_EQ(CountJournal("late:OnDestroy"), 0u);  // at the end of the frame
     Frames(1);
     EXPECT_EQ(Only("late").back(), "late:OnDestroy");
@@ -37,7 +37,7 @@ TEST_F(EngineTest, LifecycleRunsCreatedEnabledStartedThenDisabledRemoved) {
 }
 
 TEST_F(EngineTest, TemplateInstanceRunsCreatedAndEnabledInsideTheCall) {
-    GameObject* crate = engine->Instantiate("crate", {1, 2, 3}, Quat::Euler(0, 90, 0));
+    GameObject* crate = engine->loader().Instantiate("crate", {1, 2, 3}, Quat::Euler(0, 90, 0));
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"crate:Awake", "crate:OnEnable", "lid:Awake", "lid:OnEnable"}));
     EXPECT_EQ(crate->transform().position(), (Vec3{1, 2, 3}));
@@ -47,41 +47,41 @@ TEST_F(EngineTest, TemplateInstanceRunsCreatedAndEnabledInsideTheCall) {
     EXPECT_NEAR(lid->position().y, 3.0f, 1e-5f);
     EXPECT_EQ(crate->GetComponent<Recorder>()->other.get(), &lid->gameObject());
     // A second copy is a fresh tree.
-    GameObject* second = engine->Instantiate("crate", {}, Quat::Identity());
+    GameObject* second = engine->loader().Instantiate("crate", {}, Quat::Identity());
     EXPECT_NE(second->GetComponent<Recorder>()->other.get(), &lid->gameObject());
 
     std::string err;
-    EXPECT_EQ(engine->Instantiate("no_such_template", {}, Quat::Identity(), &err), nullptr);
+    EXPECT_EQ(engine->loader().Instantiate("no_such_template", {}, Quat::Identity(), &err), nullptr);
     EXPECT_NE(err.find("no_such_template"), std::string::npos);
-    EXPECT_EQ(engine->Instantiate("../scenes/First", {}, Quat::Identity(), &err), nullptr);
+    EXPECT_EQ(engine->loader().Instantiate("../scenes/First", {}, Quat::Identity(), &err), nullptr);
 }
 
 TEST_F(EngineTest, DelayedRemovalKeepsTheFirstRequest) {
-    GameObject& obj = engine->CreateObject("Dino");
+    GameObject& obj = engine->objects().Create("Dino");
     obj.SetTag("Enemy");
     ObjectRef ref(&obj);
     const double dt = 0.1;
     // Asked again every frame, as a dying creature does: removed 4.4 s after the first ask.
     int frames = 0;
     while (ref && frames < 100) {
-        engine->Destroy(obj, 4.4);
+        engine->objects().Destroy(obj, 4.4);
         engine->Step(dt);
         ++frames;
     }
     EXPECT_FALSE(ref);
     EXPECT_EQ(frames, 44);  // first asked at t = 0; frame 44 ends at t = 4.4 and removes it
-    EXPECT_EQ(engine->FindWithTag("Enemy"), nullptr);
+    EXPECT_EQ(engine->objects().FindWithTag("Enemy"), nullptr);
 }
 
 TEST_F(EngineTest, ReferencesToRemovedObjectsReadAsNoneEvenWhenSelfRemoved) {
     struct SelfRemover : Component {
-        void Update() override { engine().Destroy(gameObject()); }
+        void Update() override { engine().objects().Destroy(gameObject()); }
     };
     RegisterKind<SelfRemover>("SelfRemover");
-    GameObject& obj = engine->CreateObject("Temp");
+    GameObject& obj = engine->objects().Create("Temp");
     auto& rec = obj.AddComponent<Recorder>();
     obj.AddComponent<SelfRemover>();
-    GameObject& child = engine->CreateObject("Kid", &obj.transform());
+    GameObject& child = engine->objects().Create("Kid", &obj.transform());
     ObjectRef objRef(&obj), childRef(&child);
     Ref<Recorder> recRef(&rec);
     Frames(1);
@@ -90,40 +90,40 @@ TEST_F(EngineTest, ReferencesToRemovedObjectsReadAsNoneEvenWhenSelfRemoved) {
     EXPECT_FALSE(recRef);
     EXPECT_EQ(recRef.get(), nullptr);
     // A new object in the freed slot is not mistaken for the old one.
-    GameObject& reuse = engine->CreateObject("New");
+    GameObject& reuse = engine->objects().Create("New");
     EXPECT_FALSE(objRef);
     EXPECT_TRUE(ObjectRef(&reuse));
 }
 
 TEST_F(EngineTest, IndexedLookupsSkipInactiveObjectsAndKeepSceneOrder) {
-    GameObject& a = engine->CreateObject("A");
-    GameObject& b = engine->CreateObject("B");
-    GameObject& c = engine->CreateObject("C", &b.transform());
+    GameObject& a = engine->objects().Create("A");
+    GameObject& b = engine->objects().Create("B");
+    GameObject& c = engine->objects().Create("C", &b.transform());
     for (GameObject* o : {&a, &b, &c}) {
         o->SetTag("Enemy");
         o->AddComponent<Recorder>();
     }
-    EXPECT_EQ(engine->FindWithTag("Enemy"), &a);
-    EXPECT_EQ(engine->CountWithTag("Enemy"), 3u);
+    EXPECT_EQ(engine->objects().FindWithTag("Enemy"), &a);
+    EXPECT_EQ(engine->objects().CountWithTag("Enemy"), 3u);
     a.SetActive(false);
-    EXPECT_EQ(engine->FindWithTag("Enemy"), &b);
+    EXPECT_EQ(engine->objects().FindWithTag("Enemy"), &b);
     b.SetActive(false);  // hides its child too
-    EXPECT_EQ(engine->FindWithTag("Enemy"), nullptr);
-    EXPECT_EQ(engine->FindFirst<Recorder>(), nullptr);
-    EXPECT_EQ(engine->Find("C"), nullptr);           // active objects only
-    EXPECT_EQ(engine->FindAnyByName("C"), &c);       // the console's lookup: active or not
+    EXPECT_EQ(engine->objects().FindWithTag("Enemy"), nullptr);
+    EXPECT_EQ(engine->objects().FindFirst<Recorder>(), nullptr);
+    EXPECT_EQ(engine->objects().Find("C"), nullptr);           // active objects only
+    EXPECT_EQ(engine->objects().FindAnyByName("C"), &c);       // the console's lookup: active or not
     b.SetActive(true);
-    EXPECT_EQ(engine->FindFirst<Recorder>(), b.GetComponent<Recorder>());
-    EXPECT_EQ(engine->FindAll<Recorder>().size(), 2u);
+    EXPECT_EQ(engine->objects().FindFirst<Recorder>(), b.GetComponent<Recorder>());
+    EXPECT_EQ(engine->objects().FindAll<Recorder>().size(), 2u);
     c.SetTag("Player");
-    EXPECT_EQ(engine->FindWithTag("Player"), &c);
-    EXPECT_EQ(engine->CountWithTag("Enemy"), 1u);
-    EXPECT_EQ(engine->FindByPath("B/C"), &c);
-    EXPECT_EQ(engine->FindByPath("#" + std::to_string(c.serial())), &c);
+    EXPECT_EQ(engine->objects().FindWithTag("Player"), &c);
+    EXPECT_EQ(engine->objects().CountWithTag("Enemy"), 1u);
+    EXPECT_EQ(engine->objects().FindByPath("B/C"), &c);
+    EXPECT_EQ(engine->objects().FindByPath("#" + std::to_string(c.serial())), &c);
 }
 
 TEST_F(EngineTest, RoutineFirstStepRunsAtOnceAndScaledWaitsFreezeAtTimeScaleZero) {
-    GameObject& obj = engine->CreateObject("R");
+    GameObject& obj = engine->objects().Create("R");
     auto& r = obj.AddComponent<Recorder>();
     RoutineHandle h = r.StartRoutine("Blink");
     EXPECT_EQ(Journal().back(), "r:Blink1");
@@ -145,7 +145,7 @@ TEST_F(EngineTest, RoutineFirstStepRunsAtOnceAndScaledWaitsFreezeAtTimeScaleZero
 }
 
 TEST_F(EngineTest, RoutinesStopWithStopAllDeactivationAndRemoval) {
-    GameObject& obj = engine->CreateObject("R");
+    GameObject& obj = engine->objects().Create("R");
     auto& r = obj.AddComponent<Recorder>();
     RoutineHandle a = r.StartRoutine("Blink");
     r.StopAllRoutines();
@@ -155,7 +155,7 @@ TEST_F(EngineTest, RoutinesStopWithStopAllDeactivationAndRemoval) {
     EXPECT_FALSE(engine->routines().IsRunning(b));
     obj.SetActive(true);
     RoutineHandle c = r.StartRoutine("Blink");
-    engine->Destroy(obj);
+    engine->objects().Destroy(obj);
     Frames(200);
     EXPECT_FALSE(engine->routines().IsRunning(c));
     EXPECT_EQ(CountJournal("r:Blink2"), 0u);
@@ -163,7 +163,7 @@ TEST_F(EngineTest, RoutinesStopWithStopAllDeactivationAndRemoval) {
 }
 
 TEST_F(EngineTest, RoutineCanWaitForFramesAndForAnotherRoutine) {
-    GameObject& obj = engine->CreateObject("R");
+    GameObject& obj = engine->objects().Create("R");
     auto& r = obj.AddComponent<Recorder>();
     std::vector<int64_t> marks;
     auto inner = [&]() -> Routine {
@@ -184,46 +184,61 @@ TEST_F(EngineTest, RoutineCanWaitForFramesAndForAnotherRoutine) {
 
 TEST_F(EngineTest, AsyncSceneLoadReplacesTheSceneAtTheNextFrameAndKeepsSurvivors) {
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneNow("First", err)) << err;
-    EXPECT_EQ(engine->activeSceneName(), "First");
-    GameObject* keeper = engine->Find("Keeper");
+    ASSERT_TRUE(engine->loader().LoadSceneNow("First", err)) << err;
+    EXPECT_EQ(engine->loader().activeSceneName(), "First");
+    GameObject* keeper = engine->objects().Find("Keeper");
     ASSERT_NE(keeper, nullptr);
     Frames(30);
     EXPECT_NEAR(engine->time().timeSinceLevelLoad(), 0.5, 1e-9);
     // References across the scene resolve at load.
-    GameObject* root = engine->Find("Root");
-    EXPECT_EQ(root->GetComponent<Recorder>()->other.get(), engine->FindByPath("Root/Child"));
-    EXPECT_EQ(engine->CountWithTag("Thing"), 2u);  // "Hidden" is inactive
+    GameObject* root = engine->objects().Find("Root");
+    EXPECT_EQ(root->GetComponent<Recorder>()->other.get(), engine->objects().FindByPath("Root/Child"));
+    EXPECT_EQ(engine->objects().CountWithTag("Thing"), 2u);  // "Hidden" is inactive
 
-    ASSERT_TRUE(engine->LoadSceneAsync("Second"));
-    EXPECT_EQ(engine->activeSceneName(), "First");  // begins now, replaces later
-    EXPECT_NE(engine->Find("Root"), nullptr);
+    ASSERT_TRUE(engine->loader().LoadSceneNextFrame("Second"));
+    EXPECT_EQ(engine->loader().activeSceneName(), "First");  // begins now, replaces later
+    EXPECT_NE(engine->objects().Find("Root"), nullptr);
     Frames(1);
-    EXPECT_EQ(engine->activeSceneName(), "Second");
-    EXPECT_EQ(engine->Find("Root"), nullptr);
-    EXPECT_EQ(engine->Find("Keeper"), keeper);
-    EXPECT_NE(engine->Find("Only"), nullptr);
+    EXPECT_EQ(engine->loader().activeSceneName(), "Second");
+    EXPECT_EQ(engine->objects().Find("Root"), nullptr);
+    EXPECT_EQ(engine->objects().Find("Keeper"), keeper);
+    EXPECT_NE(engine->objects().Find("Only"), nullptr);
     EXPECT_EQ(CountJournal("root:OnDestroy"), 1u);
     EXPECT_NEAR(engine->time().timeSinceLevelLoad(), 1.0 / 60.0, 1e-9);
 
-    EXPECT_FALSE(engine->LoadSceneAsync("Nowhere"));
+    EXPECT_FALSE(engine->loader().LoadSceneNextFrame("Nowhere"));
     EXPECT_TRUE(engine->log().Contains(
         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build list or does not exist"));
     Frames(1);
-    EXPECT_EQ(engine->activeSceneName(), "Second");
+    EXPECT_EQ(engine->loader().activeSceneName(), "Second");
+}
+
+TEST_F(EngineTest, ASurvivorsPendingRemovalOutlivesASceneLoadInTheSameFrame) {
+    GameObject& keeper = engine->objects().Create("Leaving");
+    keeper.AddComponent<Recorder>().label = "leaving";
+    engine->objects().MarkSurviveLoad(keeper);
+    Frames(1);
+    const ObjectId id = keeper.id();
+    engine->objects().Destroy(keeper);
+    std::string err;
+    ASSERT_TRUE(engine->loader().LoadSceneNow("Second", err)) << err;
+    ASSERT_EQ(engine->objects().Get(id), &keeper);  // survived the load...
+    Frames(1);
+    EXPECT_EQ(engine->objects().Get(id), nullptr);  // ...and its removal still happened
+    EXPECT_EQ(CountJournal("leaving:OnDestroy"), 1u);
 }
 
 TEST_F(EngineTest, BadSceneDataNamesFileObjectAndFieldAndLeavesTheOldScene) {
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneNow("Second", err));
+    ASSERT_TRUE(engine->loader().LoadSceneNow("Second", err));
     Journal().clear();
-    EXPECT_FALSE(engine->LoadSceneNow("Broken", err));
+    EXPECT_FALSE(engine->loader().LoadSceneNow("Broken", err));
     EXPECT_NE(err.find("Broken.json"), std::string::npos) << err;
     EXPECT_NE(err.find("object 'Bad'"), std::string::npos) << err;
     EXPECT_NE(err.find("field 'nosuchfield'"), std::string::npos) << err;
     EXPECT_TRUE(Journal().empty());  // nothing of the bad scene ran
-    EXPECT_EQ(engine->activeSceneName(), "Second");
-    EXPECT_NE(engine->Find("Only"), nullptr);
+    EXPECT_EQ(engine->loader().activeSceneName(), "Second");
+    EXPECT_NE(engine->objects().Find("Only"), nullptr);
 
     struct Case {
         const char* json;
@@ -242,21 +257,21 @@ TEST_F(EngineTest, BadSceneDataNamesFileObjectAndFieldAndLeavesTheOldScene) {
         {R"([{"name":"X","position":[1,2]}])", "field 'position'"},
         {R"([{"template":"missing_tpl"}])", "missing_tpl"},
     };
-    size_t before = engine->objectCount();
+    size_t before = engine->objects().count();
     for (const Case& c : cases) {
         std::string e;
-        EXPECT_FALSE(engine->AddObjectsFromJson(Json::parse(c.json), "case.json", e)) << c.json;
+        EXPECT_FALSE(engine->loader().AddObjects(Json::parse(c.json), "case.json", e)) << c.json;
         EXPECT_NE(e.find(c.expect), std::string::npos) << c.json << " -> " << e;
         EXPECT_NE(e.find("case.json"), std::string::npos) << e;
     }
-    EXPECT_EQ(engine->objectCount(), before);  // half-built objects were freed
+    EXPECT_EQ(engine->objects().count(), before);  // half-built objects were freed
     EXPECT_TRUE(Journal().empty());
 }
 
 TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
     std::string err;
     std::vector<eng::GameObject*> roots;
-    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([
         {"template": "crate", "name": "Big", "fields": {"Recorder": {"value": 7}, "Lid:Recorder": {"label": "top",
                                                                                        "other": "Plain/Lid"}}},
         {"template": "crate", "name": "Plain"}])"),
@@ -266,13 +281,13 @@ TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
     auto* big = roots[0]->GetComponent<Recorder>();
     EXPECT_EQ(big->value, 7);
     EXPECT_EQ(big->label, "crate");  // fields not named keep the template's value
-    EXPECT_EQ(big->other.get(), engine->FindByPath("Big/Lid"));
-    auto* lid = engine->FindByPath("Big/Lid")->GetComponent<Recorder>();
+    EXPECT_EQ(big->other.get(), engine->objects().FindByPath("Big/Lid"));
+    auto* lid = engine->objects().FindByPath("Big/Lid")->GetComponent<Recorder>();
     EXPECT_EQ(lid->label, "top");
-    EXPECT_EQ(lid->other.get(), engine->FindByPath("Plain/Lid"));  // a path of the scene, where it is written
+    EXPECT_EQ(lid->other.get(), engine->objects().FindByPath("Plain/Lid"));  // a path of the scene, where it is written
     // Another instance of the same template is untouched.
     EXPECT_EQ(roots[1]->GetComponent<Recorder>()->value, 0);
-    EXPECT_EQ(engine->FindByPath("Plain/Lid")->GetComponent<Recorder>()->label, "lid");
+    EXPECT_EQ(engine->objects().FindByPath("Plain/Lid")->GetComponent<Recorder>()->label, "lid");
 
     struct Case {
         const char* json;
@@ -288,7 +303,7 @@ TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
     };
     for (const Case& c : cases) {
         std::string e;
-        EXPECT_FALSE(engine->AddObjectsFromJson(Json::parse(c.json), "case.json", e)) << c.json;
+        EXPECT_FALSE(engine->loader().AddObjects(Json::parse(c.json), "case.json", e)) << c.json;
         EXPECT_NE(e.find(c.expect), std::string::npos) << c.json << " -> " << e;
     }
 }
@@ -299,7 +314,7 @@ TEST_F(EngineTest, FixedStepsFollowScaledTimeAndUpdateRunsEveryFrame) {
         void FixedUpdate() override { ++fixed; }
     };
     RegisterKind<Stepper>("Stepper");
-    GameObject& obj = engine->CreateObject("S");
+    GameObject& obj = engine->objects().Create("S");
     auto& s = obj.AddComponent<Stepper>();
     Frames(1);  // starts
     s.fixed = 0;
@@ -315,8 +330,8 @@ TEST(Placement, ChildrenFollowTheirParent) {
     cfg.echoLog = false;
     cfg.prefsPath = (std::filesystem::temp_directory_path() / "primeval-placement-prefs.json").string();
     Engine engine(cfg);
-    GameObject& parent = engine.CreateObject("P");
-    GameObject& child = engine.CreateObject("C", &parent.transform());
+    GameObject& parent = engine.objects().Create("P");
+    GameObject& child = engine.objects().Create("C", &parent.transform());
     child.transform().SetLocalPosition({0, 0, 2});
     parent.transform().SetPosition({10, 0, 0});
     parent.transform().SetRotation(Quat::Euler(0, 90, 0));

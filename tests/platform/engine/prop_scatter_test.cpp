@@ -19,7 +19,7 @@ class LoadProbe : public EngineService {
 public:
     explicit LoadProbe(Engine& e) : engine_(e) {}
     void OnSceneLoaded() override {
-        GameObject* props = engine_.FindAnyByName("Props");
+        GameObject* props = engine_.objects().FindAnyByName("Props");
         propsSeen = props ? static_cast<int>(props->transform().children().size()) : -1;
     }
     int propsSeen = -2;
@@ -50,7 +50,7 @@ protected:
         const std::string path = (dir.path / "scatter.json").string();
         std::ofstream(path) << Json{{"name", "Scatter"}, {"objects", objects}}.dump();
         std::string err;
-        const bool ok = engine->LoadSceneFileNow(path, err);
+        const bool ok = engine->loader().LoadSceneFileNow(path, err);
         if (errOut)
             *errOut = err;
         else
@@ -58,7 +58,7 @@ protected:
         return ok;
     }
     std::vector<GameObject*> Props() const {
-        GameObject* p = engine->FindAnyByName("Props");
+        GameObject* p = engine->objects().FindAnyByName("Props");
         return p ? p->transform().children() : std::vector<GameObject*>{};
     }
     static Json Fields(int count, int seed = 5) {
@@ -86,17 +86,17 @@ TEST_F(ScatterTest, PlacesItsPropsBeforeLaterServicesSeeTheLoadedScene) {
     const std::vector<GameObject*> props = Props();
     ASSERT_EQ(props.size(), 40u);
     EXPECT_EQ(probe->propsSeen, 40);  // in place when the navigation build would run
-    EXPECT_EQ(engine->FindAnyByName("Props")->GetComponent<PropScatter>()->placed, 40);
+    EXPECT_EQ(engine->objects().FindAnyByName("Props")->GetComponent<PropScatter>()->placed, 40);
     EXPECT_EQ(props[0]->name(), "Post1");
     EXPECT_EQ(props[39]->name(), "Post40");
-    const Terrain* ground = engine->FindFirst<Terrain>();
+    const Terrain* ground = engine->objects().FindFirst<Terrain>();
     for (GameObject* p : props) {
         const Vec3 at = p->transform().position(), s = p->transform().localScale();
         EXPECT_NEAR(at.y, ground->HeightAt(at.x, at.z), 1e-3f) << p->name();
         EXPECT_TRUE(s.x >= 0.5f && s.x <= 2.0f && s.x == s.y && s.y == s.z) << p->name();
     }
     // Placing again does nothing.
-    engine->FindAnyByName("Props")->GetComponent<PropScatter>()->Place();
+    engine->objects().FindAnyByName("Props")->GetComponent<PropScatter>()->Place();
     EXPECT_EQ(Props().size(), 40u);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ScatterTest, ACrowdedAreaPlacesWhatFitsAndWarns) {
     f["areaSize"] = {20, 20};
     f["spacing"] = 8;
     ASSERT_TRUE(Load(f));
-    const int placed = engine->FindAnyByName("Props")->GetComponent<PropScatter>()->placed;
+    const int placed = engine->objects().FindAnyByName("Props")->GetComponent<PropScatter>()->placed;
     EXPECT_GT(placed, 0);
     EXPECT_LT(placed, 50);
     EXPECT_EQ(Props().size(), static_cast<size_t>(placed));
@@ -195,9 +195,9 @@ TEST_F(ScatterTest, BadFieldsAreReportedByFieldAndPlaceNothing) {
 
     // No area and no terrain to take one from.
     std::vector<GameObject*> roots;
-    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([{"name": "Loose", "components": [{"kind": "PropScatter",
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([{"name": "Loose", "components": [{"kind": "PropScatter",
         "fields": {"count": 3, "kinds": [{"template": "post"}]}}]}])"), "case.json", err, &roots)) << err;
-    engine->Destroy(*engine->FindAnyByName("Ground"));
+    engine->objects().Destroy(*engine->objects().FindAnyByName("Ground"));
     Frames(1);
     roots[0]->GetComponent<PropScatter>()->Place();
     EXPECT_TRUE(LoggedError("PropScatter on 'Loose': field 'areaSize': no area given and the scene has no Terrain"));

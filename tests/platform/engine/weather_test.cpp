@@ -18,8 +18,8 @@ protected:
     Weather* Make(const Json& fields) {
         std::string err;
         const Json objects = Json::array({{{"name", "Storm"}, {"components", {{{"kind", "Weather"}, {"fields", fields}}}}}});
-        EXPECT_TRUE(engine->AddObjectsFromJson(objects, "test", err)) << err;
-        return engine->FindFirst<Weather>();
+        EXPECT_TRUE(engine->loader().AddObjects(objects, "test", err)) << err;
+        return engine->objects().FindFirst<Weather>();
     }
 };
 
@@ -78,8 +78,8 @@ TEST_F(WeatherTest, APausedGameHasNoLightningAndTheSameSeedStrikesAlike) {
     std::string err;
     const Json objects = Json::array({{{"name", "A"}, {"components", {{{"kind", "Weather"}, {"fields", fields}}}}},
                                       {{"name", "B"}, {"components", {{{"kind", "Weather"}, {"fields", fields}}}}}});
-    ASSERT_TRUE(engine->AddObjectsFromJson(objects, "test", err)) << err;
-    std::vector<Weather*> both = engine->FindAll<Weather>();
+    ASSERT_TRUE(engine->loader().AddObjects(objects, "test", err)) << err;
+    std::vector<Weather*> both = engine->objects().FindAll<Weather>();
     ASSERT_EQ(both.size(), 2u);
     engine->SetTimeScale(0);
     Frames(60 * 5);
@@ -115,7 +115,7 @@ TEST_F(WeatherTest, BadFieldsAreLoggedByObjectAndFieldAndTheLightningStaysOff) {
         EXPECT_FALSE(w->hasLightning()) << r.line;
         Frames(60 * 6);
         EXPECT_EQ(w->strikes(), 0) << r.line;
-        engine->Destroy(w->gameObject());
+        engine->objects().Destroy(w->gameObject());
         Frames(1);
     }
 }

@@ -109,7 +109,7 @@ void CreatureController::ApplyLook() {
     int level = static_cast<int>(levelOfDetail);
     if (level < 0) {
         level = 0;
-        if (const eng::GameObject* cam = engine().FindWithTag("MainCamera"))
+        if (const eng::GameObject* cam = engine().objects().FindWithTag("MainCamera"))
             level = LevelFor(eng::Length(cam->transform().position() - transform().position()));
     }
     lodShown = std::clamp(level, 0, 2);

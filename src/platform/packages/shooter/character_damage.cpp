@@ -61,11 +61,11 @@ void CharacterDamage::Die() {
     dead = true;
     if (NpcController* npc = gameObject().GetComponent<NpcController>()) {
         npc->OnKilled();
-        if (NpcRegistry* registry = engine().FindFirst<NpcRegistry>()) registry->Unregister(*npc);
-        for (NpcSpawner* spawner : engine().FindAll<NpcSpawner>()) spawner->Forget(gameObject());
+        if (NpcRegistry* registry = engine().objects().FindFirst<NpcRegistry>()) registry->Unregister(*npc);
+        for (NpcSpawner* spawner : engine().objects().FindAll<NpcSpawner>()) spawner->Forget(gameObject());
         npc->NpcComponent().SetEnabled(false);
     }
-    if (removeBodyDelay >= 0) engine().Destroy(gameObject(), removeBodyDelay);
+    if (removeBodyDelay >= 0) engine().objects().Destroy(gameObject(), removeBodyDelay);
 }
 
 }  // namespace shooter

@@ -56,7 +56,7 @@ void CreatureAttackDamage::Update() {
         beat = OwnBeat(dt);
     }
     if (!InAttackState() && !beat) return;
-    eng::GameObject* target = engine().FindWithTag("Player");
+    eng::GameObject* target = engine().objects().FindWithTag("Player");
     FpsPlayer* player = target ? target->GetComponent<FpsPlayer>() : nullptr;
     if (!player || player->dead) return;
     if (eng::Distance(target->transform().position(), transform().position()) > range) return;

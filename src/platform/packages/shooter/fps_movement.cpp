@@ -283,11 +283,11 @@ std::optional<float> FpsMovement::WaterSurfaceAt(eng::Vec3 feet) const {
     };
     // Walked in place every frame: no list is built, so nothing is allocated.
     if (const eng::TypeInfo* kind = eng::KindInfo<WaterZone>::info)
-        engine().ForEachComponent(*kind, [&](eng::Component* c) {
+        engine().objects().ForEachComponent(*kind, [&](eng::Component* c) {
             if (auto level = static_cast<const WaterZone*>(c)->SurfaceAbove(feet)) consider(*level);
         });
     if (const eng::TypeInfo* kind = eng::KindInfo<eng::Water>::info)
-        engine().ForEachComponent(*kind, [&](eng::Component* c) {
+        engine().objects().ForEachComponent(*kind, [&](eng::Component* c) {
             const auto* water = static_cast<const eng::Water*>(c);
             const eng::Vec3 p = water->transform().position();
             if (std::abs(feet.x - p.x) <= water->size.x * 0.5f && std::abs(feet.z - p.z) <= water->size.y * 0.5f &&

@@ -30,7 +30,7 @@ bool GrenadeWeapon::Throw() {
 
     const ViewRay ray = ViewRayOf(engine(), transform());
     FpsPlayer* player = gameObject().GetComponentInParent<FpsPlayer>();
-    eng::GameObject& obj = engine().CreateObject("Grenade");
+    eng::GameObject& obj = engine().objects().Create("Grenade");
     // Start just in front of the view so it clears the player's own capsule.
     obj.transform().SetPosition(ray.origin + ray.direction * 0.6f);
     ThrownGrenade& g = obj.AddComponent<ThrownGrenade>();
@@ -90,24 +90,24 @@ void ThrownGrenade::Burst() {
     };
     HitBatch batch(thrower.get());
     std::vector<eng::GameObject*> enemies;
-    engine().FindAllWithTag("Enemy", enemies);
+    engine().objects().FindAllWithTag("Enemy", enemies);
     for (eng::GameObject* e : enemies) {
         const float f = falloff(e->transform().position());
         if (f >= 0) batch.AddObject(*e, centre, eng::Normalize(e->transform().position() - centre), damage * f);
     }
-    for (CharacterDamage* cd : engine().FindAll<CharacterDamage>()) {
+    for (CharacterDamage* cd : engine().objects().FindAll<CharacterDamage>()) {
         eng::GameObject& o = cd->gameObject();
         if (o.CompareTag("Enemy")) continue;  // already in the batch
         const float f = falloff(o.transform().position());
         if (f >= 0) batch.AddObject(o, centre, eng::Normalize(o.transform().position() - centre), damage * f);
     }
     targetsHit = batch.Deliver();
-    if (eng::GameObject* p = engine().FindWithTag("Player"))
+    if (eng::GameObject* p = engine().objects().FindWithTag("Player"))
         if (FpsPlayer* fp = p->GetComponent<FpsPlayer>()) {
             const float f = falloff(p->transform().position());
             if (f > 0) fp->ApplyDamage(damage * f * playerDamageFactor);
         }
-    engine().Destroy(gameObject());
+    engine().objects().Destroy(gameObject());
 }
 
 }  // namespace shooter

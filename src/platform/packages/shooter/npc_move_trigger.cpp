@@ -24,8 +24,8 @@ void NpcMoveTrigger::Describe(eng::TypeBuilder<NpcMoveTrigger>& t) {
 }
 
 void NpcMoveTrigger::Start() {
-    if (eng::GameObject* mgr = engine().Find("NPC Manager")) registry_ = mgr->GetComponent<NpcRegistry>();
-    if (!registry_) registry_ = engine().FindFirst<NpcRegistry>();
+    if (eng::GameObject* mgr = engine().objects().Find("NPC Manager")) registry_ = mgr->GetComponent<NpcRegistry>();
+    if (!registry_) registry_ = engine().objects().FindFirst<NpcRegistry>();
 }
 
 bool NpcMoveTrigger::Known(const eng::Component& c) const {
@@ -61,7 +61,7 @@ void NpcMoveTrigger::Update() {
         if (eng::Distance(c->transform().position(), goalPos) < npc->ArrivalDistance()) {
             npc->SetCancelRotate(false);
             eng::Vec3 face = goalPos + c->transform().forward();
-            if (eng::GameObject* player = engine().FindWithTag("Player")) face = player->transform().position();
+            if (eng::GameObject* player = engine().objects().FindWithTag("Player")) face = player->transform().position();
             c->StartRoutine(npc->RotateTowards(face, 10, 2, false));
             arrivedNpcs.push_back(sentNpcs[i]);
             sentNpcs.erase(sentNpcs.begin() + static_cast<std::ptrdiff_t>(i));

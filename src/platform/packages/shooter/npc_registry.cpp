@@ -43,7 +43,7 @@ bool NpcRegistry::IsHostile(int32_t seeker, int32_t other) {
 
 FpsMovement* NpcRegistry::PlayerMovement() {
     if (FpsMovement* mv = playerMovement_.get(); mv && mv->gameObject().activeInHierarchy()) return mv;
-    eng::GameObject* player = engine().FindWithTag("Player");
+    eng::GameObject* player = engine().objects().FindWithTag("Player");
     playerMovement_ = player ? player->GetComponent<FpsMovement>() : nullptr;
     return playerMovement_.get();
 }

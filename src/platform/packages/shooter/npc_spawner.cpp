@@ -65,7 +65,7 @@ eng::GameObject* NpcSpawner::SpawnOne() {
     const eng::Vec3 offset{std::cos(angle) * spreadRadius, 0, std::sin(angle) * spreadRadius};
     std::string err;
     eng::GameObject* obj =
-        engine().Instantiate(npcTemplate, transform().position() + offset, transform().rotation(), &err);
+        engine().loader().Instantiate(npcTemplate, transform().position() + offset, transform().rotation(), &err);
     if (!obj) {
         engine().log().Error("NpcSpawner '" + gameObject().name() + "': " + err);
         return nullptr;
@@ -90,7 +90,7 @@ eng::GameObject* NpcSpawner::SpawnOne() {
 
     eng::Vec3 goal = obj->transform().position();
     if (huntPlayer) {
-        if (eng::GameObject* player = engine().FindWithTag("Player")) goal = player->transform().position();
+        if (eng::GameObject* player = engine().objects().FindWithTag("Player")) goal = player->transform().position();
     } else if (WaypointGroup* group = waypointGroup.get()) {
         if (eng::Transform* w = group->At(firstWaypoint - 1)) goal = w->position();
     }

@@ -2,7 +2,7 @@
 
 namespace shooter {
 
-eng::GameObject* FindMainCamera(const eng::Engine& engine) { return engine.FindWithTag("MainCamera"); }
+eng::GameObject* FindMainCamera(const eng::Engine& engine) { return engine.objects().FindWithTag("MainCamera"); }
 
 PlayerCameraRig* FindPlayerCameraRig(const eng::Engine& engine) {
     eng::GameObject* cam = FindMainCamera(engine);

@@ -18,12 +18,12 @@ void PlayerMover::Update() {
     if (triggerRadius <= 0) return;
     const float now = static_cast<float>(engine().time().time);
     if (movingTime >= 0 && now < movingTime + rearmDelay) return;
-    const eng::GameObject* player = engine().FindWithTag("Player");
+    const eng::GameObject* player = engine().objects().FindWithTag("Player");
     if (player && eng::Distance(player->transform().position(), transform().position()) <= triggerRadius) MovePlayer();
 }
 
 bool PlayerMover::MovePlayer() {
-    eng::GameObject* player = engine().FindWithTag("Player");
+    eng::GameObject* player = engine().objects().FindWithTag("Player");
     eng::GameObject* dest = destination.get();
     if (!player || !dest) return false;
     player->transform().SetPosition(dest->transform().position());

@@ -23,7 +23,7 @@ std::optional<float> WaterZone::SurfaceAbove(eng::Vec3 p) const {
 }
 
 void WaterZone::Update() {
-    const eng::GameObject* player = engine().FindWithTag("Player");
+    const eng::GameObject* player = engine().objects().FindWithTag("Player");
     playerInside = player && SurfaceAbove(player->transform().position()).has_value();
     const eng::GameObject* cam = FindMainCamera(engine());
     bool under = false;

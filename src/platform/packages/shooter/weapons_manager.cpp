@@ -159,7 +159,7 @@ void WeaponsManager::ShowHitEffect(const eng::RaycastHit& hit) {
     if (effect.empty()) return;
     std::string err;
     const eng::Quat facing = eng::Quat::LookRotation(hit.normal);
-    if (!engine().Instantiate(effect, hit.point + hit.normal * 0.02f, facing, &err))
+    if (!engine().loader().Instantiate(effect, hit.point + hit.normal * 0.02f, facing, &err))
         engine().log().Error("WeaponsManager on '" + gameObject().name() + "': hit effect '" + effect.name +
                              "': " + err);
 }

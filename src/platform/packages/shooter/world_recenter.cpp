@@ -20,7 +20,7 @@ void WorldRecenter::LateUpdate() {
 void WorldRecenter::Recenter() {
     const eng::Vec3 p = transform().root().position();
     lastShift = {-p.x, 0, -p.z};
-    for (eng::GameObject* root : engine().Roots()) {
+    for (eng::GameObject* root : engine().objects().Roots()) {
         eng::Transform& t = root->transform();
         t.SetPosition(t.position() + lastShift);
     }

@@ -244,7 +244,7 @@ void TouchControls::BuildDefaultLayout() {
     if (!eng::RootCanvasOf(gameObject())) gameObject().AddComponent<eng::Canvas>();
     auto widget = [&](std::string_view name, eng::Transform* parent, eng::Vec2 anchorMin, eng::Vec2 anchorMax,
                       eng::Vec2 offset, eng::Vec2 size, eng::Color color) -> eng::GameObject& {
-        eng::GameObject& o = engine().CreateObject(name, parent ? parent : &transform());
+        eng::GameObject& o = engine().objects().Create(name, parent ? parent : &transform());
         eng::RectPlacement& rp = o.AddComponent<eng::RectPlacement>();
         rp.anchorMin = anchorMin;
         rp.anchorMax = anchorMax;
@@ -286,7 +286,7 @@ void TouchControls::BuildDefaultLayout() {
     for (const ButtonLayout& s : kButtons) {
         eng::GameObject& o = widget(s.name, nullptr, {1, 1}, {1, 1}, s.centre, {s.size, s.size}, grey);
         // A caption, so a player can tell the buttons apart.
-        eng::GameObject& caption = engine().CreateObject("Label", &o.transform());
+        eng::GameObject& caption = engine().objects().Create("Label", &o.transform());
         eng::RectPlacement& cr = caption.AddComponent<eng::RectPlacement>();
         cr.anchorMin = {0, 0};
         cr.anchorMax = {1, 1};

@@ -39,7 +39,7 @@ void AudioService::AfterLateUpdate(double /*scaledDt*/) {
 
     heard_ = nullptr;
     if (const TypeInfo* kind = KindInfo<AudioListenerComponent>::info)
-        engine_.ForEachComponent(*kind, [&](Component* c) {
+        engine_.objects().ForEachComponent(*kind, [&](Component* c) {
             if (!heard_ && c->enabled()) heard_ = static_cast<const AudioListenerComponent*>(c);
         });
     ears_.SetEnabled(heard_ != nullptr);
@@ -56,7 +56,7 @@ void AudioService::AfterLateUpdate(double /*scaledDt*/) {
 
     if (const TypeInfo* kind = KindInfo<AudioSource>::info) {
         sources_.clear();
-        engine_.ForEachComponent(*kind, [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
+        engine_.objects().ForEachComponent(*kind, [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
         for (AudioSource* s : sources_)
             if (s->isActiveAndEnabled()) s->Tick(dt);
     }
@@ -88,7 +88,7 @@ AudioService& InstallAudioService(Engine& engine, bool openDevice) {
             out["error"] = "usage: audio OBJECT";
             return false;
         }
-        GameObject* obj = engine.FindByPath(words[0]);
+        GameObject* obj = engine.objects().FindByPath(words[0]);
         if (!obj) {
             out["error"] = "no object '" + words[0] + "'";
             return false;

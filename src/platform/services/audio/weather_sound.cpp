@@ -17,11 +17,11 @@ void WeatherSound::Start() {
     if (!gameObject().GetComponent<AudioSource>())
         engine().log().Error("WeatherSound on '" + gameObject().name() + "' needs an AudioSource on its object");
     // Thunders that were due before this started are not owed.
-    if (const Weather* w = engine().FindFirst<Weather>()) heard_ = w->thunders();
+    if (const Weather* w = engine().objects().FindFirst<Weather>()) heard_ = w->thunders();
 }
 
 void WeatherSound::Update() {
-    const Weather* w = engine().FindFirst<Weather>();
+    const Weather* w = engine().objects().FindFirst<Weather>();
     if (!w || w->thunders() == heard_) return;
     heard_ = w->thunders();
     AudioSource* source = gameObject().GetComponent<AudioSource>();

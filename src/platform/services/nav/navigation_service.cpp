@@ -115,7 +115,7 @@ bool NavigationService::OnSceneLoading(const Json& settings, const std::string& 
 void NavigationService::OnSceneUnloading() {
     // Agents that survive the load rejoin the next scene's mesh.
     if (const TypeInfo* kind = KindInfo<NavAgent>::info)
-        engine_.ForEachComponent(*kind, [](Component* c) {
+        engine_.objects().ForEachComponent(*kind, [](Component* c) {
             auto* a = static_cast<NavAgent*>(c);
             a->handle_ = {};
             a->warnedOffMesh_ = false;
@@ -127,17 +127,17 @@ void NavigationService::OnSceneUnloading() {
 
 bool NavigationService::BuildMesh() {
     if (const TypeInfo* kind = KindInfo<NavAgent>::info)
-        engine_.ForEachComponent(*kind, [](Component* c) { static_cast<NavAgent*>(c)->handle_ = {}; });
+        engine_.objects().ForEachComponent(*kind, [](Component* c) { static_cast<NavAgent*>(c)->handle_ = {}; });
     crowd_.reset();
     mesh_.reset();
 
     NavBuildInput input;
     if (const TypeInfo* kind = KindInfo<Terrain>::info)
-        engine_.ForEachComponent(*kind, [&](Component* c) {
+        engine_.objects().ForEachComponent(*kind, [&](Component* c) {
             if (c->enabled()) input.terrains.push_back(GridOf(*static_cast<Terrain*>(c)));
         });
     if (const TypeInfo* kind = KindInfo<NavObstacle>::info)
-        engine_.ForEachComponent(*kind, [&](Component* c) {
+        engine_.objects().ForEachComponent(*kind, [&](Component* c) {
             if (c->enabled()) input.obstacleBoxes.push_back(static_cast<NavObstacle*>(c)->WorldBox());
         });
 
@@ -158,7 +158,7 @@ bool NavigationService::BuildMesh() {
     }
     if (const TypeInfo* kind = KindInfo<NavAgent>::info) {
         agents_.clear();
-        engine_.ForEachComponent(*kind, [&](Component* c) { agents_.push_back(static_cast<NavAgent*>(c)); });
+        engine_.objects().ForEachComponent(*kind, [&](Component* c) { agents_.push_back(static_cast<NavAgent*>(c)); });
         for (NavAgent* a : agents_)
             if (a->enabled()) JoinCrowd(*a);
     }
@@ -205,7 +205,7 @@ void NavigationService::AfterUpdate(double dt) {
     const TypeInfo* kind = KindInfo<NavAgent>::info;
     if (!kind) return;
     agents_.clear();
-    engine_.ForEachComponent(*kind, [&](Component* c) {
+    engine_.objects().ForEachComponent(*kind, [&](Component* c) {
         auto* a = static_cast<NavAgent*>(c);
         if (a->enabled() && !a->handle_.IsNull()) agents_.push_back(a);
     });
@@ -285,7 +285,7 @@ NavigationService& InstallNavService(Engine& engine) {
             out["error"] = "usage: agent OBJECT";
             return false;
         }
-        GameObject* obj = engine.FindByPath(words[0]);
+        GameObject* obj = engine.objects().FindByPath(words[0]);
         if (!obj) {
             out["error"] = "no object '" + words[0] + "'";
             return false;

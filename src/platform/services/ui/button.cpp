@@ -16,7 +16,7 @@ bool InvokeBinding(Engine& engine, const ButtonBinding& b, std::string& err) {
         err = "binding needs a target, a kind and an op";
         return false;
     }
-    GameObject* obj = engine.FindByPath(b.target);
+    GameObject* obj = engine.objects().FindByPath(b.target);
     if (!obj) {
         err = "no object '" + b.target + "'";
         return false;

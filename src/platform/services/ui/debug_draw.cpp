@@ -26,7 +26,7 @@ void DebugDraw::AfterLateUpdate(double) {
     if (!enabled_) return;
     std::vector<Component*> callees;
     for (const TypeInfo* kind : TypeRegistry::Global().all())
-        if (kind->hasGizmos) engine_.ForEachComponent(*kind, [&](Component* c) { callees.push_back(c); });
+        if (kind->hasGizmos) engine_.objects().ForEachComponent(*kind, [&](Component* c) { callees.push_back(c); });
     std::sort(callees.begin(), callees.end(),
               [](const Component* a, const Component* b) { return a->serial() < b->serial(); });
     for (Component* c : callees) {

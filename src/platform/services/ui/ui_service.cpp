@@ -33,7 +33,7 @@ GameObject* ParentOf(const GameObject& o) {
 // handful of canvases, so a stable insertion sort does, where stable_sort
 // would allocate its scratch buffer every call.
 void RootCanvases(const Engine& engine, std::vector<Canvas*>& roots) {
-    engine.FindAll(roots);
+    engine.objects().FindAll(roots);
     std::erase_if(roots, [](const Canvas* c) { return !c->enabled() || RootCanvasOf(c->gameObject()) != c; });
     for (size_t i = 1; i < roots.size(); ++i)
         for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
@@ -167,7 +167,7 @@ void UiService::RunGuiPass(std::vector<UiDrawItem>& out) {
     std::vector<Component*>& callees = guiCallees_;
     callees.clear();
     for (const TypeInfo* kind : TypeRegistry::Global().all())
-        if (kind->hasOnGUI) engine_.ForEachComponent(*kind, [&](Component* c) { callees.push_back(c); });
+        if (kind->hasOnGUI) engine_.objects().ForEachComponent(*kind, [&](Component* c) { callees.push_back(c); });
     std::sort(callees.begin(), callees.end(),
               [](const Component* a, const Component* b) { return a->serial() < b->serial(); });
     gui_.BeginPass(engine_.input(), screenW_, screenH_, out);
@@ -294,9 +294,9 @@ void UiService::AfterLateUpdate(double) {
     // Values written directly (scene data, the console) are put back in range
     // once per frame, before anything reads them for drawing.
     // Runs every frame: the lists are members so their buffers are reused.
-    engine_.FindAll(images_);
+    engine_.objects().FindAll(images_);
     for (Image* img : images_) img->ClampFill();
-    engine_.FindAll(sliders_);
+    engine_.objects().FindAll(sliders_);
     for (Slider* s : sliders_) s->ClampValue();
 
     RunGuiPass(guiItems_);

@@ -57,7 +57,7 @@ std::vector<std::pair<std::string, UiCommand>> UiConsoleCommands(Engine& engine)
 
     cmds.emplace_back("click", [e](const std::vector<std::string>& w, std::string_view, Json& out) {
         if (w.size() != 1) return Fail(out, "usage: click OBJECT");
-        GameObject* obj = e->FindByPath(w[0]);
+        GameObject* obj = e->objects().FindByPath(w[0]);
         if (!obj) return Fail(out, "no object '" + w[0] + "'");
         Button* b = obj->GetComponent<Button>();
         if (!b) return Fail(out, "'" + w[0] + "' has no Button");

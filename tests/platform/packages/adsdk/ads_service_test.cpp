@@ -201,8 +201,8 @@ TEST_F(AdsServiceTest, TheCoverTakesEveryClickAndItsCloseButtonAppearsAfterTheCl
             {"name": "Whole", "components": [
                 {"kind": "RectPlacement", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1]}},
                 {"kind": "Image"}, {"kind": "Button"}]}]}])");
-    ASSERT_TRUE(engine->AddObjectsFromJson(objects, "test", err)) << err;
-    auto* button = engine->FindByPath("Canvas/Whole")->GetComponent<eng::Button>();
+    ASSERT_TRUE(engine->loader().AddObjects(objects, "test", err)) << err;
+    auto* button = engine->objects().FindByPath("Canvas/Whole")->GetComponent<eng::Button>();
     auto click = [&](eng::Vec2 p) {
         engine->input().SetPointer(p);
         engine->input().SetButton(eng::InputSource::Console, 0, true);

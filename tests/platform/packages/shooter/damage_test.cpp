@@ -31,26 +31,26 @@ TEST_F(RigTest, CreatureAttacksWithoutTheirOwnBeatHurtOnEnteringTheAttackAndThen
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         LoadScene(Json::array({Attacker({0, 0, c.distance}, 3)}));
-        engine->Find("Raptor")->transform().SetPosition(position() + eng::Vec3{0, 0, c.distance});
-        auto* anim = engine->Find("Raptor")->GetComponent<eng::AnimatorComponent>();
+        engine->objects().Find("Raptor")->transform().SetPosition(position() + eng::Vec3{0, 0, c.distance});
+        auto* anim = engine->objects().Find("Raptor")->GetComponent<eng::AnimatorComponent>();
         anim->SetInteger("AnimState", c.animState);
         const float before = fps().hitPoints;
         Seconds(1);
         EXPECT_FLOAT_EQ(before - fps().hitPoints, c.lossAfter1s);
         Seconds(2);
         EXPECT_FLOAT_EQ(before - fps().hitPoints, c.lossAfter3s);
-        auto* attack = engine->Find("Raptor")->GetComponent<shooter::CreatureAttackDamage>();
+        auto* attack = engine->objects().Find("Raptor")->GetComponent<shooter::CreatureAttackDamage>();
         EXPECT_EQ(attack->attacking, c.lossAfter3s > 0);
         if (c.lossAfter3s > 0) {
             EXPECT_TRUE(fps().lastDamageHasSource);
-            EXPECT_LT(eng::Distance(fps().lastDamageFrom, engine->Find("Raptor")->transform().position()), 1e-3f);
+            EXPECT_LT(eng::Distance(fps().lastDamageFrom, engine->objects().Find("Raptor")->transform().position()), 1e-3f);
         }
     }
 }
 
 TEST_F(RigTest, ACreatureThatReportsItsBeatsHurtsOnlyOnThemAndNotOnceDown) {
     LoadScene(Json::array({Attacker({0, 0, 2}, 3, true)}));
-    eng::GameObject* raptor = engine->Find("Raptor");
+    eng::GameObject* raptor = engine->objects().Find("Raptor");
     raptor->transform().SetPosition(position() + eng::Vec3{0, 0, 2});
     raptor->GetComponent<eng::AnimatorComponent>()->SetInteger("AnimState", 3);
     auto* beats = raptor->GetComponent<BeatingAttacker>();
@@ -110,10 +110,10 @@ TEST_F(RigTest, UseCommandsOnlyAFriendlyFollowingNpcWithItsControllerOn) {
                                      {"enabled", c.enabled},
                                      {"fields", {{"factionNum", c.faction}, {"followOnUse", c.followOnUse}}}});
         LoadScene(Json::array({npc}));
-        engine->Find("Ally")->transform().SetPosition(position() + eng::Vec3{0, 0, 1.8f});
+        engine->objects().Find("Ally")->transform().SetPosition(position() + eng::Vec3{0, 0, 1.8f});
         Frames(2);
         Tap("E");
-        EXPECT_EQ(engine->Find("Ally")->GetComponent<FakeAi>()->commands, c.expected);
+        EXPECT_EQ(engine->objects().Find("Ally")->GetComponent<FakeAi>()->commands, c.expected);
     }
 }
 

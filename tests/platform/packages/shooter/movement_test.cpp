@@ -144,7 +144,7 @@ TEST_F(RigTest, DeepWaterMakesThePlayerSwimAndDivingPutsTheViewUnderwater) {
                         {{{"kind", "BoxCollider"}, {"fields", {{"size", {10, 6, 10}}, {"isTrigger", true}}}},
                          {{"kind", "WaterZone"}}}}};
     LoadScene(Json::array({pool}));
-    auto& zone = *engine->Find("Pool")->GetComponent<shooter::WaterZone>();
+    auto& zone = *engine->objects().Find("Pool")->GetComponent<shooter::WaterZone>();
     EXPECT_FALSE(movement().swimming);
     player().transform().SetPosition({0, 0.5f, 20});  // the surface is at y 3
     Seconds(2);

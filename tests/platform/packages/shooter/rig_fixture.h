@@ -180,7 +180,7 @@ protected:
         const std::string path = (dir.path / "scene.json").string();
         std::ofstream(path) << Json{{"name", "RigTest"}, {"objects", objects}}.dump(1);
         std::string err;
-        ASSERT_TRUE(engine->LoadSceneFileNow(path, err)) << err;
+        ASSERT_TRUE(engine->loader().LoadSceneFileNow(path, err)) << err;
         // Stand the rig on the ground wherever the terrain puts it.
         PlaceOnGround(playerAt.x, playerAt.z);
         Frames(settleFrames);
@@ -209,15 +209,15 @@ protected:
     }
 
     // ---- The rig
-    eng::GameObject& player() const { return *engine->FindWithTag("Player"); }
+    eng::GameObject& player() const { return *engine->objects().FindWithTag("Player"); }
     shooter::FpsPlayer& fps() const { return *player().GetComponent<shooter::FpsPlayer>(); }
     shooter::FpsMovement& movement() const { return *player().GetComponent<shooter::FpsMovement>(); }
     shooter::MouseLook& look() const { return *player().GetComponentInChildren<shooter::MouseLook>(); }
     shooter::WeaponsManager& weapons() const { return *fps().weaponsManager(); }
     shooter::Weapon& weapon() const { return *weapons().currentWeapon(); }
-    eng::GameObject& camera() const { return *engine->FindWithTag("MainCamera"); }
+    eng::GameObject& camera() const { return *engine->objects().FindWithTag("MainCamera"); }
     eng::Vec3 position() const { return player().transform().position(); }
-    float GroundAt(float x, float z) const { return engine->FindFirst<eng::Terrain>()->HeightAt(x, z); }
+    float GroundAt(float x, float z) const { return engine->objects().FindFirst<eng::Terrain>()->HeightAt(x, z); }
     void PlaceOnGround(float x, float z) { player().transform().SetPosition({x, GroundAt(x, z) + 0.05f, z}); }
 
     // Selects a weapon by its list index and waits until it is ready.

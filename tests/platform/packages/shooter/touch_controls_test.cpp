@@ -15,7 +15,7 @@ protected:
         Json objects = extra;
         objects.push_back({{"name", "TouchCanvas"}, {"components", {{{"kind", "TouchControls"}}}}});
         LoadScene(objects);
-        controls = engine->Find("TouchCanvas")->GetComponent<touch::TouchControls>();
+        controls = engine->objects().Find("TouchCanvas")->GetComponent<touch::TouchControls>();
     }
     eng::Vec2 CentreOf(const std::string& button) const {
         for (const auto& b : controls->buttons)
@@ -73,11 +73,11 @@ TEST_F(TouchTest, DraggingTheLookAreaTurnsTheView) {
 
 TEST_F(TouchTest, ButtonsFireReloadThrowAndJump) {
     LoadWithControls(Json::array({TargetObject("Raptor", {0, 0, 8})}));
-    engine->Find("Raptor")->transform().SetPosition(position() + eng::Vec3{0, 0, 8});
+    engine->objects().Find("Raptor")->transform().SetPosition(position() + eng::Vec3{0, 0, 8});
     Frames(1);
     TapButton("Fire");
     EXPECT_EQ(weapon().shotsFired, 1);
-    EXPECT_EQ(engine->Find("Raptor")->GetComponent<HitCounter>()->hits, 1);
+    EXPECT_EQ(engine->objects().Find("Raptor")->GetComponent<HitCounter>()->hits, 1);
     TapButton("Reload");
     EXPECT_TRUE(weapon().reloading);
     TapButton("Grenade");
@@ -105,7 +105,7 @@ TEST_F(TouchTest, AFingerKeepsItsControlUntilItLiftsAndHidingTheControlsLetsGo) 
     EXPECT_FALSE(Touch(4, touch::TouchPhase::Began, {5, 5})) << "no control at the top-left corner";
     ASSERT_TRUE(Touch(5, touch::TouchPhase::Began, {200, 520}));
     Touch(5, touch::TouchPhase::Moved, {200, 400});
-    engine->Find("TouchCanvas")->SetActive(false);  // the vehicle's turn
+    engine->objects().Find("TouchCanvas")->SetActive(false);  // the vehicle's turn
     Frames(2);
     EXPECT_FALSE(engine->input().GetButton(0));
     EXPECT_EQ(engine->input().GetAxis("Vertical"), 0);
@@ -117,7 +117,7 @@ TEST_F(TouchTest, HiddenControlsAppearOnTheFirstTouchAndWorkMeanwhile) {
     objects.push_back({{"name", "TouchCanvas"},
                        {"components", {{{"kind", "TouchControls"}, {"fields", {{"hideUntilTouched", true}}}}}}});
     LoadScene(objects);
-    controls = engine->Find("TouchCanvas")->GetComponent<touch::TouchControls>();
+    controls = engine->objects().Find("TouchCanvas")->GetComponent<touch::TouchControls>();
     Frames(1);
     auto fireAlpha = [&] {
         for (const auto& b : controls->buttons)

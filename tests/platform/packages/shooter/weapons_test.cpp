@@ -5,7 +5,7 @@
 namespace shootertest {
 namespace {
 
-HitCounter& CounterOf(eng::Engine& e, const char* name) { return *e.Find(name)->GetComponent<HitCounter>(); }
+HitCounter& CounterOf(eng::Engine& e, const char* name) { return *e.objects().Find(name)->GetComponent<HitCounter>(); }
 
 constexpr int kPistol = 1, kGrenade = 2, kRifle = 3, kShotgun = 4;
 
@@ -24,7 +24,7 @@ TEST_F(RigTest, EachShotThatHitsACreatureCallsItsHitInterfaceOnce) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         LoadScene(Json::array({TargetObject("Raptor", {0, 0, 8}, c.colliderOnChild)}));
-        engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
+        engine->objects().Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
         Equip(c.weapon);
         HitCounter& counter = CounterOf(*engine, "Raptor");
         const int fired = weapon().shotsFired;
@@ -44,11 +44,11 @@ TEST_F(RigTest, ShotsLeaveBloodOnCreaturesAndSparksElsewhere) {
     // The shipped rig names the effect templates; each lands where the shot
     // does, facing back along the surface.
     LoadScene(Json::array({TargetObject("Raptor", {0, 0, 8})}));
-    engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
+    engine->objects().Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
     Equip(kPistol);
     Click();
     std::vector<eng::GameObject*> blood, sparks;
-    engine->FindAllWithTag("NoHitMark", blood);
+    engine->objects().FindAllWithTag("NoHitMark", blood);
     ASSERT_EQ(blood.size(), 1u);
     EXPECT_EQ(blood[0]->name(), "BloodSplash");
     EXPECT_LT(std::fabs(blood[0]->transform().position().z - 8), 1.0f);
@@ -57,7 +57,7 @@ TEST_F(RigTest, ShotsLeaveBloodOnCreaturesAndSparksElsewhere) {
     Frames(2);
     Seconds(0.4);
     Click();
-    engine->FindAllWithTag("NoHitMark", sparks);
+    engine->objects().FindAllWithTag("NoHitMark", sparks);
     ASSERT_EQ(sparks.size(), 2u);
     EXPECT_EQ(sparks[1]->name(), "HitSparks");
     const eng::Vec3 at = sparks[1]->transform().position();
@@ -67,7 +67,7 @@ TEST_F(RigTest, ShotsLeaveBloodOnCreaturesAndSparksElsewhere) {
 
 TEST_F(RigTest, ShotsPastTheCreatureDoNotReachIt) {
     LoadScene(Json::array({TargetObject("Raptor", {0, 0, 8})}));
-    engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
+    engine->objects().Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
     Equip(kPistol);
     look().horizontal = 40;  // aim beside it
     Frames(2);
@@ -86,19 +86,19 @@ TEST_F(RigTest, ShotsLowerTheHitPointsOfCharacterDamage) {
     npc["components"].push_back({{"kind", "CharacterDamage"}, {"fields", {{"hitPoints", 100}}}});
     npc["components"].push_back({{"kind", "FakeNpc"}});
     LoadScene(Json::array({npc}));
-    engine->Find("Guard")->transform().SetPosition({0, GroundAt(0, 6), 6});
+    engine->objects().Find("Guard")->transform().SetPosition({0, GroundAt(0, 6), 6});
     Equip(kPistol);
-    auto& damage = *engine->Find("Guard")->GetComponent<shooter::CharacterDamage>();
+    auto& damage = *engine->objects().Find("Guard")->GetComponent<shooter::CharacterDamage>();
     Click();
     EXPECT_FLOAT_EQ(damage.hitPoints, 100 - weapon().damage);
     EXPECT_EQ(damage.lastAttacker.get(), &player());
-    EXPECT_GT(engine->Find("Guard")->GetComponent<FakeAi>()->attackedTime, 0) << "the NPC learns it was hit";
+    EXPECT_GT(engine->objects().Find("Guard")->GetComponent<FakeAi>()->attackedTime, 0) << "the NPC learns it was hit";
     for (int i = 0; i < 4; ++i) {
         Seconds(0.3);
         Click();
     }
     EXPECT_TRUE(damage.dead);
-    EXPECT_FALSE(engine->Find("Guard")->GetComponent<FakeAi>()->enabled()) << "a dead NPC's controller stops";
+    EXPECT_FALSE(engine->objects().Find("Guard")->GetComponent<FakeAi>()->enabled()) << "a dead NPC's controller stops";
 }
 
 TEST_F(RigTest, ReloadRefillsTheMagazineFromTheReserve) {
@@ -138,7 +138,7 @@ TEST_F(RigTest, AnEmptyMagazineReloadsWhenFiredAndAnEmptyReserveCannotReload) {
 TEST_F(RigTest, ThrowingAGrenadeUsesOneAndItsBlastHurtsCreaturesNearby) {
     LoadScene(Json::array({TargetObject("Near", {0, 0, 3}), TargetObject("Far", {0, 0, 40})}));
     for (const char* n : {"Near", "Far"}) {
-        eng::Transform& t = engine->Find(n)->transform();
+        eng::Transform& t = engine->objects().Find(n)->transform();
         t.SetPosition({t.position().x, GroundAt(t.position().x, t.position().z), t.position().z});
     }
     look().vertical = -60;  // throw it down just ahead
@@ -149,10 +149,10 @@ TEST_F(RigTest, ThrowingAGrenadeUsesOneAndItsBlastHurtsCreaturesNearby) {
     EXPECT_EQ(grenades.ammo, 2);
     EXPECT_TRUE(weapons().offhandThrowing);
     EXPECT_EQ(weapons().currentWeaponIndex, kRifle) << "an off-hand throw keeps the gun in hand";
-    auto thrown = engine->FindAll<shooter::ThrownGrenade>();
+    auto thrown = engine->objects().FindAll<shooter::ThrownGrenade>();
     ASSERT_EQ(thrown.size(), 1u);
     Seconds(grenades.fuseTime + 0.2);
-    EXPECT_TRUE(engine->FindAll<shooter::ThrownGrenade>().empty());
+    EXPECT_TRUE(engine->objects().FindAll<shooter::ThrownGrenade>().empty());
     EXPECT_EQ(CounterOf(*engine, "Near").hits, 1);
     EXPECT_EQ(CounterOf(*engine, "Far").hits, 0);
 }
@@ -173,7 +173,7 @@ TEST_F(RigTest, TheGrenadeEntryThrowsUntilNoneAreLeft) {
 
 TEST_F(RigTest, TheMeleeKeyStrikesWithTheKnifeAfterItsSwingDelay) {
     LoadScene(Json::array({TargetObject("Raptor", {0, 0, 1.4f})}));
-    engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 1.4f), 1.4f});
+    engine->objects().Find("Raptor")->transform().SetPosition({0, GroundAt(0, 1.4f), 1.4f});
     Frames(2);
     Tap("F");
     EXPECT_EQ(CounterOf(*engine, "Raptor").hits, 0) << "the strike lands after the swing";

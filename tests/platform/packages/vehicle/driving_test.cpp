@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
         return a;
     }
-    eng::GameObject& car() { return *engine->FindAnyByName("Car"); }
+    eng::GameObject& car() { return *engine->objects().FindAnyByName("Car"); }
     vehicle::VehicleController& controller() { return *car().GetComponent<vehicle::VehicleController>(); }
     float heading() {
         const eng::Vec3 f = car().transform().forward();

@@ -52,7 +52,7 @@ protected:
 
     bool Add(const char* json, std::string* errOut = nullptr) {
         std::string err;
-        bool ok = engine->AddObjectsFromJson(Json::parse(json), "inline", err);
+        bool ok = engine->loader().AddObjects(Json::parse(json), "inline", err);
         if (errOut) *errOut = err;
         return ok;
     }
@@ -61,7 +61,7 @@ protected:
     }
     template <class T>
     T& On(const char* name) {
-        return *engine->Find(name)->GetComponent<T>();
+        return *engine->objects().Find(name)->GetComponent<T>();
     }
     const ConsoleHandler& Command(const std::string& name) {
         for (const auto& [n, h] : engine->consoleCommands())
@@ -215,7 +215,7 @@ TEST_F(AnimBindingTest, BadAnimationDataFailsTheLoadSayingWhere) {
         EXPECT_FALSE(Add(c.objects, &err)) << c.objects;
         for (const std::string& e : c.expected) EXPECT_NE(err.find(e), std::string::npos) << e << " in: " << err;
     }
-    EXPECT_EQ(engine->Find("X"), nullptr) << "nothing half-built runs";
+    EXPECT_EQ(engine->objects().Find("X"), nullptr) << "nothing half-built runs";
 }
 
 TEST_F(AnimBindingTest, ConsoleCommandsAnswerTheDocumentedShapes) {

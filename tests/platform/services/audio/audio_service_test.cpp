@@ -47,14 +47,14 @@ protected:
 
     bool Add(const std::string& json, std::string* errOut = nullptr) {
         std::string err;
-        bool ok = engine->AddObjectsFromJson(Json::parse(json), "inline", err);
+        bool ok = engine->loader().AddObjects(Json::parse(json), "inline", err);
         if (errOut) *errOut = err;
         return ok;
     }
     void Seconds(double s) {
         for (double t = 0; t < s; t += kDt) engine->Step(kDt);
     }
-    AudioSource& Source(const char* name) { return *engine->Find(name)->GetComponent<AudioSource>(); }
+    AudioSource& Source(const char* name) { return *engine->objects().Find(name)->GetComponent<AudioSource>(); }
     float Length(const char* clip) { return audio->clips().Find(clip)->LengthSeconds(); }
 };
 
@@ -144,14 +144,14 @@ TEST_F(AudioBindingTest, TheFirstEnabledListenerHearsAndNoListenerMeansSilence) 
         {"name": "CamB", "components": [{"kind": "AudioListener"}]},
         {"name": "CamC", "components": [{"kind": "AudioListener"}]}])"));
     engine->Step(kDt);
-    auto* b = engine->Find("CamB")->GetComponent<AudioListenerComponent>();
+    auto* b = engine->objects().Find("CamB")->GetComponent<AudioListenerComponent>();
     EXPECT_EQ(audio->heardListener(), b);
     EXPECT_TRUE(b->isHeard());
     EXPECT_EQ(audio->device().MasterGain(), 1.0f);
 
     // The sound switch: every listener off.
     b->SetEnabled(false);
-    engine->Find("CamC")->GetComponent<AudioListenerComponent>()->SetEnabled(false);
+    engine->objects().Find("CamC")->GetComponent<AudioListenerComponent>()->SetEnabled(false);
     engine->Step(kDt);
     EXPECT_EQ(audio->heardListener(), nullptr);
     EXPECT_EQ(audio->device().MasterGain(), 0.0f);
@@ -174,8 +174,8 @@ TEST_F(AudioBindingTest, PositionalGainFollowsTheObjectsEveryFrame) {
         {{20, 0, 0}, {18, 0, 0}, 0.8f},
     };
     for (const Case& c : cases) {
-        engine->Find("Npc")->transform().SetPosition(c.npc);
-        engine->Find("Camera")->transform().SetPosition(c.camera);
+        engine->objects().Find("Npc")->transform().SetPosition(c.npc);
+        engine->objects().Find("Camera")->transform().SetPosition(c.camera);
         engine->Step(kDt);
         EXPECT_NEAR(Source("Npc").state()->Mix().gain, c.gain, 0.01f) << c.npc.x << " from " << c.camera.x;
     }
@@ -202,11 +202,11 @@ TEST_F(AudioBindingTest, UnknownClipNamesInDataFailTheLoadNamingTheClip) {
         EXPECT_FALSE(Add(c.objects, &err)) << c.objects;
         for (const std::string& e : c.expected) EXPECT_NE(err.find(e), std::string::npos) << e << " in: " << err;
     }
-    EXPECT_EQ(engine->Find("X"), nullptr);
+    EXPECT_EQ(engine->objects().Find("X"), nullptr);
 
     ASSERT_TRUE(Add(R"([{"name": "Dino", "components": [{"kind": "Roarer",
         "fields": {"Attacksound": "roar", "taunts": ["growl", null]}}]}])"));
-    EXPECT_EQ(engine->Find("Dino")->GetComponent<Roarer>()->Attacksound.name, "roar");
+    EXPECT_EQ(engine->objects().Find("Dino")->GetComponent<Roarer>()->Attacksound.name, "roar");
 }
 
 TEST_F(AudioBindingTest, AudioConsoleCommandListsEverySettingAndPlayState) {

@@ -35,7 +35,7 @@ protected:
     }
     void Add(const std::string& json) {
         std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(json), "inline", err)) << err;
+        ASSERT_TRUE(engine->loader().AddObjects(Json::parse(json), "inline", err)) << err;
     }
 };
 
@@ -45,9 +45,9 @@ TEST_F(WeatherSoundTest, EachThunderThatFallsDueIsPlayedOnce) {
              "children": [{"name": "Thunder", "components": [
                {"kind": "AudioSource", "fields": {"clip": "thunder", "playOnAwake": false}},
                {"kind": "WeatherSound", "fields": {"thunder": "thunder"}}]}]}])");
-    const Weather* weather = engine->FindFirst<Weather>();
-    const WeatherSound* sound = engine->FindFirst<WeatherSound>();
-    const AudioSource* source = engine->Find("Thunder")->GetComponent<AudioSource>();
+    const Weather* weather = engine->objects().FindFirst<Weather>();
+    const WeatherSound* sound = engine->objects().FindFirst<WeatherSound>();
+    const AudioSource* source = engine->objects().Find("Thunder")->GetComponent<AudioSource>();
     bool heard = false;
     for (int i = 0; i < 60 * 12; ++i) {
         const int before = weather->thunders();
@@ -64,7 +64,7 @@ TEST_F(WeatherSoundTest, WithoutAnAudioSourceItSaysSoAndPlaysNothing) {
               "thunderDelayMin": 0, "thunderDelayMax": 0}}, {"kind": "WeatherSound", "fields": {"thunder": "thunder"}}]}])");
     for (int i = 0; i < 60 * 3; ++i) engine->Step(kDt);
     EXPECT_TRUE(engine->log().Contains("WeatherSound on 'Storm' needs an AudioSource on its object"));
-    EXPECT_EQ(engine->FindFirst<WeatherSound>()->played(), 0);
+    EXPECT_EQ(engine->objects().FindFirst<WeatherSound>()->played(), 0);
 }
 
 TEST(StormClips, ThunderCracksThenRumblesAwayAndTheRainLoopHasNoSeam) {

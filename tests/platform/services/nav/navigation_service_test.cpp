@@ -37,22 +37,22 @@ protected:
 
     bool Load(const std::string& scene, std::string* errOut = nullptr) {
         std::string err;
-        bool ok = engine->LoadSceneFileNow(kData + "/scenes/" + scene, err);
+        bool ok = engine->loader().LoadSceneFileNow(kData + "/scenes/" + scene, err);
         if (errOut) *errOut = err;
         return ok;
     }
     void LoadField() { ASSERT_TRUE(Load("nav_field.json")); }
 
     NavAgent& Agent(const char* name) {
-        GameObject* o = engine->Find(name);
+        GameObject* o = engine->objects().Find(name);
         EXPECT_NE(o, nullptr) << name;
         return *o->GetComponent<NavAgent>();
     }
-    Vec3 Pos(const char* name) { return engine->Find(name)->transform().position(); }
+    Vec3 Pos(const char* name) { return engine->objects().Find(name)->transform().position(); }
 
     // True when `p` stands on the rock's footprint.
     bool OnRock(Vec3 p) {
-        Vec3 local = engine->Find("Rock")->transform().InverseTransformPoint(p);
+        Vec3 local = engine->objects().Find("Rock")->transform().InverseTransformPoint(p);
         return std::fabs(local.x) < 3 && std::fabs(local.z) < 3;
     }
     static float FlatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -97,7 +97,7 @@ TEST_F(NavBindingTest, AgentWalksAroundTheRockToItsDestinationFacingItsMotion) {
         if (Length(flat) > 0.5f) {
             ++movingFrames;
             // angularSpeed 0 turns at once: the object faces where it goes.
-            const Vec3 fwd = engine->Find("Walker")->transform().forward();
+            const Vec3 fwd = engine->objects().Find("Walker")->transform().forward();
             EXPECT_GT(Dot(Normalize(Vec3{fwd.x, 0, fwd.z}), Normalize(flat)), 0.99f) << "frame " << i;
         }
     }
@@ -111,18 +111,18 @@ TEST_F(NavBindingTest, TurningIsLimitedByAngularSpeed) {
     NavAgent& turner = Agent("Turner");  // faces +Z, 120 degrees per second
     ASSERT_TRUE(turner.SetDestination({0, 0, 25}));
     for (int i = 0; i < 90; ++i) engine->Step(kDt);
-    const float yawBefore = engine->Find("Turner")->transform().eulerAngles().y;
+    const float yawBefore = engine->objects().Find("Turner")->transform().eulerAngles().y;
 
     // Now a destination behind it: half a turn, which must take 1.5 s.
     ASSERT_TRUE(turner.SetDestination({0, 0, 8}));
-    Quat prev = engine->Find("Turner")->transform().rotation();
+    Quat prev = engine->objects().Find("Turner")->transform().rotation();
     for (int i = 0; i < 30; ++i) {
         engine->Step(kDt);
-        Quat now = engine->Find("Turner")->transform().rotation();
+        Quat now = engine->objects().Find("Turner")->transform().rotation();
         EXPECT_LE(AngleBetween(prev, now), 120.0f * kDt + 0.05f) << "frame " << i;
         prev = now;
     }
-    EXPECT_GT(std::fabs(DeltaAngle(yawBefore, engine->Find("Turner")->transform().eulerAngles().y)), 30.0f);
+    EXPECT_GT(std::fabs(DeltaAngle(yawBefore, engine->objects().Find("Turner")->transform().eulerAngles().y)), 30.0f);
 }
 
 TEST_F(NavBindingTest, StopHaltsAtOnceAndResumeContinues) {
@@ -174,7 +174,7 @@ TEST_F(NavBindingTest, AgentOffTheMeshReportsItWarnsOnceAndStaysPut) {
     EXPECT_EQ(LogLinesWith("NavAgent on 'Stray'"), 1u);
 
     // Moved onto the mesh from outside, it joins it.
-    engine->Find("Stray")->transform().SetPosition({-20, 0, -20});
+    engine->objects().Find("Stray")->transform().SetPosition({-20, 0, -20});
     engine->Step(kDt);
     EXPECT_TRUE(stray.isOnNavMesh());
     EXPECT_TRUE(stray.SetDestination({-20, 0, -10}));
@@ -186,7 +186,7 @@ TEST_F(NavBindingTest, MovingTheObjectFromOutsideWarpsTheAgent) {
     ASSERT_TRUE(walker.SetDestination({12, 0, 0}));
     for (int i = 0; i < 30; ++i) engine->Step(kDt);
 
-    engine->Find("Walker")->transform().SetPosition({10, 0, -15});
+    engine->objects().Find("Walker")->transform().SetPosition({10, 0, -15});
     engine->Step(kDt);
     EXPECT_LT(FlatDistance(Pos("Walker"), {10, 0, -15}), 0.2f) << "not snapped back to the old path";
     EXPECT_TRUE(walker.hasPath()) << "the destination is kept and re-planned";
@@ -215,7 +215,7 @@ TEST_F(NavBindingTest, SpeedAssignedDirectlyTakesEffect) {
 TEST_F(NavBindingTest, AgentsAddedBeforeTheBuildJoinItWithTheirOrders) {
     // Objects added without a scene load: nothing is built until asked.
     std::string err;
-    ASSERT_TRUE(engine->AddObjectsFromJson(Json::parse(R"([
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([
         {"name": "Ground", "components": [{"kind": "Terrain",
             "fields": {"size": [40, 40], "resolution": 41, "hillHeight": 0, "shoreWidth": 0}}]},
         {"name": "Early", "position": [-5, 0, 0], "components": [{"kind": "NavAgent"}]}
@@ -268,11 +268,11 @@ TEST_F(NavBindingTest, BadNavigationSettingsFailTheLoadNamingTheKey) {
 
 TEST_F(NavBindingTest, SurvivingAgentRejoinsTheNextScenesMesh) {
     LoadField();
-    GameObject* keeper = engine->Find("Walker");
-    engine->MarkSurviveLoad(*keeper);
+    GameObject* keeper = engine->objects().Find("Walker");
+    engine->objects().MarkSurviveLoad(*keeper);
     ASSERT_TRUE(Load("nav_field.json"));
     // Two walkers now: the survivor (first in scene order) and the new one.
-    std::vector<NavAgent*> agents = engine->FindAll<NavAgent>();
+    std::vector<NavAgent*> agents = engine->objects().FindAll<NavAgent>();
     ASSERT_GE(agents.size(), 2u);
     EXPECT_TRUE(agents.front()->isOnNavMesh());
     EXPECT_TRUE(agents.front()->SetDestination({-12, 0, 10}));

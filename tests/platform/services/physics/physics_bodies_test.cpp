@@ -67,7 +67,7 @@ TEST_F(PhysicsSceneTest, KinematicAndGravitySwitchesDecideWhetherABodyFalls) {
         rb.useGravity = row.useGravity;
         Seconds(1);
         EXPECT_EQ(Obj("Body").transform().position().y < 9.0f, row.falls) << Obj("Body").transform().position().y;
-        engine->Destroy(Obj("Body"));
+        engine->objects().Destroy(Obj("Body"));
         engine->Step(kStep);
     }
 }
@@ -189,8 +189,8 @@ TEST_F(PhysicsSceneTest, IgnoredCollidersPassThroughEachOtherEvenAfterARebuild) 
         } else {
             EXPECT_NEAR(y, 2.61f, 0.05f);
         }
-        engine->Destroy(Obj("Shelf"));
-        engine->Destroy(Obj("Crate"));
+        engine->objects().Destroy(Obj("Shelf"));
+        engine->objects().Destroy(Obj("Crate"));
         engine->Step(kStep);
     }
 }

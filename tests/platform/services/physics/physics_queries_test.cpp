@@ -236,7 +236,7 @@ TEST_F(PhysicsSceneTest, CharacterEntersTriggersAndPassesIgnoredColliders) {
 
 TEST_F(PhysicsSceneTest, SceneSettingsSetGravityAndIgnoredLayerPairs) {
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/layered_drop.json", err)) << err;
+    ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/layered_drop.json", err)) << err;
     EXPECT_NEAR(physics->gravity().y, -20.0f, 1e-4f);
     EXPECT_TRUE(physics->IsLayerCollisionIgnored(8, 9));
     EXPECT_FALSE(physics->IsLayerCollisionIgnored(8, 8));
@@ -244,7 +244,7 @@ TEST_F(PhysicsSceneTest, SceneSettingsSetGravityAndIgnoredLayerPairs) {
     EXPECT_NEAR(Obj("Landing").transform().position().y, 0.5f, 0.05f);
     EXPECT_LT(Obj("Ghost").transform().position().y, -2.0f);
     // The next scene starts from the defaults again.
-    ASSERT_TRUE(engine->LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/plain.json", err)) << err;
+    ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/plain.json", err)) << err;
     EXPECT_NEAR(physics->gravity().y, -9.81f, 1e-4f);
     EXPECT_FALSE(physics->IsLayerCollisionIgnored(8, 9));
 }
@@ -257,7 +257,7 @@ TEST_F(PhysicsSceneTest, BadPhysicsSettingsStopTheLoadNamingTheKey) {
     for (Row row : {Row{"unknown_key.json", "settings.physics: unknown key 'gravityScale'"},
                     Row{"bad_layer_pair.json", "settings.physics.ignoreLayers[1]: expected [a, b] with layers 0..31"}}) {
         std::string err;
-        EXPECT_FALSE(engine->LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/" + row.file, err));
+        EXPECT_FALSE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/" + row.file, err));
         EXPECT_NE(err.find(row.error), std::string::npos) << err;
         EXPECT_NE(err.find(row.file), std::string::npos) << err;
     }

@@ -64,10 +64,10 @@ protected:
     // Builds objects from a JSON list; returns the roots by name.
     void Add(const char* json) {
         std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(eng::Json::parse(json), "test", err)) << err;
+        ASSERT_TRUE(engine->loader().AddObjects(eng::Json::parse(json), "test", err)) << err;
     }
     eng::GameObject& Obj(const char* path) {
-        eng::GameObject* o = engine->FindByPath(path);
+        eng::GameObject* o = engine->objects().FindByPath(path);
         EXPECT_NE(o, nullptr) << path;
         return *o;
     }

@@ -58,7 +58,7 @@ TEST_F(ButtonTest, HiddenOrNonInteractableButtonIgnoresTheClick) {
         TearDown();
         SetUp();
         Build(PauseMenu(Json::array({CountOn("Game")})));
-        eng::Button& button = *engine->FindAnyByName("Pause")->GetComponent<eng::Button>();
+        eng::Button& button = *engine->objects().FindAnyByName("Pause")->GetComponent<eng::Button>();
         c.change(*this);
         std::string err;
         EXPECT_FALSE(eng::ClickButton(button, err));

@@ -111,7 +111,7 @@ TEST_F(LayoutTest, NestedRectanglesPlaceInsideTheirParents) {
     EXPECT_EQ(widgets[1].rect, fire);
     EXPECT_EQ(widgets[2].rect, icon);
 
-    eng::GameObject& loose = engine->CreateObject("Loose");
+    eng::GameObject& loose = engine->objects().Create("Loose");
     EXPECT_FALSE(ui->ScreenRectOf(loose, bar));
 }
 

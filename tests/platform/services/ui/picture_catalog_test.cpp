@@ -33,7 +33,7 @@ TEST_F(UiTest, ImagesNamingACatalogPictureCarryItsShapesIntoTheDrawList) {
     EXPECT_EQ(badge->shapes.front().color, eng::Color::Blue());
 
     // A picture set at run time is picked up on the next pass.
-    engine->FindByPath("Canvas/Plain")->GetComponent<eng::Image>()->SetPicture("badge");
+    engine->objects().FindByPath("Canvas/Plain")->GetComponent<eng::Image>()->SetPicture("badge");
     Frame();
     EXPECT_EQ(ui->drawList()[2].pictureShapes, badge);
     EXPECT_EQ(ui->pictures().Names(), std::vector<std::string>{"badge"});

@@ -73,7 +73,7 @@ public:
 
     void Build(const eng::Json& objects) {
         std::string err;
-        ASSERT_TRUE(engine->AddObjectsFromJson(objects, "test", err)) << err;
+        ASSERT_TRUE(engine->loader().AddObjects(objects, "test", err)) << err;
     }
     void Build(const char* json) { Build(eng::Json::parse(json)); }
 
@@ -90,7 +90,7 @@ public:
     }
 
     eng::GameObject& Obj(std::string_view path) {
-        eng::GameObject* o = engine->FindByPath(path);
+        eng::GameObject* o = engine->objects().FindByPath(path);
         EXPECT_NE(o, nullptr) << "no object " << path;
         return *o;
     }
