@@ -24,7 +24,7 @@ protected:
     }
     // A finger down and up on a button of the touch controls on `controlsObject`.
     void Tap(const std::string& controlsObject, const std::string& button) {
-        eng::GameObject* o = engine->FindByPath(controlsObject);
+        eng::GameObject* o = engine->objects().FindByPath(controlsObject);
         ASSERT_NE(o, nullptr) << controlsObject;
         auto* controls = o->GetComponent<touch::TouchControls>();
         ASSERT_NE(controls, nullptr) << controlsObject;
