@@ -144,7 +144,7 @@ void SceneView::Fill(eng::RenderFrame& frame) {
 
 void SceneView::FillFlash(eng::RenderFrame& frame) {
     frame.flash = eng::RenderPointLight{};
-    const shooter::ShotFeedback* shot = engine_.FindFirst<shooter::ShotFeedback>();
+    const shooter::ShotFeedback* shot = engine_.objects().FindFirst<shooter::ShotFeedback>();
     if (!shot || !shot->enabled() || !shot->flashing) return;
     frame.flash.position = shot->flashPosition;
     frame.flash.intensity = shot->flashIntensity();

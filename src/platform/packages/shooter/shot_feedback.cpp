@@ -25,7 +25,7 @@ constexpr float kFlashPictureRatio = 0.5f;  // the lit core of the flash picture
 
 eng::GameObject& UiChild(eng::Engine& engine, eng::GameObject& parent, std::string_view name, eng::Vec2 anchorMin,
                          eng::Vec2 anchorMax, eng::Vec2 size) {
-    eng::GameObject& obj = engine.CreateObject(name, &parent.transform());
+    eng::GameObject& obj = engine.objects().Create(name, &parent.transform());
     auto& place = obj.AddComponent<eng::RectPlacement>();
     place.anchorMin = anchorMin;
     place.anchorMax = anchorMax;
@@ -88,7 +88,7 @@ void ShotFeedback::Start() {
 }
 
 void ShotFeedback::MakeOverlay() {
-    eng::GameObject& root = engine().CreateObject("ShotFeedbackCanvas");
+    eng::GameObject& root = engine().objects().Create("ShotFeedbackCanvas");
     auto& canvas = root.AddComponent<eng::Canvas>();
     canvas.sortingOrder = 5;  // over the level's HUD, under its panels' own orders
     canvas_ = &root;
@@ -117,7 +117,7 @@ void ShotFeedback::MakePools() {
     auto make = [this](std::vector<Puff>& pool, size_t n, const char* name, const char* shape) {
         pool.resize(n);
         for (Puff& p : pool) {
-            eng::GameObject& obj = engine().CreateObject(name);
+            eng::GameObject& obj = engine().objects().Create(name);
             obj.AddComponent<eng::Model>().kind = shape;
             obj.SetActive(false);
             p.object = &obj;
@@ -128,10 +128,10 @@ void ShotFeedback::MakePools() {
 }
 
 void ShotFeedback::OnDestroy() {
-    if (eng::GameObject* c = canvas_.get()) engine().Destroy(*c);
+    if (eng::GameObject* c = canvas_.get()) engine().objects().Destroy(*c);
     for (auto* pool : {&impacts_, &tracers_})
         for (Puff& p : *pool)
-            if (eng::GameObject* o = p.object.get()) engine().Destroy(*o);
+            if (eng::GameObject* o = p.object.get()) engine().objects().Destroy(*o);
 }
 
 float ShotFeedback::flashIntensity() const {
@@ -237,7 +237,7 @@ void ShotFeedback::PlaceGun(eng::GameObject& gunObj, const WeaponFeel* feel, Gun
 
 void ShotFeedback::PlaceFlash(eng::Vec3 world) {
     eng::UiService* ui = engine().service<eng::UiService>();
-    const eng::GameObject* camObj = engine().FindWithTag("MainCamera");
+    const eng::GameObject* camObj = engine().objects().FindWithTag("MainCamera");
     eng::Image* img = flashImage_.get();
     if (!ui || !camObj || !img) return;
     // Guns are drawn with their own steady field of view; the flash must sit

@@ -35,12 +35,12 @@ protected:
     // Objects of that name showing now (lookups skip inactive objects).
     int ActiveNamed(const char* name) const {
         int n = 0;
-        for (const eng::Model* m : engine->FindAll<eng::Model>()) n += m->gameObject().name() == name ? 1 : 0;
-        return n > 0 ? n : (engine->Find(name) ? 1 : 0);
+        for (const eng::Model* m : engine->objects().FindAll<eng::Model>()) n += m->gameObject().name() == name ? 1 : 0;
+        return n > 0 ? n : (engine->objects().Find(name) ? 1 : 0);
     }
     // The colour of the impact puff showing now (there is one).
     eng::Color PuffColour() const {
-        for (const eng::Model* m : engine->FindAll<eng::Model>())
+        for (const eng::Model* m : engine->objects().FindAll<eng::Model>())
             if (m->gameObject().name() == "ShotImpact") return m->tint;
         ADD_FAILURE() << "no impact puff shows";
         return {};
@@ -93,7 +93,7 @@ TEST_F(ShotFeedbackTest, ImpactsTakeTheColourOfWhatWasStruck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + (c.ground ? " (ground)" : ""));
         LoadScene(Json::array({TargetObject("Thing", {0, 0, 8}, false, c.tag)}));
-        engine->Find("Thing")->transform().SetPosition({0, GroundAt(0, 8), c.ground ? 30.0f : 8.0f});
+        engine->objects().Find("Thing")->transform().SetPosition({0, GroundAt(0, 8), c.ground ? 30.0f : 8.0f});
         Equip(kPistol);
         if (c.ground) look().vertical = -40;
         Frames(2);
@@ -112,7 +112,7 @@ TEST_F(ShotFeedbackTest, AHitShowsTheMarkerAndTheShotThatBringsATargetDownAStron
     Json target = TargetObject("Raptor", {0, 0, 8});
     target["components"] = Json::array({{{"kind", "FallingTarget"}}, target["components"][1], target["components"][2]});
     LoadScene(Json::array({target}));
-    engine->Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
+    engine->objects().Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
     Equip(kPistol);
     look().horizontal = 40;  // a miss first: no marker
     Frames(2);
@@ -170,7 +170,7 @@ TEST_F(ShotFeedbackTest, TheGunIsHeardAgainAfterALevelMutedEverySource) {
     // them; the package's own sounds must not stay silent for good.
     LoadScene();
     Equip(kPistol);
-    for (eng::AudioSource* s : engine->FindAll<eng::AudioSource>()) s->mute = true;
+    for (eng::AudioSource* s : engine->objects().FindAll<eng::AudioSource>()) s->mute = true;
     Click();
     EXPECT_FALSE(source().mute);
     EXPECT_TRUE(source().IsPlaying());
