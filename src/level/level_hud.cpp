@@ -31,7 +31,7 @@ struct Place {
 };
 
 eng::GameObject& Widget(eng::Engine& engine, eng::GameObject& parent, std::string_view name, const Place& p) {
-    eng::GameObject& obj = engine.CreateObject(name, &parent.transform());
+    eng::GameObject& obj = engine.objects().Create(name, &parent.transform());
     auto& r = obj.AddComponent<eng::RectPlacement>();
     r.anchorMin = r.anchorMax = p.anchor;
     r.pivot = p.pivot;
@@ -103,7 +103,7 @@ void LevelHud::Make() {
     eng::GameObject& self = gameObject();
     const eng::Color white{1, 1, 1, 1};
     // Under everything else of the panel: the vignette and the hurt marker.
-    eng::GameObject& vig = e.CreateObject("LowHealthVignette", &self.transform());
+    eng::GameObject& vig = e.objects().Create("LowHealthVignette", &self.transform());
     {
         auto& r = vig.AddComponent<eng::RectPlacement>();
         r.anchorMin = {0, 0};
@@ -166,7 +166,7 @@ void LevelHud::Update() {
 void LevelHud::UpdateAmmo() {
     eng::Text* text = ammo_.get();
     if (!text) return;
-    const eng::GameObject* player = engine().FindWithTag("Player");
+    const eng::GameObject* player = engine().objects().FindWithTag("Player");
     const auto* fps = player ? player->GetComponent<shooter::FpsPlayer>() : nullptr;
     const shooter::WeaponsManager* weapons = fps ? fps->weaponsManager() : nullptr;
     const shooter::Weapon* w = weapons ? weapons->currentWeapon() : nullptr;
@@ -225,7 +225,7 @@ void LevelHud::UpdateCoins(float now) {
 }
 
 void LevelHud::UpdateWave(float now) {
-    const WaveSpawner* spawner = engine().FindFirst<WaveSpawner>();
+    const WaveSpawner* spawner = engine().objects().FindFirst<WaveSpawner>();
     const int32_t state = spawner ? static_cast<int32_t>(spawner->State()) : -1;
     if (spawner && state != lastState_ && spawner->State() == WaveSpawner::SpawnState::SPAWNING) {
         // NextWave() counts from 1, as the "Level: N" text does.
@@ -245,7 +245,7 @@ void LevelHud::UpdateWave(float now) {
         if (shows) t->color.a = eng::Clamp01((bannerEndTime - now) / 0.6f);
     }
     // Creatures still standing: tagged, and not down.
-    engine().FindAllWithTag(enemyTag, scratch_);
+    engine().objects().FindAllWithTag(enemyTag, scratch_);
     int32_t n = 0;
     for (const eng::GameObject* o : scratch_) {
         const auto* a = o->GetComponent<shooter::CreatureAttacker>();
@@ -267,8 +267,8 @@ void LevelHud::UpdateWave(float now) {
 
 void LevelHud::UpdateRadar() {
     radarBlips = 0;
-    const eng::GameObject* cam = engine().FindWithTag("MainCamera");
-    const eng::GameObject* player = engine().FindWithTag("Player");
+    const eng::GameObject* cam = engine().objects().FindWithTag("MainCamera");
+    const eng::GameObject* player = engine().objects().FindWithTag("Player");
     if (!cam || !player || !radar_.get()) return;
     const eng::Vec3 fwd = cam->transform().forward();
     const float yaw = std::atan2(fwd.x, fwd.z);
@@ -303,9 +303,9 @@ void LevelHud::UpdateRadar() {
 }
 
 void LevelHud::UpdateHurt(float now, float dt) {
-    const eng::GameObject* player = engine().FindWithTag("Player");
+    const eng::GameObject* player = engine().objects().FindWithTag("Player");
     const auto* fps = player ? player->GetComponent<shooter::FpsPlayer>() : nullptr;
-    const eng::GameObject* cam = engine().FindWithTag("MainCamera");
+    const eng::GameObject* cam = engine().objects().FindWithTag("MainCamera");
     if (!fps) return;
     if (eng::Image* marker = hurt_.get()) {
         const bool recent = fps->lastDamageTime >= 0 && now - fps->lastDamageTime <= hurtMarkerSeconds &&

@@ -23,7 +23,7 @@ protected:
         return Value("Canvas/GamePlayPanel/" + widget + ":Text.text").get<std::string>();
     }
     bool Shown(const std::string& widget) { return Value("Canvas/GamePlayPanel/" + widget + ".active").get<bool>(); }
-    shooter::FpsPlayer& Player() { return *engine->FindWithTag("Player")->GetComponent<shooter::FpsPlayer>(); }
+    shooter::FpsPlayer& Player() { return *engine->objects().FindWithTag("Player")->GetComponent<shooter::FpsPlayer>(); }
 };
 
 }  // namespace
@@ -84,9 +84,9 @@ TEST_F(LevelHudTest, AmmoCountsDownReloadsWithABarAndCoinsPopUp) {
 
 TEST_F(LevelHudTest, HurtPointsToItsSourceAndLowHealthBeats) {
     Run("frames 2");
-    const eng::Vec3 me = engine->FindWithTag("Player")->transform().position();
-    const eng::Vec3 ahead = engine->FindWithTag("MainCamera")->transform().forward();
-    const eng::Vec3 right = engine->FindWithTag("MainCamera")->transform().right();
+    const eng::Vec3 me = engine->objects().FindWithTag("Player")->transform().position();
+    const eng::Vec3 ahead = engine->objects().FindWithTag("MainCamera")->transform().forward();
+    const eng::Vec3 right = engine->objects().FindWithTag("MainCamera")->transform().right();
     struct Case {
         const char* where;
         eng::Vec3 from;
