@@ -27,12 +27,12 @@ constexpr int kCountedFrames = 240;
 void Showcase_PanelOpenFrame(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
-    if (!engine->LoadSceneNow("Showcase", err)) {
+    if (!engine->loader().LoadSceneNow("Showcase", err)) {
         state.SkipWithError(err.c_str());
         return;
     }
     std::vector<creaturepack::CreatureController*> creatures;
-    engine->FindAll(creatures);
+    engine->objects().FindAll(creatures);
     if (creatures.size() < 5) {
         state.SkipWithError("Showcase has fewer than five creatures");
         return;
@@ -43,7 +43,7 @@ void Showcase_PanelOpenFrame(benchmark::State& state) {
     engine->Step(kFrameDt);
     engine->input().SetPointer({150, 700});
     for (int i = 0; i < 30; ++i) engine->Step(kFrameDt);
-    const cameras::camera_cs* viewer = engine->FindFirst<cameras::camera_cs>();
+    const cameras::camera_cs* viewer = engine->objects().FindFirst<cameras::camera_cs>();
     if (!viewer || !viewer->gui || !viewer->load) {
         state.SkipWithError("the Showcase camera's panel did not open on a loaded creature");
         return;
