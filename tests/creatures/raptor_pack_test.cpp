@@ -46,8 +46,8 @@ TEST_F(RaptorPack, EightRaptorsChasingThePlayerKeepTheirRadiusApart) {
     const std::string path = (dir.path / "pack.json").string();
     std::ofstream(path) << PackScene().dump();
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneFileNow(path, err)) << err;
-    const eng::Terrain* terrain = engine->FindFirst<eng::Terrain>();
+    ASSERT_TRUE(engine->loader().LoadSceneFileNow(path, err)) << err;
+    const eng::Terrain* terrain = engine->objects().FindFirst<eng::Terrain>();
     const eng::NavigationService* nav = engine->service<eng::NavigationService>();
     ASSERT_TRUE(terrain && nav && nav->mesh()) << "the pack scene has no terrain or no navigation mesh";
     const float ground = terrain->HeightAt(0, 0);
@@ -57,7 +57,7 @@ TEST_F(RaptorPack, EightRaptorsChasingThePlayerKeepTheirRadiusApart) {
 
     std::vector<eng::GameObject*> pack;
     for (int i = 0; i < 8; ++i) {
-        eng::GameObject* r = engine->Instantiate("raptor", {-20.0f + 0.02f * static_cast<float>(i % 2), ground, 0},
+        eng::GameObject* r = engine->loader().Instantiate("raptor", {-20.0f + 0.02f * static_cast<float>(i % 2), ground, 0},
                                                    eng::Quat::Identity(), &err);
         ASSERT_NE(r, nullptr) << err;
         pack.push_back(r);
@@ -72,7 +72,7 @@ TEST_F(RaptorPack, EightRaptorsChasingThePlayerKeepTheirRadiusApart) {
         Run("set Player.position " + at(x));
         Frames(1);
     }
-    const eng::Vec3 player = engine->Find("Player")->transform().position();
+    const eng::Vec3 player = engine->objects().Find("Player")->transform().position();
     float closest = 1e9f;
     for (size_t i = 0; i < pack.size(); ++i) {
         const eng::Vec3 a = pack[i]->transform().position();
