@@ -84,6 +84,4 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     return engine;
 }
 
-void AddServiceCommands(Console&, eng::Engine&) {}
-
 }  // namespace app

@@ -10,8 +10,6 @@
 
 namespace app {
 
-class Console;
-
 struct GameOptions {
     std::string assetsRoot;  // empty: the repository's assets folder
     std::string prefsPath;   // empty: the per-user default
@@ -27,8 +25,5 @@ std::string DefaultAssetsRoot();
 void RegisterAllKinds();
 
 std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options);
-
-// Adds the service commands (agent, anim, audio, ray, click, widgets, ...).
-void AddServiceCommands(Console& console, eng::Engine& engine);
 
 }  // namespace app

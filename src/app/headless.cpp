@@ -111,7 +111,6 @@ int RunHeadless(const RunOptions& o) {
     g.seed = o.seed;
     std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
     Console console(*engine, o.dt);
-    AddServiceCommands(console, *engine);
 
     std::string err;
     if (!o.sceneFile.empty()) {

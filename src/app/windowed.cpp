@@ -87,7 +87,6 @@ public:
         }
         view_ = std::make_unique<SceneView>(*engine_, models_);
         console_ = std::make_unique<Console>(*engine_, o_.dt);
-        AddServiceCommands(*console_, *engine_);
         console_->AddCommand("screenshot", [this](const std::vector<std::string>& w, std::string_view, Json& out) {
             if (w.size() != 1) {
                 out["error"] = "usage: screenshot PATH.png";

@@ -61,9 +61,6 @@ public:
 private:
     friend class NavigationService;
 
-    // TypeBuilder::op takes non-const members only.
-    bool OpHasPath() { return hasPath(); }
-
     NavigationService* service_ = nullptr;
     NavAgentHandle handle_;
     Vec3 lastPlaced_;              // where the service last put the object
