@@ -25,6 +25,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -220,8 +221,12 @@ T* GameObject::GetComponentInParent() const {
 
 template <class T>
 T& GameObject::AddComponent() {
-    const TypeInfo& type = KindInfo<T>::info ? *KindInfo<T>::info : RegisterKind<T>(typeid(T).name());
-    return static_cast<T&>(AddComponent(type));
+    // A kind made up here would carry a compiler-mangled name into saved
+    // data, the console and templates; the kind must be registered by name.
+    if (!KindInfo<T>::info)
+        throw std::logic_error(std::string("AddComponent on '") + name() + "': the component kind " +
+                               typeid(T).name() + " is not registered; call RegisterKind<T>(\"Name\") first");
+    return static_cast<T&>(AddComponent(*KindInfo<T>::info));
 }
 
 }  // namespace eng

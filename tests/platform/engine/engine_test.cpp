@@ -308,6 +308,22 @@ TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
     }
 }
 
+// A kind that was never given a name must not get a made-up one: it would
+// reach templates, saved data and the console as a mangled type name.
+TEST_F(EngineTest, AddingAComponentOfAnUnregisteredKindFailsAndNamesTheFix) {
+    struct NeverRegistered : Component {};
+    GameObject& obj = engine->objects().Create("Host");
+    try {
+        obj.AddComponent<NeverRegistered>();
+        ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("'Host'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("RegisterKind"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(KindInfo<NeverRegistered>::info, nullptr);
+    EXPECT_EQ(obj.GetComponent<NeverRegistered>(), nullptr);
+}
+
 TEST_F(EngineTest, FixedStepsFollowScaledTimeAndUpdateRunsEveryFrame) {
     struct Stepper : Component {
         int fixed = 0;
