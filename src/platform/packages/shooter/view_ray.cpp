@@ -1,7 +1,5 @@
 #include "platform/packages/shooter/view_ray.h"
 
-#include <vector>
-
 #include "platform/packages/shooter/player_camera_rig.h"
 
 namespace shooter {
@@ -16,15 +14,7 @@ std::optional<eng::RaycastHit> RaycastIgnoring(eng::Engine& engine, eng::Vec3 or
                                                float range, const eng::GameObject* ignoreRoot) {
     eng::PhysicsService* physics = engine.service<eng::PhysicsService>();
     if (!physics || range <= 0) return std::nullopt;
-    // Reused between calls: guns fire every few frames and should not allocate.
-    static std::vector<eng::RaycastHit> hits;
-    physics->RaycastAll(origin, direction, range, hits);
-    for (const eng::RaycastHit& h : hits) {
-        if (!h.object) continue;
-        if (ignoreRoot && h.object->transform().IsChildOf(ignoreRoot->transform())) continue;
-        return h;
-    }
-    return std::nullopt;
+    return physics->RaycastIgnoring(origin, direction, range, ignoreRoot ? &ignoreRoot->transform() : nullptr);
 }
 
 }  // namespace shooter

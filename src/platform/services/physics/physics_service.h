@@ -104,6 +104,12 @@ public:
                                          float maxDistance = Physics::kMaxDistance,
                                          uint32_t layerMask = Physics::kDefaultRaycastLayers,
                                          QueryTriggerMode triggers = QueryTriggerMode::Default);
+    // The nearest hit that is not on `ignoreRoot`'s tree (a rig's own capsule
+    // and parts); null `ignoreRoot` skips nothing. Does not allocate once warm.
+    std::optional<RaycastHit> RaycastIgnoring(Vec3 origin, Vec3 direction, float maxDistance,
+                                              const Transform* ignoreRoot,
+                                              uint32_t layerMask = Physics::kDefaultRaycastLayers,
+                                              QueryTriggerMode triggers = QueryTriggerMode::Default);
     // The nearest hit on the segment from `from` to `to`.
     std::optional<RaycastHit> Linecast(Vec3 from, Vec3 to, uint32_t layerMask = Physics::kDefaultRaycastLayers,
                                        QueryTriggerMode triggers = QueryTriggerMode::Default);

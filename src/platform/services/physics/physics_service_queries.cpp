@@ -52,6 +52,20 @@ size_t PhysicsService::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance
     return hits.size();
 }
 
+std::optional<RaycastHit> PhysicsService::RaycastIgnoring(Vec3 origin, Vec3 direction, float maxDistance,
+                                                          const Transform* ignoreRoot, uint32_t layerMask,
+                                                          QueryTriggerMode triggers) {
+    Flush();
+    world_.RaycastAll(origin, direction, maxDistance, rayHits_, layerMask, Resolve(triggers));
+    for (const physics::RayHit& h : rayHits_) {
+        RaycastHit out;
+        if (!ToHit(h, out)) continue;
+        if (ignoreRoot && out.object->transform().IsChildOf(*ignoreRoot)) continue;
+        return out;
+    }
+    return std::nullopt;
+}
+
 std::optional<RaycastHit> PhysicsService::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                                      uint32_t layerMask, QueryTriggerMode triggers) {
     Flush();
