@@ -417,14 +417,17 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    // A designer field (scene data sets it).
-    template <class V>
-    TypeBuilder& field(std::string name, V T::*member) {
+    // A designer field (scene data sets it). The member may be declared in a
+    // base of the kind (a settings struct the kind is made of).
+    template <class V, class B>
+        requires std::is_base_of_v<B, T>
+    TypeBuilder& field(std::string name, V B::*member) {
         return add(std::move(name), member, FieldAccess::Designer);
     }
     // Run-time state the console may read and write; scene data may not set it.
-    template <class V>
-    TypeBuilder& state(std::string name, V T::*member) {
+    template <class V, class B>
+        requires std::is_base_of_v<B, T>
+    TypeBuilder& state(std::string name, V B::*member) {
         return add(std::move(name), member, FieldAccess::Runtime);
     }
     // A class-wide (static) value.
@@ -493,8 +496,8 @@ public:
     }
 
 private:
-    template <class V>
-    TypeBuilder& add(std::string name, V T::*member, FieldAccess access) {
+    template <class V, class B>
+    TypeBuilder& add(std::string name, V B::*member, FieldAccess access) {
         FieldInfo f;
         f.name = std::move(name);
         f.typeName = Codec<V>::kType;

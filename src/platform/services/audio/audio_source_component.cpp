@@ -37,7 +37,7 @@ void AudioSource::Awake() {
                              "' stays silent: call InstallAudioService before creating audio sources");
         return;
     }
-    state_ = std::make_unique<AudioSourceState>(service->device());
+    state_ = std::make_unique<AudioSourceState>(service->device(), static_cast<const AudioSourceSettings&>(*this));
 }
 
 void AudioSource::OnEnable() {
@@ -61,20 +61,6 @@ std::shared_ptr<const AudioClip> AudioSource::Lookup(const std::string& name) {
 
 bool AudioSource::Ready() {
     if (!state_) return false;
-    AudioSourceSettings& s = state_->Settings();
-    s.mute = mute;
-    s.volume = volume;
-    s.pitch = pitch;
-    s.spatialBlend = spatialBlend;
-    s.dopplerLevel = dopplerLevel;
-    s.bypassEffects = bypassEffects;
-    s.bypassListenerEffects = bypassListenerEffects;
-    s.bypassReverbZones = bypassReverbZones;
-    s.minDistance = minDistance;
-    s.maxDistance = maxDistance;
-    s.rolloff = rolloff;
-    s.playOnAwake = playOnAwake;
-    s.loop = loop;
     if (clip.name != boundClip_) {
         state_->SetClip(clip.empty() ? nullptr : Lookup(clip.name));
         boundClip_ = clip.name;

@@ -1,7 +1,7 @@
 // The "AudioSource" component (class eng::AudioSource): a sound emitter on a
-// scene object. Its fields are the designer settings of AudioSourceState
-// (copied in before each play and each frame, so game code may simply assign
-// them) plus the clip and the start-on-enable switch. The AudioService moves
+// scene object. Its fields are the clip and the designer settings
+// (AudioSourceSettings, which its mix state reads in place, so game code may
+// simply assign them). The AudioService moves
 // it with its object every frame in real time, so sound goes on while the
 // game is paused.
 //
@@ -28,22 +28,13 @@ struct eng::EnumNames<eng::AudioRolloff> {
 
 namespace eng {
 
-class AudioSource : public Component {
+// The settings (mute, volume, pitch, spatialBlend, dopplerLevel, the three
+// bypass switches, minDistance, maxDistance, rolloff, playOnAwake, loop) are
+// declared once, in AudioSourceSettings; `playOnAwake` plays the clip whenever
+// the source is enabled.
+class AudioSource : public Component, public AudioSourceSettings {
 public:
     AudioClipRef clip;
-    bool mute = false;
-    float volume = 1;         // 0..1
-    float pitch = 1;          // playback rate
-    float spatialBlend = 0;   // 0 = 2-D, 1 = fully positional
-    float dopplerLevel = 1;   // 0 = no Doppler shift
-    bool bypassEffects = false;          // kept for data; the mix has no effects yet
-    bool bypassListenerEffects = false;  // likewise
-    bool bypassReverbZones = false;      // likewise
-    float minDistance = 1;    // scene units
-    float maxDistance = 500;  // scene units
-    AudioRolloff rolloff = AudioRolloff::Logarithmic;
-    bool playOnAwake = true;  // play the clip whenever the source is enabled
-    bool loop = false;
 
     static void Describe(TypeBuilder<AudioSource>& t);
     void Awake() override;
@@ -73,7 +64,7 @@ public:
 private:
     bool OpIsPlaying() { return IsPlaying(); }  // op takes non-const members
     void OpPlayOneShot(const AudioClipRef& c) { PlayOneShot(c); }
-    bool Ready();  // settings and clip copied into the state; false without a service
+    bool Ready();  // the clip bound to the state; false without a service
     std::shared_ptr<const AudioClip> Lookup(const std::string& name);
 
     std::unique_ptr<AudioSourceState> state_;

@@ -13,7 +13,8 @@ namespace {
 constexpr float kSpeedOfSound = 343.0f;
 }  // namespace
 
-AudioSourceState::AudioSourceState(AudioDevice& device) : device_(device) {}
+AudioSourceState::AudioSourceState(AudioDevice& device, const AudioSourceSettings& settings)
+    : device_(device), settings_(settings) {}
 
 AudioSourceState::~AudioSourceState() { Stop(); }
 

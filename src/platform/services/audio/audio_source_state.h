@@ -1,7 +1,8 @@
-// AudioSourceState: one sound emitter on a scene object — every setting the
-// game writes plus play, play-one-shot, pause and stop. The engine's audio
-// source component owns one and calls Update each frame with the object's
-// position.
+// AudioSourceState: one sound emitter on a scene object — play,
+// play-one-shot, pause and stop, mixed by the settings it is given. The
+// engine's audio source component owns one, hands it its own settings (read
+// in place, never copied, so game code may assign them at any time) and calls
+// Update each frame with the object's position.
 //
 // Play time is tracked here, not asked of the mixer, so IsPlaying() is the
 // same with a sound card or in silent mode: a clip plays for
@@ -28,7 +29,8 @@ enum class AudioRolloff : uint8_t {
     Linear,       // gain falls from 1 at minDistance to 0 at maxDistance
 };
 
-// The designer-facing settings; the component's property table binds these.
+// The designer-facing settings; the AudioSource component is made of these
+// (plus its clip) and its property table binds them.
 struct AudioSourceSettings {
     bool mute = false;
     float volume = 1;         // 0..1
@@ -52,12 +54,12 @@ public:
     // One-shots that can overlap on one source; a further one replaces the oldest.
     static constexpr int kMaxOneShots = 8;
 
-    explicit AudioSourceState(AudioDevice& device);
+    // `settings` must outlive the state.
+    AudioSourceState(AudioDevice& device, const AudioSourceSettings& settings);
     ~AudioSourceState();
     AudioSourceState(const AudioSourceState&) = delete;
     AudioSourceState& operator=(const AudioSourceState&) = delete;
 
-    AudioSourceSettings& Settings() { return settings_; }
     const AudioSourceSettings& Settings() const { return settings_; }
 
     // Changing the clip stops the clip that was playing (one-shots go on).
@@ -105,7 +107,7 @@ private:
     VoiceMix MixFor(const Playback& p, bool loop) const;
 
     AudioDevice& device_;
-    AudioSourceSettings settings_;
+    const AudioSourceSettings& settings_;
     std::shared_ptr<const AudioClip> clip_;
     Playback main_;
     std::array<Playback, kMaxOneShots> oneShots_;

@@ -31,6 +31,8 @@ protected:
     Log log = QuietLog();
     AudioDevice device{log, AudioDeviceOptions::Silent()};
     AudioListener ear{device};
+    // What a component would hold; every source of a test reads these.
+    AudioSourceSettings settings;
 };
 
 }  // namespace
@@ -50,10 +52,10 @@ TEST_F(SilentAudio, SourcePlaysForItsClipLengthOverPitch) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message() << "pitch " << tc.pitch << (tc.loop ? " loop" : ""));
-        AudioSourceState s(device);
+        AudioSourceState s(device, settings);
         s.SetClip(Tone(1.0f));
-        s.Settings().pitch = tc.pitch;
-        s.Settings().loop = tc.loop;
+        settings.pitch = tc.pitch;
+        settings.loop = tc.loop;
         EXPECT_FALSE(s.IsPlaying());
         s.Play();
         EXPECT_TRUE(s.IsPlaying());
@@ -71,7 +73,7 @@ TEST_F(SilentAudio, SourcePlaysForItsClipLengthOverPitch) {
 }
 
 TEST_F(SilentAudio, PlayRestartsAndChangingTheClipStops) {
-    AudioSourceState s(device);
+    AudioSourceState s(device, settings);
     s.SetClip(Tone(1.0f));
     s.Play();
     Advance(s, 0.6f);
@@ -85,7 +87,7 @@ TEST_F(SilentAudio, PlayRestartsAndChangingTheClipStops) {
     s.SetClip(Tone(1.0f));
     EXPECT_FALSE(s.IsPlaying());
 
-    AudioSourceState empty(device);
+    AudioSourceState empty(device, settings);
     empty.Play();  // no clip: nothing to play
     EXPECT_FALSE(empty.IsPlaying());
 }
@@ -93,7 +95,7 @@ TEST_F(SilentAudio, PlayRestartsAndChangingTheClipStops) {
 TEST_F(SilentAudio, OneShotPlaysOverTheClipWithoutReplacingIt) {
     auto music = Tone(4.0f);
     auto shot = Tone(0.5f);
-    AudioSourceState s(device);
+    AudioSourceState s(device, settings);
     s.SetClip(music);
     s.Play();
     Advance(s, 1.0f);
@@ -103,7 +105,7 @@ TEST_F(SilentAudio, OneShotPlaysOverTheClipWithoutReplacingIt) {
     EXPECT_NEAR(s.TimeSeconds(), 1.25f, 0.02f);  // the clip was not restarted
 
     // On an idle source, the one-shot alone keeps it playing for its length.
-    AudioSourceState voice(device);
+    AudioSourceState voice(device, settings);
     voice.PlayOneShot(shot);
     EXPECT_EQ(voice.Clip(), nullptr);
     Advance(voice, 0.45f);
@@ -119,14 +121,14 @@ TEST_F(SilentAudio, OneShotPlaysOverTheClipWithoutReplacingIt) {
 }
 
 TEST_F(SilentAudio, MuteKeepsPlayingButSilent) {
-    AudioSourceState s(device);
+    AudioSourceState s(device, settings);
     s.SetClip(Tone(1.0f));
     s.Play();
-    s.Settings().mute = true;
+    settings.mute = true;
     Advance(s, 0.5f);
     EXPECT_TRUE(s.IsPlaying());
     EXPECT_EQ(s.Mix().gain, 0.0f);
-    s.Settings().mute = false;
+    settings.mute = false;
     s.Update(0.0f);
     EXPECT_EQ(s.Mix().gain, 1.0f);
     Advance(s, 0.55f);  // muting did not stop the clock
@@ -134,7 +136,7 @@ TEST_F(SilentAudio, MuteKeepsPlayingButSilent) {
 }
 
 TEST_F(SilentAudio, PauseHoldsThePositionAndUnPauseGoesOn) {
-    AudioSourceState s(device);
+    AudioSourceState s(device, settings);
     s.SetClip(Tone(1.0f));
     s.Play();
     Advance(s, 0.5f);
@@ -169,11 +171,11 @@ TEST_F(SilentAudio, GainFollowsVolumeRollOffAndSpatialBlend) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message() << "blend " << tc.blend << " at " << tc.distance);
-        AudioSourceState s(device);
-        s.Settings().rolloff = tc.rolloff;
-        s.Settings().spatialBlend = tc.blend;
-        s.Settings().maxDistance = 10.0f;
-        s.Settings().volume = 0.8f;
+        AudioSourceState s(device, settings);
+        settings.rolloff = tc.rolloff;
+        settings.spatialBlend = tc.blend;
+        settings.maxDistance = 10.0f;
+        settings.volume = 0.8f;
         ear.SetPose({3, 0, 2}, Quat::Euler(0, 30, 0));  // distance is what counts, not direction
         s.SetPosition(Vec3{3, 0, 2} + Quat::Euler(0, 75, 0) * Vec3{0, 0, tc.distance});
         s.Update(0);
@@ -182,8 +184,8 @@ TEST_F(SilentAudio, GainFollowsVolumeRollOffAndSpatialBlend) {
 }
 
 TEST_F(SilentAudio, DirectionIsTakenInTheListenersFrame) {
-    AudioSourceState s(device);
-    s.Settings().spatialBlend = 1;
+    AudioSourceState s(device, settings);
+    settings.spatialBlend = 1;
     s.SetPosition({5, 0, 0});  // to the listener's right
 
     ear.SetPose({0, 0, 0}, Quat::Identity());
@@ -198,7 +200,7 @@ TEST_F(SilentAudio, DirectionIsTakenInTheListenersFrame) {
     s.Update(0);
     EXPECT_NEAR(s.Mix().direction.z, -1.0f, 1e-4f);
 
-    s.Settings().spatialBlend = 0;
+    settings.spatialBlend = 0;
     s.Update(0);
     EXPECT_EQ(s.Mix().direction, Vec3{});  // 2-D: centred
 }
@@ -219,9 +221,9 @@ TEST_F(SilentAudio, DopplerShiftScalesWithItsLevel) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message() << "level " << tc.level << " blend " << tc.blend);
-        AudioSourceState s(device);
-        s.Settings().dopplerLevel = tc.level;
-        s.Settings().spatialBlend = tc.blend;
+        AudioSourceState s(device, settings);
+        settings.dopplerLevel = tc.level;
+        settings.spatialBlend = tc.blend;
         ear.SetPose({}, Quat::Identity());
         s.SetPosition({0, 0, 20});
         s.SetVelocity(tc.sourceVelocity);
@@ -267,7 +269,8 @@ TEST(AudioDeviceTest, UnopenableDeviceRunsSilentWithExactlyOneWarning) {
     ASSERT_TRUE(device.IsSilent());
     {
         AudioListener ear(device);
-        AudioSourceState s(device);
+        const AudioSourceSettings settings;
+        AudioSourceState s(device, settings);
         s.SetClip(std::make_shared<const AudioClip>(MakeTone(440, 0.2f)));
         s.Play();
         s.PlayOneShot(s.Clip());
