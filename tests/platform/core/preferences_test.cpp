@@ -1,5 +1,6 @@
 #include "platform/core/preferences.h"
 #include "platform/core/random.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -48,33 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const char* name) const { return path_ / name; }
-
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
@@ -320,7 +295,7 @@ TEST_F(PreferencesTest, HandWrittenCompactFileLoads) {
 }
 
 TEST_F(PreferencesTest, MissingFileStartsEmptyQuietlyAndIsCreatedWithItsDirectories) {
-    fs::path nested = dir.Path() / "a" / "b" / "prefs.json";
+    fs::path nested = dir.path / "a" / "b" / "prefs.json";
     Preferences prefs(log);
     EXPECT_EQ(prefs.Open(nested), PrefsOpenStatus::Created);
     EXPECT_EQ(prefs.Count(), 0u);
@@ -440,7 +415,7 @@ TEST_F(PreferencesTest, FlushLeavesNoTempFilesBehind) {
 TEST_F(PreferencesTest, FailedFlushWarnsOnceStaysDirtyAndRetries) {
     // The parent "directory" is a regular file, so nothing can be created.
     WriteText(dir / "blocker", "x");
-    fs::path blocked = dir.Path() / "blocker" / "prefs.json";
+    fs::path blocked = dir.path / "blocker" / "prefs.json";
     Preferences prefs(log);
     EXPECT_EQ(prefs.Open(blocked), PrefsOpenStatus::Failed);
     log.Drain();
@@ -489,7 +464,7 @@ TEST_F(PreferencesTest, EmptyOrCorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         std::vector<std::string> names = caseDir.Names();
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names[0].rfind("prefs.json.corrupt-", 0), 0u) << names[0];
-        const fs::path aside = caseDir.Path() / names[0];
+        const fs::path aside = caseDir.path / names[0];
         EXPECT_EQ(ReadText(aside), c.content);
         EXPECT_NE(caseLog.Buffered().front().text.find(aside.string()), std::string::npos)
             << "the warning says where the file went: " << caseLog.Buffered().front().text;
@@ -508,7 +483,7 @@ TEST_F(PreferencesTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
         Preferences prefs(log, file);
     }
     std::vector<std::string> contents;
-    for (const std::string& name : dir.Names()) contents.push_back(ReadText(dir.Path() / name));
+    for (const std::string& name : dir.Names()) contents.push_back(ReadText(dir.path / name));
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"bad 0", "bad 1", "bad 2"}));
 }
