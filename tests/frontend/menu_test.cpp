@@ -96,22 +96,17 @@ TEST_F(MenuTest, LoadSceneShowsTheLoadingScreenAndLoadsTheChoiceEightSecondsLate
     EXPECT_EQ(Scene(), "Tropical");
 }
 
-TEST_F(MenuTest, LoadSceneWithoutAChoiceTriesJungleAndTheMenuKeepsRunning) {
+TEST_F(MenuTest, LoadSceneWithoutAChoiceLoadsJungleEvenWhilePaused) {
     engine->SetTimeScale(0);  // as a paused level leaves it: the menu's waits must still run
     OpenMenu();
     Run("call MenuManager:MenuManager.LoadScene");
     Frames(1);
     EXPECT_EQ(Value("Canvas/Loading/LevelName:Text.text"), "LOADING JUNGLE");
-    Seconds(8.1);
-    // "Jungle" is not built yet: one error, and the menu stays up and live.
-    EXPECT_EQ(LogCount("Scene 'Jungle' couldn't be loaded because it has not been added to the build list or does "
-                       "not exist"),
-              1u);
+    Seconds(7.9);
     EXPECT_EQ(Scene(), "Inventory");
-    SetActive("Canvas/Menu", false);
-    SetActive("Canvas/Loading", false);
-    Frames(1);
-    EXPECT_TRUE(Active("Canvas/Armoury"));
+    Seconds(0.3);
+    EXPECT_EQ(Scene(), "Jungle");
+    EXPECT_EQ(engine->time().timeScale, 1.0);
 }
 
 TEST_F(MenuTest, NoReturnsToTheMenuAndUnmutesOnlyWhenBothSwitchesAreExactlyTrue) {

@@ -13,6 +13,20 @@ struct ClearDisc {
     float x, z, radius;
 };
 
+// Squared distance in the plane from (x, z) to a line through points.
+float SegmentsDistance2(const std::vector<Vec2>& line, float x, float z) {
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const Vec2 a = line[i], b = line[i + 1];
+        const float dx = b.x - a.x, dz = b.y - a.y;
+        const float len2 = dx * dx + dz * dz;
+        const float t = len2 > 0 ? Clamp01(((x - a.x) * dx + (z - a.y) * dz) / len2) : 0;
+        const float px = a.x + dx * t - x, pz = a.y + dz * t - z;
+        best = std::min(best, px * px + pz * pz);
+    }
+    return best;
+}
+
 }  // namespace
 
 void PropScatter::Describe(TypeBuilder<PropScatter>& t) {
@@ -21,6 +35,8 @@ void PropScatter::Describe(TypeBuilder<PropScatter>& t) {
     t.field("kinds", &PropScatter::kinds);
     t.field("spacing", &PropScatter::spacing);
     t.field("keepClear", &PropScatter::keepClear);
+    t.field("paths", &PropScatter::paths);
+    t.field("keepDry", &PropScatter::keepDry);
     t.field("areaSize", &PropScatter::areaSize);
     t.field("edgeMargin", &PropScatter::edgeMargin);
     t.field("attemptsPerProp", &PropScatter::attemptsPerProp);
@@ -59,9 +75,14 @@ void PropScatter::Place() {
     for (size_t i = 0; i < keepClear.size(); ++i)
         if (keepClear[i].radius < 0)
             return fail("keepClear[" + std::to_string(i) + "].radius", "must not be negative");
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].points.size() < 2) return fail("paths[" + std::to_string(i) + "].points", "needs two points or more");
+        if (paths[i].width < 0) return fail("paths[" + std::to_string(i) + "].width", "must not be negative");
+    }
 
     Terrain* terrain = engine().objects().FindFirst<Terrain>();
     if (terrain && terrain->heights().empty()) terrain->Rebuild();
+    if (keepDry && !terrain) return fail("keepDry", "the scene has no Terrain");
     const Vec3 centre = transform().position();
     float minX, maxX, minZ, maxZ;
     if (areaSize.x > 0 && areaSize.y > 0) {
@@ -107,6 +128,10 @@ void PropScatter::Place() {
                 free = false;
                 break;
             }
+        for (size_t i = 0; free && i < paths.size(); ++i)
+            if (SegmentsDistance2(paths[i].points, x, z) < paths[i].width * paths[i].width * 0.25f) free = false;
+        if (free && keepDry && terrain->HeightAt(x, z) < terrain->transform().position().y + terrain->waterLevel)
+            free = false;
         for (size_t i = 0; free && i < spots.size(); ++i)
             if ((x - spots[i].x) * (x - spots[i].x) + (z - spots[i].y) * (z - spots[i].y) < spacing2) free = false;
         if (!free) continue;

@@ -5,7 +5,8 @@
 // Placement is repeatable: the same seed and fields give the same props on
 // every machine. Candidate points are drawn uniformly over the area and
 // rejected when closer than `spacing` to a placed prop, or closer than a
-// keep-clear radius to an active object with that tag; each accepted point
+// keep-clear radius to an active object with that tag, or inside a path's
+// band, or (with `keepDry`) in water; each accepted point
 // takes a kind by weight, a yaw and a uniform scale, and sits on the first
 // Terrain's surface. Props are template instances made children of the
 // scatter's object, named after the template's root plus a running number
@@ -51,11 +52,24 @@ public:
         }
     };
 
+    // A path through the props: nothing is placed within width / 2 of the
+    // line through its points (world x and z).
+    struct ClearPath {
+        std::vector<Vec2> points;
+        float width = 4;
+        static void Describe(RecordBuilder<ClearPath>& r) {
+            r.field("points", &ClearPath::points);
+            r.field("width", &ClearPath::width);
+        }
+    };
+
     int32_t seed = 1;
     int32_t count = 0;
     std::vector<Kind> kinds;
     float spacing = 0;                // least distance between two props (x and z)
     std::vector<KeepClear> keepClear;
+    std::vector<ClearPath> paths;
+    bool keepDry = false;             // nothing where the first Terrain's ground is under its water level
     Vec2 areaSize{0, 0};              // x and z, centred on the object; zero: the first Terrain's extent
     float edgeMargin = 0;             // kept free inside the area's edges
     int32_t attemptsPerProp = 50;     // candidate points drawn per wanted prop before giving up

@@ -29,6 +29,21 @@ float ValueNoise(float x, float z, int seed) {
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fz;
 }
 
+// Distance from (x, z) to a polyline of points, in the plane.
+float PolylineDistance(const std::vector<Vec2>& line, float x, float z) {
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const Vec2 a = line[i], b = line[i + 1];
+        const float dx = b.x - a.x, dz = b.y - a.y;
+        const float len2 = dx * dx + dz * dz;
+        float t = len2 > 0 ? ((x - a.x) * dx + (z - a.y) * dz) / len2 : 0;
+        t = Clamp01(t);
+        const float px = a.x + dx * t - x, pz = a.y + dz * t - z;
+        best = std::min(best, px * px + pz * pz);
+    }
+    return std::sqrt(best);
+}
+
 }  // namespace
 
 void Terrain::Describe(TypeBuilder<Terrain>& t) {
@@ -41,6 +56,10 @@ void Terrain::Describe(TypeBuilder<Terrain>& t) {
     t.field("shoreWidth", &Terrain::shoreWidth);
     t.field("waterLevel", &Terrain::waterLevel);
     t.field("shoreDepth", &Terrain::shoreDepth);
+    t.field("riverPath", &Terrain::riverPath);
+    t.field("riverWidth", &Terrain::riverWidth);
+    t.field("riverDepth", &Terrain::riverDepth);
+    t.field("riverBankWidth", &Terrain::riverBankWidth);
     t.op("Rebuild", &Terrain::Rebuild);
 }
 
@@ -56,6 +75,8 @@ void Terrain::Rebuild() {
     const int n = resolution;
     heights_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0f);
     const float halfX = size.x * 0.5f, halfZ = size.y * 0.5f;
+    const bool river = riverWidth > 0 && riverPath.size() >= 2;
+    const float bank = std::max(riverBankWidth, 0.0f);
     for (int iz = 0; iz < n; ++iz) {
         for (int ix = 0; ix < n; ++ix) {
             float lx = -halfX + size.x * static_cast<float>(ix) / static_cast<float>(n - 1);
@@ -82,6 +103,17 @@ void Terrain::Rebuild() {
                 float low = waterLevel - shoreDepth;
                 h = low + (h - low) * t;
             }
+            // Cut the river's channel: a flat bed, then banks that ease back up.
+            if (river) {
+                const float d = PolylineDistance(riverPath, lx, lz) - riverWidth * 0.5f;
+                const float bed = waterLevel - riverDepth;
+                if (d <= 0) {
+                    h = std::min(h, bed);
+                } else if (d < bank) {
+                    const float t = Smooth(d / bank);
+                    h = std::min(h, bed + (std::max(h, bed) - bed) * t);
+                }
+            }
             heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
         }
     }
@@ -99,6 +131,12 @@ float Terrain::HeightAt(float x, float z) const {
     auto at = [&](int ix, int iz) { return heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)]; };
     float a = at(x0, z0), b = at(x0 + 1, z0), c = at(x0, z0 + 1), d = at(x0 + 1, z0 + 1);
     return o.y + (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fz;
+}
+
+float Terrain::RiverDistance(float x, float z) const {
+    if (riverWidth <= 0 || riverPath.size() < 2) return 1e30f;
+    const Vec3 p = transform().position();
+    return PolylineDistance(riverPath, x - p.x, z - p.z);
 }
 
 Vec3 Terrain::NormalAt(float x, float z) const {

@@ -25,6 +25,14 @@ public:
     float shoreWidth = 30;      // ground falls below `waterLevel` over this band at the edges
     float waterLevel = -1.5f;
     float shoreDepth = 5;       // depth of the ground at the very edge, below the water
+    // A river: a channel cut along a line through local (x, z) points. Its bed
+    // lies `riverDepth` below `waterLevel` across `riverWidth`, and the ground
+    // rises back to the hills over `riverBankWidth` on either side. Fewer than
+    // two points, or a width of 0, cut nothing.
+    std::vector<Vec2> riverPath;
+    float riverWidth = 0;
+    float riverDepth = 1;
+    float riverBankWidth = 6;
 
     static void Describe(TypeBuilder<Terrain>& t);
     void Awake() override;
@@ -34,6 +42,9 @@ public:
     Vec3 NormalAt(float x, float z) const;
     const std::vector<float>& heights() const { return heights_; }  // row-major, z rows of x
     Vec3 origin() const;
+    // Distance in x and z from a world point to the river's centre line; a
+    // very large number without a river.
+    float RiverDistance(float x, float z) const;
     // Bumped each time the heights are rebuilt.
     uint64_t version() const { return version_; }
     void Rebuild();

@@ -141,6 +141,65 @@ TEST_F(ScatterTest, KeepsSpacingKeepClearRadiiAndTheAreaLessItsMargin) {
     EXPECT_TRUE(nearHidden);  // an inactive object keeps nothing clear
 }
 
+TEST_F(ScatterTest, PathsStayClearAndKeepDryKeepsPropsOutOfTheRiver) {
+    Json f = Fields(300);
+    f["spacing"] = 3;
+    f["paths"] = {{{"points", {{-90, -90}, {0, 0}, {90, 0}}}, {"width", 8}}};
+    f["keepDry"] = true;
+    std::string err;
+    // A river along x = 40 that the dry rule keeps clear.
+    Json objects = Json::array();
+    objects.push_back(Json::parse(R"({"name": "Ground", "components": [{"kind": "Terrain", "fields":
+        {"size": [200, 200], "resolution": 65, "hillHeight": 0, "flatRadius": 0, "shoreWidth": 0, "waterLevel": -1,
+         "riverPath": [[40, -100], [40, 100]], "riverWidth": 10, "riverDepth": 1.5, "riverBankWidth": 4}}]})"));
+    objects.push_back({{"name", "Props"}, {"components", {{{"kind", "PropScatter"}, {"fields", f}}}}});
+    const std::string path = (dir.path / "river.json").string();
+    std::ofstream(path) << Json{{"name", "River"}, {"objects", objects}}.dump();
+    ASSERT_TRUE(engine->LoadSceneFileNow(path, err)) << err;
+    const std::vector<Vec3> at = Positions(Props());
+    ASSERT_GT(at.size(), 200u);
+    const Terrain* ground = engine->FindFirst<Terrain>();
+    // The channel: a flat bed 1.5 under the water across its width, banks
+    // easing back to the plain over 4 units.
+    EXPECT_NEAR(ground->HeightAt(40, 0), -2.5f, 1e-3f);
+    EXPECT_NEAR(ground->HeightAt(42, 30), -2.5f, 1e-3f);
+    EXPECT_NEAR(ground->HeightAt(50, 0), 0.0f, 1e-3f);
+    EXPECT_NEAR(ground->RiverDistance(47, 12), 7.0f, 1e-3f);
+    bool besideRiver = false;
+    for (size_t i = 0; i < at.size(); ++i) {
+        // Off the path's band (short of its ends): 4 from the diagonal leg and from
+        // the leg along z = 0.
+        const float diag = std::fabs(at[i].x - at[i].z) / std::sqrt(2.0f);
+        if (at[i].x <= 0 && at[i].x >= -88 && at[i].z <= 0 && at[i].z >= -88) {
+            EXPECT_GE(diag, 4.0f) << i;
+        }
+        if (at[i].x >= 0 && at[i].x <= 90) {
+            EXPECT_GE(std::fabs(at[i].z), 4.0f) << i;
+        }
+        EXPECT_GE(ground->HeightAt(at[i].x, at[i].z), -1.0f) << i;
+        EXPECT_GE(std::fabs(at[i].x - 40), 5.0f) << i;
+        besideRiver |= std::fabs(at[i].x - 40) < 12;
+    }
+    EXPECT_TRUE(besideRiver);  // the banks above the water are still planted
+
+    struct Case {
+        const char* fields;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"count": 5, "kinds": [{"template": "post"}], "paths": [{"points": [[0, 0]]}]})",
+         "field 'paths[0].points': needs two points or more"},
+        {R"({"count": 5, "kinds": [{"template": "post"}], "paths": [{"points": [[0, 0], [1, 1]], "width": -1}]})",
+         "field 'paths[0].width': must not be negative"},
+    };
+    for (const Case& c : cases) {
+        engine->log().Drain();
+        ASSERT_TRUE(Load(Json::parse(c.fields))) << c.fields;
+        EXPECT_TRUE(LoggedError(std::string("PropScatter on 'Props': ") + c.error)) << c.fields;
+        EXPECT_TRUE(Props().empty()) << c.fields;
+    }
+}
+
 TEST_F(ScatterTest, KindsAreChosenByWeightAndWeightZeroNever) {
     Json f = Fields(400);
     f["kinds"] = {{{"template", "post"}, {"weight", 3}},
