@@ -244,6 +244,8 @@ Table BuildTable(const std::map<std::string, Result>& results) {
                 "< 300 ms");
     t.TimeUnder("6. Load TropicalStorm: file to first frame, mesh build included", "Level_LoadTropicalStorm", 300e6,
                 "< 300 ms");
+    t.TimeUnder("6. Load Jungle: file to first frame, props and mesh build included", "Level_LoadJungle", 300e6,
+                "< 300 ms");
     if (const Result* r = t.Get("Level_BuildTropicalNavMesh"))
         t.Add({"6. … of which the navigation mesh build", "–", FormatTime(r->cpuNs), {}});
     // (7)
@@ -280,6 +282,16 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         t.Missing("10. Showcase frame, panel open, five creatures wandering", "–");
     t.CounterIs("10. Heap allocations per frame, Showcase panel open", "Showcase_PanelOpenFrame", "allocs_per_frame", 0,
                 "0");
+    // (11) NPCs: sight and hearing passes, the registry's search, turning and shooting.
+    {
+        const std::string name = "Level_NpcBattle/100";
+        const std::string figure = "11. NPC battle, 100 NPCs perceiving and fighting: frame (per NPC)";
+        if (const Result* r = t.Get(name))
+            t.Add({figure, "–", FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / 100) + ")", {}});
+        else
+            t.Missing(figure, "–");
+        t.CounterIs("11. Heap allocations per frame, NPC battle, 100 NPCs", name, "allocs_per_frame", 0, "0");
+    }
     return t;
 }
 

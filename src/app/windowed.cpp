@@ -320,6 +320,10 @@ private:
             if (platform) platform->ToggleFullScreen();
             else window_->ToggleFullscreen();
         } else if (e.key == "F3") {
+            // The debug view: every component's markers (an NPC's eye, aim and
+            // width, where its drawDebugGizmos is set), drawn over the scene.
+            if (auto* debug = engine_->service<eng::DebugDraw>()) debug->SetEnabled(!debug->enabled());
+        } else if (e.key == "F4") {
             if (platform) platform->SetWireframe(!platform->wireframe());
         } else if (e.key == "Escape" && !overlay_->isOpen()) {
             pointerFreed_ = !pointerFreed_;

@@ -3,8 +3,8 @@
 // panels every frame, with keyboard, mouse and touch input.
 //
 // One frame, in this order:
-//   1. window events: hot keys (` console, F11 full screen, F3 wireframe,
-//      Escape frees the mouse), resizes (UI screen size), then the rest to
+//   1. window events: hot keys (` console, F11 full screen, F3 the debug
+//      view's markers, F4 wireframe, Escape frees the mouse), resizes (UI screen size), then the rest to
 //      the engine input through InputBridge (visible from step 3 on);
 //   2. mouse capture: relative mouse look while a level plays (time scale
 //      > 0), no immediate-mode panel has controls and the pointer is not freed;

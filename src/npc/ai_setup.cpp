@@ -166,6 +166,7 @@ void SetUpSource(eng::AudioSource& s, float volume) {
 }  // namespace
 
 void AI::OnEnable() {
+    hits.reserve(8);  // the sight ray's hits: room enough that passes do not allocate
     waypointGroup = engine().objects().FindFirst<shooter::WaypointGroup>();
     firstWaypoint = engine().random().Range(1, 5);
     ownPlacement = &gameObject();

@@ -58,6 +58,12 @@ TEST_F(JungleTest, HasTheLevelObjectsTheRiverTheTreesAndItsNpcs) {
         Json p = Value(r + ".position");
         EXPECT_LT(std::hypot(p[0].get<double>(), p[2].get<double>()), 10) << r;
     }
+    // The debug view shows the NPCs' markers: seven or eight shapes each.
+    Run("gizmos on");
+    Run("frames 1");
+    EXPECT_GE(Run("gizmos")["shapes"].size(), 6u * 7u);
+    Run("gizmos off");
+
     // The poacher patrol walks the camp's waypoint group.
     EXPECT_EQ(Value("CampPatrol:WaypointGroup.wayPoints").size(), 4u);
     Run("seconds 3");

@@ -17,8 +17,10 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                                "' is inactive");
         return {};
     }
-    // Prune finished handles so the list stays short for long-lived components.
-    if (routines_.size() > 16) {
+    // Prune finished handles before the list would grow, so it stays short
+    // for long-lived components and a component that keeps starting short
+    // routines (a shot, a turn) reuses its storage instead of allocating.
+    if (!routines_.empty() && routines_.size() == routines_.capacity()) {
         RoutineScheduler& s = engine().routines();
         std::erase_if(routines_, [&](RoutineHandle h) { return !s.IsRunning(h); });
     }

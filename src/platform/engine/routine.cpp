@@ -24,6 +24,53 @@ bool WaitRoutine::await_suspend(Routine::Handle h) const {
     return true;
 }
 
+// ---- Frame pool: blocks in 64-byte size classes up to 4 KiB, kept on
+// intrusive free lists (the engine runs routines on one thread). Larger
+// frames, and every frame in sanitizer builds (so a use after the end is
+// still caught), go to the global heap.
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PRIMEVAL_ROUTINE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRIMEVAL_ROUTINE_POOL 0
+#endif
+#endif
+#ifndef PRIMEVAL_ROUTINE_POOL
+#define PRIMEVAL_ROUTINE_POOL 1
+#endif
+
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 64;  // up to 64 x 64 bytes
+
+struct FreeFrame {
+    FreeFrame* next;
+};
+FreeFrame* gFreeFrames[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = FrameClass(size);
+    if (!PRIMEVAL_ROUTINE_POOL || c >= kFrameClasses) return ::operator new(size);
+    if (FreeFrame* f = gFreeFrames[c]) {
+        gFreeFrames[c] = f->next;
+        return f;
+    }
+    return ::operator new(c * kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = FrameClass(size);
+    if (!PRIMEVAL_ROUTINE_POOL || c >= kFrameClasses) return ::operator delete(frame);
+    auto* f = static_cast<FreeFrame*>(frame);
+    f->next = gFreeFrames[c];
+    gFreeFrames[c] = f;
+}
+
 RoutineScheduler::~RoutineScheduler() {
     for (Slot& s : slots_)
         if (s.handle) s.handle.destroy();
@@ -100,6 +147,13 @@ void RoutineScheduler::Finish(uint32_t idx) {
     freeSlots_.push_back(idx);
     for (uint32_t w : waiters)
         if (w < slots_.size() && slots_[w].handle && slots_[w].wait == Wait::Routine) Resume(w);
+    // Give the list's storage back to the slot (unless a routine started
+    // meanwhile took the slot and has waiters), so the next wait on it does
+    // not allocate.
+    if (idx < slots_.size() && slots_[idx].waiters.empty()) {
+        waiters.clear();
+        slots_[idx].waiters.swap(waiters);
+    }
 }
 
 void RoutineScheduler::WaitFrame(uint32_t idx) {

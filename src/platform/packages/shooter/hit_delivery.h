@@ -25,6 +25,8 @@ class HitBatch {
 public:
     explicit HitBatch(eng::GameObject* shooter, float headDamageFactor = 1)
         : shooter_(shooter), headDamageFactor_(headDamageFactor) {}
+    // Room for `n` targets, so a reused batch does not grow during play.
+    void Reserve(size_t n) { targets_.reserve(n); }
     // A ray hit: the receivers of the hit object, else of its rigid body's object.
     void Add(const eng::RaycastHit& hit, float damage);
     // A hit on an object directly (blasts).

@@ -32,6 +32,7 @@ void NpcAttack::Describe(eng::TypeBuilder<NpcAttack>& t) {
 void NpcAttack::Awake() {
     ammoInMagazine = magazineSize;
     batch_ = HitBatch(&gameObject());
+    batch_.Reserve(4);  // a shot reaches one target, a melee strike a few
 }
 
 void NpcAttack::Fire() {
