@@ -18,6 +18,7 @@
 #include "level/wave_spawner.h"
 #include "platform/engine/engine.h"
 #include "platform/packages/shooter/fps_player.h"
+#include "platform/packages/shooter/npc_spawner.h"
 #include "platform/services/nav/nav_obstacle.h"
 #include "platform/services/nav/navigation_service.h"
 #include "platform/services/ui/button.h"
@@ -177,6 +178,29 @@ void NeedsOf(const eng::GameObject& root, CreatureNeeds& needs) {
     }
 }
 
+// A wave whose template is an NPC spawner: it must send NPCs when the wave
+// creates it, and tag them "Enemy" (its spawnTag, or their template's tag),
+// or the wave would end before they are down.
+void CheckNpcWave(eng::Engine& engine, const std::string& wave, const std::string& name,
+                  const shooter::NpcSpawner& spawner, Problems& problems) {
+    const std::string at = wave + ": NPC spawner template '" + name + "'";
+    if (!spawner.spawnOnStart) problems.Add(at + " does not spawn on start (spawnOnStart false), so it sends no one");
+    if (spawner.spawnCount <= 0) problems.Add(at + " sends " + std::to_string(spawner.spawnCount) + " NPCs");
+    std::string tag = spawner.spawnTag;
+    if (tag.empty() && !spawner.npcTemplate.empty()) {
+        std::string err;
+        if (eng::GameObject* npc = engine.Instantiate(spawner.npcTemplate, kInspectionSpot, eng::Quat{}, &err)) {
+            tag = npc->tag();
+            engine.Destroy(*npc);
+        } else {
+            problems.Add(at + ": its npcTemplate '" + spawner.npcTemplate.name + "' does not build: " + err);
+            return;
+        }
+    }
+    if (tag != "Enemy")
+        problems.Add(at + " tags its NPCs '" + tag + "', so the wave would end before they are down (spawnTag Enemy wanted)");
+}
+
 // The waves: enough of them, each creating something, and no creature
 // coming back in smaller numbers than before; their templates must build.
 void CheckWaves(eng::Engine& engine, const std::vector<eng::GameObject*>& objects, Problems& problems,
@@ -215,9 +239,13 @@ void CheckWaves(eng::Engine& engine, const std::vector<eng::GameObject*>& object
             continue;
         }
         NeedsOf(*copy, needs);
-        if (copy->tag() != "Enemy")
+        if (const shooter::NpcSpawner* npcs = copy->GetComponent<shooter::NpcSpawner>()) {
+            // A spawner in a wave sends NPCs: they are what the wave waits for.
+            CheckNpcWave(engine, wave, w.enemy.name, *npcs, problems);
+        } else if (copy->tag() != "Enemy") {
             problems.Add(wave + ": template '" + w.enemy.name + "' is tagged '" + copy->tag() +
                          "', so the wave would end before it is down (tag Enemy wanted)");
+        }
         engine.objects().Destroy(*copy);
     }
     if (!s.levelno) problems.Add(at + ".levelno is not set");

@@ -113,6 +113,26 @@ TEST_F(LevelCheckTest, EachFaultInALevelIsOneLineNamingIt) {
     EXPECT_EQ(Joined(app::CheckLevel(*engine, "Desert")), "");
 }
 
+TEST_F(LevelCheckTest, AnNpcSpawnerWaveMustSendNpcsTaggedEnemy) {
+    // Jungle's second wave is the poacher hunters' spawner: its NPCs are tagged
+    // Enemy, so the level is clean; a spawner that keeps the poachers'
+    // template tag, or sends no one, is not.
+    EXPECT_EQ(Joined(Check("Jungle")), "");
+    std::ofstream(assets / "templates" / "stray_hunters.json")
+        << R"({"name": "StrayHunters", "components": [{"kind": "NpcSpawner", "fields":
+              {"npcTemplate": "npc_poacher", "spawnCount": 0, "huntPlayer": true, "spawnOnStart": false}}]})";
+    Json scene = ReadScene("Jungle");
+    Json& fields = (*Named(scene["objects"], "WaveSpawner"))["components"][0]["fields"];
+    fields["waves"][1]["enemy"] = "stray_hunters";
+    WriteScene("Jungle", scene);
+    const std::string all = Joined(Check("Jungle"));
+    const std::string at = "Jungle: WaveSpawner:WaveSpawner.waves[1] 'Poacher hunters': NPC spawner template 'stray_hunters'";
+    for (const std::string& line :
+         {at + " does not spawn on start (spawnOnStart false), so it sends no one\n", at + " sends 0 NPCs\n",
+          at + " tags its NPCs 'Untagged', so the wave would end before they are down (spawnTag Enemy wanted)\n"})
+        EXPECT_NE(all.find(line), std::string::npos) << line << "\nin:\n" << all;
+}
+
 TEST_F(LevelCheckTest, ALevelWithoutItsSharedPartsReportsWhatIsMissing) {
     // Bare ground: no GameManager, HUD, player, waypoints or waves.
     Json scene = ReadScene("Tropical");
