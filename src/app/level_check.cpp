@@ -189,9 +189,9 @@ void CheckNpcWave(eng::Engine& engine, const std::string& wave, const std::strin
     std::string tag = spawner.spawnTag;
     if (tag.empty() && !spawner.npcTemplate.empty()) {
         std::string err;
-        if (eng::GameObject* npc = engine.Instantiate(spawner.npcTemplate, kInspectionSpot, eng::Quat{}, &err)) {
+        if (eng::GameObject* npc = engine.loader().Instantiate(spawner.npcTemplate, kInspectionSpot, eng::Quat{}, &err)) {
             tag = npc->tag();
-            engine.Destroy(*npc);
+            engine.objects().Destroy(*npc);
         } else {
             problems.Add(at + ": its npcTemplate '" + spawner.npcTemplate.name + "' does not build: " + err);
             return;
