@@ -59,7 +59,7 @@ struct NpcBattle {
     explicit NpcBattle(int n) : engine(CreateBenchEngine()), npcs(n) {
         const std::string path = ScratchDir() + "/npc_battle.json";
         std::ofstream(path) << NpcBattleScene().dump(1);
-        if (!engine->LoadSceneFileNow(path, error)) return;
+        if (!engine->loader().LoadSceneFileNow(path, error)) return;
         const eng::NavigationService* nav = engine->service<eng::NavigationService>();
         if (!nav || !nav->mesh()) {
             error = "the NPC battle scene has no navigation mesh";
@@ -70,7 +70,7 @@ struct NpcBattle {
             const bool ranger = i < perSide;
             const int k = ranger ? i : i - perSide;
             const float x = (static_cast<float>(k % 25) - 12) * 2, z = (ranger ? -12.0f : 12.0f) + (k / 25) * 2.0f * (ranger ? -1 : 1);
-            eng::GameObject* obj = engine->Instantiate(ranger ? "npc_ranger" : "npc_poacher", {x, 0, z},
+            eng::GameObject* obj = engine->loader().Instantiate(ranger ? "npc_ranger" : "npc_poacher", {x, 0, z},
                                                        eng::Quat::Euler(0, ranger ? 0.0f : 180.0f, 0), &error);
             if (!obj) return;
             if (auto* damage = obj->GetComponent<shooter::CharacterDamage>()) damage->hitPoints = 1e9f;
@@ -109,7 +109,7 @@ void Level_NpcBattle(benchmark::State& state) {
     }
     // How many were fighting at the end of the timed frames.
     int engaged = 0;
-    for (const npc::AI* ai : engine.FindAll<npc::AI>())
+    for (const npc::AI* ai : engine.objects().FindAll<npc::AI>())
         if (ai->target.get()) ++engaged;
     state.counters["allocs_per_frame"] = *fixture->allocsPerFrame;
     state.counters["npcs"] = n;
@@ -121,7 +121,7 @@ void Level_LoadJungle(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
     std::string err;
     for (auto _ : state) {
-        if (!engine->LoadSceneNow("Jungle", err)) {
+        if (!engine->loader().LoadSceneNow("Jungle", err)) {
             state.SkipWithError(err.c_str());
             return;
         }

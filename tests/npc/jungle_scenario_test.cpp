@@ -55,21 +55,21 @@ protected:
     void Note(const std::string& what) { engine->log().Info("Jungle scenario: " + what); }
     bool Logged(const std::string& what) const { return engine->log().Contains("Jungle scenario: " + what); }
 
-    eng::GameObject& Player() { return *engine->FindWithTag("Player"); }
+    eng::GameObject& Player() { return *engine->objects().FindWithTag("Player"); }
     shooter::FpsPlayer& PlayerBody() { return *Player().GetComponent<shooter::FpsPlayer>(); }
     // The dead are removed after a while: held by reference, not pointer.
     std::vector<eng::Ref<npc::AI>> Squad(const std::string& prefix) {
         std::vector<eng::Ref<npc::AI>> out;
         for (int i = 1; i <= 3; ++i)
-            if (eng::GameObject* o = engine->Find(prefix + std::to_string(i))) out.emplace_back(o->GetComponent<npc::AI>());
+            if (eng::GameObject* o = engine->objects().Find(prefix + std::to_string(i))) out.emplace_back(o->GetComponent<npc::AI>());
         return out;
     }
-    float Ground(float x, float z) const { return engine->FindFirst<eng::Terrain>()->HeightAt(x, z); }
+    float Ground(float x, float z) const { return engine->objects().FindFirst<eng::Terrain>()->HeightAt(x, z); }
     // Turns the view (the look angles, which the body follows) towards a
     // point, `pitch` degrees up.
     void Face(eng::Vec3 point, float pitch = 0) {
         const eng::Vec3 d = point - Player().transform().position();
-        shooter::MouseLook* look = engine->FindFirst<shooter::MouseLook>();
+        shooter::MouseLook* look = engine->objects().FindFirst<shooter::MouseLook>();
         look->horizontal = std::atan2(d.x, d.z) * 180 / kPi;
         look->vertical = pitch;
     }

@@ -155,10 +155,10 @@ TEST_F(ScatterTest, PathsStayClearAndKeepDryKeepsPropsOutOfTheRiver) {
     objects.push_back({{"name", "Props"}, {"components", {{{"kind", "PropScatter"}, {"fields", f}}}}});
     const std::string path = (dir.path / "river.json").string();
     std::ofstream(path) << Json{{"name", "River"}, {"objects", objects}}.dump();
-    ASSERT_TRUE(engine->LoadSceneFileNow(path, err)) << err;
+    ASSERT_TRUE(engine->loader().LoadSceneFileNow(path, err)) << err;
     const std::vector<Vec3> at = Positions(Props());
     ASSERT_GT(at.size(), 200u);
-    const Terrain* ground = engine->FindFirst<Terrain>();
+    const Terrain* ground = engine->objects().FindFirst<Terrain>();
     // The channel: a flat bed 1.5 under the water across its width, banks
     // easing back to the plain over 4 units.
     EXPECT_NEAR(ground->HeightAt(40, 0), -2.5f, 1e-3f);
