@@ -1,6 +1,6 @@
 // The windowed runner's pieces: the scene-to-frame view (no GL needed), the
 // input bridge, the console overlay, and end-to-end offscreen screenshots of
-// the `primeval` binary read back and checked region by region.
+// the `primeval` binary read back and checked region by region, a shot among them.
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
@@ -776,4 +776,63 @@ TEST(PlainStart, WithoutADisplaySaysSoOnceAndRunsTheDemo) {
     for (std::string line; std::getline(err, line);) lines += line.find("display") != std::string::npos;
     EXPECT_EQ(lines, 1) << r.err;
     EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+}
+
+TEST(OffscreenScreenshot, AShotChangesTheGunAndTheFlashButNotTheSky) {
+    // The level as a player meets it: the rifle in hand, fired once between two
+    // pictures. The flash's place comes from the widget list of the same frame.
+    TempDir dir;
+    const std::string before = dir / "before.png", after = dir / "after.png", end = dir / "end.png";
+    const std::string script = dir / "shot.txt";
+    {
+        std::ofstream s(script);
+        s << "load Tropical\nset Player.position [0, 1, 0]\nframes 5\n"
+          << "screenshot " << before << "\n"
+          << "call Player/CameraPivot/MainCamera/Weapons/Rifle:Weapon.Fire\nframes 1\nwidgets\n"
+          << "screenshot " << after << "\n";
+    }
+    constexpr int kW = 640, kH = 360;
+    RunResult r = RunPrimeval("--screenshot '" + end + "' --size " + std::to_string(kW) + "x" + std::to_string(kH) +
+                              " --frames 1 --script '" + script + "'");
+    if (NoGl(r)) GTEST_SKIP() << "no OpenGL 3.3 context here: " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    Image a, b;
+    ASSERT_TRUE(a.Load(before)) << before;
+    ASSERT_TRUE(b.Load(after)) << after;
+    ASSERT_EQ(a.w, kW);
+    ASSERT_EQ(b.h, kH);
+
+    // The flash picture's rectangle on screen, as drawn after the shot.
+    std::array<float, 4> flash{};
+    bool found = false;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) {
+        const eng::Json answer = eng::Json::parse(line, nullptr, false);
+        if (!answer.is_object() || !answer.contains("widgets")) continue;
+        for (const eng::Json& w : answer["widgets"])
+            if (w.value("path", "").find("MuzzleFlash") != std::string::npos) {
+                for (size_t i = 0; i < 4; ++i) flash[i] = w["rect"][i].get<float>();
+                found = true;
+            }
+    }
+    ASSERT_TRUE(found) << "no muzzle flash shown after the shot:\n" << r.out;
+    const int fx = static_cast<int>(flash[0]), fy = static_cast<int>(flash[1]);
+    const int fx1 = static_cast<int>(flash[0] + flash[2]), fy1 = static_cast<int>(flash[1] + flash[3]);
+    // The flash sits at the muzzle: right of centre and below the horizon, on screen.
+    EXPECT_GT(fx1, kW / 2);
+    EXPECT_GT(fy1, kH / 2);
+    EXPECT_LT(fx, kW);
+    EXPECT_LT(fy, kH);
+
+    // The flash is a bright warm spot where there was none.
+    const Image::Rgb flashBefore = a.Mean(fx, fy, fx1, fy1), flashAfter = b.Mean(fx, fy, fx1, fy1);
+    EXPECT_GT(flashAfter.r + flashAfter.g + flashAfter.b, flashBefore.r + flashBefore.g + flashBefore.b + 40)
+        << "the flash region did not brighten";
+    EXPECT_GT(b.MaxDiff(a, fx, fy, fx1, fy1), 200.0f);
+    // The gun in the lower right kicks back and up.
+    const int gx0 = kW * 56 / 100, gy0 = kH * 65 / 100, gx1 = kW * 86 / 100, gy1 = kH;
+    EXPECT_GT(b.MaxDiff(a, gx0, gy0, gx1, gy1), 120.0f) << "the gun did not move";
+    // Far from both, the sky looks the same: a shot is not a flash of the whole screen.
+    const int sx0 = kW * 16 / 100, sy0 = kH * 15 / 100, sx1 = kW * 29 / 100, sy1 = kH * 26 / 100;
+    EXPECT_LT(Distance(a.Mean(sx0, sy0, sx1, sy1), b.Mean(sx0, sy0, sx1, sy1)), 12.0f) << "the sky changed";
 }
