@@ -46,6 +46,13 @@ void InputBridge::UpdateMoveAxes() {
     input_.SetAxis(kLayer, "Horizontal", h);
 }
 
+void InputBridge::AddMouseLook(float dx, float dy) {
+    const float k = kMouseAxisPerPixel * (settings_ ? settings_->lookMouse : 1.0f);
+    const float ySign = settings_ ? settings_->LookYSign() : 1.0f;
+    input_.AddAxisDelta(kLayer, "Mouse X", dx * k);
+    input_.AddAxisDelta(kLayer, "Mouse Y", -dy * k * ySign);
+}
+
 void InputBridge::ReleaseAll() {
     input_.ReleaseAll(kLayer);
     up_ = down_ = left_ = right_ = false;
@@ -67,15 +74,11 @@ void InputBridge::Handle(const eng::WindowEvent& e, bool uiWantsMouse, bool uiWa
         }
         case T::MouseMotion:
             if (captured_) {
-                input_.AddAxisDelta(kLayer, "Mouse X", e.dx * kMouseAxisPerPixel);
-                input_.AddAxisDelta(kLayer, "Mouse Y", -e.dy * kMouseAxisPerPixel);
+                AddMouseLook(e.dx, e.dy);
                 return;
             }
             input_.SetPointer({e.x, e.y});
-            if (!uiWantsMouse && !lookSuspended_) {
-                input_.AddAxisDelta(kLayer, "Mouse X", e.dx * kMouseAxisPerPixel);
-                input_.AddAxisDelta(kLayer, "Mouse Y", -e.dy * kMouseAxisPerPixel);
-            }
+            if (!uiWantsMouse && !lookSuspended_) AddMouseLook(e.dx, e.dy);
             return;
         case T::MouseButtonDown:
         case T::MouseButtonUp: {

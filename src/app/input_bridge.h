@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/core/user_settings.h"
 #include "platform/engine/input.h"
 #include "platform/services/render/window.h"
 
@@ -37,6 +38,9 @@ public:
     static constexpr float kWheelAxisPerNotch = 0.1f;
 
     explicit InputBridge(eng::Input& input) : input_(input) {}
+    // Mouse look follows the player's mouse sensitivity and invert-Y, read at
+    // every motion so a change in the settings panel applies at once.
+    void SetSettings(const eng::UserSettings* settings) { settings_ = settings; }
 
     void SetScreenSize(int width, int height);
     void SetTouchHandler(TouchHandler handler) { touch_ = std::move(handler); }
@@ -61,9 +65,11 @@ public:
 private:
     void SetMoveKey(const std::string& key, bool down);
     void UpdateMoveAxes();
+    void AddMouseLook(float dx, float dy);
 
     eng::Input& input_;
     TouchHandler touch_;
+    const eng::UserSettings* settings_ = nullptr;
     bool captured_ = false;
     bool lookSuspended_ = false;
     bool captureOnClick_ = false;

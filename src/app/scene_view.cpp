@@ -5,6 +5,7 @@
 
 #include "platform/services/anim/animator_component.h"
 #include "platform/services/anim/clip_animation.h"
+#include "platform/engine/prop_scatter.h"
 #include "platform/engine/terrain.h"
 #include "platform/engine/weather.h"
 #include "platform/services/nav/nav_agent.h"
@@ -105,8 +106,13 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     frame.skyTop = look.skyTop;
     frame.skyHorizon = look.skyHorizon;
     frame.fog = look.fog;
-    frame.fogStart = look.fogStart;
-    frame.fogEnd = look.fogEnd;
+    // The player's graphics settings: the fog closes in at the draw distance
+    // so the cut-off is not a hard edge.
+    const eng::UserSettings& user = engine_.settings();
+    frame.fogEnd = std::min(look.fogEnd, user.drawDistance);
+    frame.fogStart = std::min(look.fogStart, frame.fogEnd * 0.5f);
+    frame.shadowDistance = user.shadows ? eng::RenderFrame{}.shadowDistance : 0.0f;
+    frame.renderScale = user.renderScale;
     frame.sunDirection = look.sunDirection;
     frame.sunColor = look.sunColor;
     frame.clouds = look.clouds;
@@ -158,9 +164,10 @@ void SceneView::FillCamera() {
         camera_.position = obj->transform().position();
         camera_.rotation = obj->transform().rotation();
         if (const auto* cam = obj->GetComponent<eng::Camera>()) {
-            camera_.fovYDeg = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
+            const eng::UserSettings& user = engine_.settings();
+            camera_.fovYDeg = std::clamp(user.ScaledFov(cam->fieldOfView), 1.0f, 179.0f);
             camera_.nearClip = std::max(cam->nearClip, 1e-3f);
-            camera_.farClip = std::max(cam->farClip, camera_.nearClip * 2);
+            camera_.farClip = std::max(std::min(cam->farClip, user.drawDistance), camera_.nearClip * 2);
         }
         return;
     }
@@ -214,6 +221,13 @@ void SceneView::Resolve(const eng::Model& model, const eng::GameObject& obj, Tra
             engine_.log().Warning("Model kind '" + model.kind + "' on '" + obj.name() + "' is unknown; drawn as a box");
         }
     }
+    // Scattered props (children of a PropScatter) thin out with the
+    // vegetation density; each keeps a fixed share from its name, so the
+    // same ones stay at every setting and none flickers.
+    const eng::Transform* parent = obj.transform().parent();
+    track.scatterShare = -1;
+    if (parent && parent->gameObject().GetComponent<eng::PropScatter>())
+        track.scatterShare = ClockOffsetFor(std::hash<std::string>{}(obj.name())) * 0.1f;
     // A new model has other poses and bones: look them up again.
     track.tintNames.clear();
     track.tintParts.clear();
@@ -231,6 +245,7 @@ void SceneView::AddModel(eng::Component& c, const eng::Transform* camT) {
     track.seenFrame = fillCount_;
     if (added || track.kind != model.kind) Resolve(model, obj, track);
 
+    if (track.scatterShare >= 0 && track.scatterShare >= engine_.settings().vegetationDensity) return;
     const eng::Transform& t = obj.transform();
     const eng::Vec3 scale = Scale(model.size, t.lossyScale());
     if (track.model == eng::kNoModel) {

@@ -94,6 +94,7 @@ private:
         uint64_t seenFrame = 0;
         std::vector<std::string> tintNames;  // the part names `tintParts` was resolved for
         std::vector<int> tintParts;          // rig part index per Model part tint, -1 unknown
+        float scatterShare = -1;  // 0..1 for a scattered prop: drawn while below the vegetation density
     };
     void FillCamera();
     void FillTerrain(eng::RenderFrame& frame);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/console.h"
 #include "app/console_overlay.h"
@@ -123,6 +124,7 @@ public:
         });
         overlay_ = std::make_unique<ConsoleOverlay>(*console_);
         bridge_ = std::make_unique<InputBridge>(engine_->input());
+        bridge_->SetSettings(&engine_->settings());
         // Fingers go to the scene's on-screen controls, looked up per touch
         // because a scene load replaces them; a full-screen ad over them
         // takes new touches.
@@ -380,6 +382,11 @@ private:
             if (QuitRequested()) break;
 
             RenderAndCount(true);
+            // The player's frame cap (30 or 60 a second saves battery); with
+            // "unlimited" the display's refresh alone paces the loop.
+            if (const double minFrame = engine_->settings().MinFrameSeconds(); minFrame > 0 && !o_.stats)
+                std::this_thread::sleep_until(frameStart_ + std::chrono::duration_cast<Clock::duration>(
+                                                                std::chrono::duration<double>(minFrame)));
             overlay_->RunQueued();
             RunScriptUntilWait();
             ++frameCount;

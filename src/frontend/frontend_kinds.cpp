@@ -10,6 +10,8 @@
 #include "frontend/panel_switching.h"
 #include "frontend/panel_toggle.h"
 #include "frontend/scene_switch.h"
+#include "frontend/settings_panel.h"
+#include "frontend/sound_captions.h"
 #include "frontend/turntable.h"
 #include "frontend/weapon_switch.h"
 
@@ -28,6 +30,8 @@ void RegisterFrontendKinds() {
     eng::RegisterKind<MusicManager>("MusicManager");
     eng::RegisterKind<CrossPromoManager>("CrossPromoManager");
     eng::RegisterKind<SceneSwitch>("SceneSwitch");
+    eng::RegisterKind<SettingsPanel>("SettingsPanel");
+    eng::RegisterKind<SoundCaptions>("SoundCaptions");
 }
 
 }  // namespace frontend

@@ -23,7 +23,11 @@ void MusicManager::SetActive(const eng::ObjectRef& obj, bool active) {
 }
 
 void MusicManager::Start() {
-    if (eng::AudioSource* music = MusicPlayer()) music->Play();
+    if (eng::AudioSource* music = MusicPlayer()) {
+        // The settings' music volume applies to this player; the switch below still silences it.
+        music->isMusic = true;
+        music->Play();
+    }
     eng::Preferences& prefs = engine().prefs();
     // Exact, case-sensitive: only "False" stays off; "false", "" and the rest become "True".
     for (const char* key : {prefkeys::kMusicOn, prefkeys::kSoundOn}) {

@@ -6,6 +6,7 @@
 #include "level/ads_hook.h"
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
+#include "level/settings_hook.h"
 #include "platform/services/audio/audio_listener_component.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/engine/engine.h"
@@ -144,9 +145,13 @@ void GameMaster::PausedHere() {
 void GameMaster::SettingClicked() {
     engine().SetTimeScale(0);
     MuteAll(true);
+    if (SettingsHook* panel = FindSettingsHook(engine())) panel->OpenSettings();
 }
 
 void GameMaster::SettingBackClicked() {
+    // Back from settings opened on the pause panel returns to that panel:
+    // resuming time and sound there would play the level on behind it.
+    if (PanelName == kPausePanel) return;
     engine().SetTimeScale(1);
     MuteAll(false);
 }

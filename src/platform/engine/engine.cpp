@@ -38,6 +38,7 @@ Engine::Engine(const EngineConfig& config)
     std::filesystem::path prefsPath =
         config.prefsPath.empty() ? Preferences::DefaultPath() : std::filesystem::path(config.prefsPath);
     prefs_.Open(prefsPath);
+    settings_.Load(prefs_);
     loader_.ReadBuildList();
 }
 

@@ -35,6 +35,7 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/random.h"
+#include "platform/core/user_settings.h"
 #include "platform/core/wall_clock.h"
 #include "platform/engine/component.h"
 #include "platform/engine/input.h"
@@ -106,6 +107,9 @@ public:
     // ---- Systems
     Log& log() { return log_; }
     Preferences& prefs() { return prefs_; }
+    // The player's settings, read from the preferences when the engine starts.
+    UserSettings& settings() { return settings_; }
+    const UserSettings& settings() const { return settings_; }
     Input& input() { return input_; }
     Random& random() { return random_; }
     WallClock& clock() { return clock_; }
@@ -165,6 +169,7 @@ private:
     uint64_t instanceId_;
     Log log_;
     Preferences prefs_;
+    UserSettings settings_;
     Input input_;
     Random random_;
     WallClock clock_;

@@ -83,7 +83,44 @@ void TouchControls::ShowControls(bool shown) {
     for (size_t i = 0; i < buttons.size(); ++i) SetButtonLook(i);
 }
 
+void TouchControls::ApplyPlayerLayout() {
+    const eng::UserSettings& user = engine().settings();
+    if (layoutApplied_ && appliedLeftHanded_ == user.leftHanded && appliedButtonSize_ == user.buttonSize) return;
+    if (!layoutApplied_) {
+        // The layout as built or loaded is the right-handed, size-1 one.
+        baseLayout_.clear();
+        auto keep = [&](const eng::ObjectRef& ref, bool sized) {
+            eng::GameObject* o = ref.get();
+            eng::RectPlacement* rp = o ? o->GetComponent<eng::RectPlacement>() : nullptr;
+            if (rp) baseLayout_.push_back({eng::Ref<eng::RectPlacement>(rp), rp->anchorMin, rp->anchorMax, rp->offset, rp->size, rp->pivot, sized});
+        };
+        keep(moveStick, true);
+        keep(lookArea, false);
+        for (const TouchButton& b : buttons) keep(b.object, true);
+    }
+    for (const BasePlacement& b : baseLayout_) {
+        eng::RectPlacement* rp = b.placement.get();
+        if (!rp) continue;
+        rp->anchorMin = b.anchorMin;
+        rp->anchorMax = b.anchorMax;
+        rp->offset = b.offset;
+        rp->pivot = b.pivot;
+        rp->size = b.sized ? b.size * user.buttonSize : b.size;
+        if (user.leftHanded) {
+            // Mirrored across the screen's middle: the stick goes right, the buttons left.
+            rp->anchorMin.x = 1 - b.anchorMax.x;
+            rp->anchorMax.x = 1 - b.anchorMin.x;
+            rp->offset.x = -b.offset.x;
+            rp->pivot.x = 1 - b.pivot.x;
+        }
+    }
+    layoutApplied_ = true;
+    appliedLeftHanded_ = user.leftHanded;
+    appliedButtonSize_ = user.buttonSize;
+}
+
 void TouchControls::Update() {
+    ApplyPlayerLayout();
     // The deltas of a frame are summed by the input; show what this frame reads.
     if (deltaFrame_ != engine().time().frameCount) lookDelta = {};
     // A hidden control panel (the vehicle's turn, a pause panel) lets go.
@@ -141,8 +178,11 @@ bool TouchControls::OnTouch(int32_t id, TouchPhase phase, float x, float y) {
         if (a.control == Control::Stick) {
             SetStick(p);
         } else if (a.control == Control::Look) {
-            const float dx = (p.x - a.last.x) * lookSensitivity;
-            const float dy = -(p.y - a.last.y) * lookSensitivity;  // screen y runs down; looking up is positive
+            const eng::UserSettings& user = engine().settings();
+            const float k = lookSensitivity * user.lookTouch;
+            const float dx = (p.x - a.last.x) * k;
+            // Screen y runs down; looking up is positive (unless the player inverts it).
+            const float dy = -(p.y - a.last.y) * k * user.LookYSign();
             eng::Input& in = engine().input();
             in.AddAxisDelta(kLayer, lookXAxis, dx);
             in.AddAxisDelta(kLayer, lookYAxis, dy);

@@ -9,6 +9,9 @@
 //     (the orbit camera reads button 0 while dragging);
 //   - buttons that hold a key or a pointer button while touched (or toggle
 //     it on each tap).
+// The player's settings apply on top: the touch look sensitivity and
+// invert-Y scale the look deltas, and the left-handed layout and button size
+// mirror and resize the widgets as soon as they change.
 // The window layer feeds finger and mouse events through OnTouch in screen
 // pixels (origin top-left, y down, the UI service's screen space); tests and
 // the console call it the same way. A touch belongs to the control it began
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/services/ui/rect_placement.h"
 #include "platform/services/ui/ui_types.h"
 
 namespace touch {
@@ -94,6 +98,18 @@ private:
     };
 
     void BuildDefaultLayout();
+    // The player's left-handed layout and button size (UserSettings), put
+    // over the layout as first seen whenever either changes.
+    void ApplyPlayerLayout();
+    struct BasePlacement {
+        eng::Ref<eng::RectPlacement> placement;
+        eng::Vec2 anchorMin, anchorMax, offset, size, pivot;
+        bool sized;  // scales with the button size (the look area does not)
+    };
+    std::vector<BasePlacement> baseLayout_;
+    bool layoutApplied_ = false;
+    bool appliedLeftHanded_ = false;
+    float appliedButtonSize_ = 1;
     bool RectOf(const eng::ObjectRef& obj, eng::ScreenRect& out) const;
     void SetStick(eng::Vec2 screenPoint);
     void ReleaseStick();

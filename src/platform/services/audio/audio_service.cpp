@@ -57,8 +57,13 @@ void AudioService::AfterLateUpdate(double /*scaledDt*/) {
     if (const TypeInfo* kind = KindInfo<AudioSource>::info) {
         sources_.clear();
         engine_.objects().ForEachComponent(*kind, [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
-        for (AudioSource* s : sources_)
+        const UserSettings& user = engine_.settings();
+        const float music = user.masterVolume * user.musicVolume;
+        const float effects = user.masterVolume * user.effectsVolume;
+        for (AudioSource* s : sources_) {
+            s->groupGain = s->isMusic ? music : effects;
             if (s->isActiveAndEnabled()) s->Tick(dt);
+        }
     }
     device_.Update();
 }

@@ -61,6 +61,7 @@ std::shared_ptr<const AudioClip> AudioSource::Lookup(const std::string& name) {
 
 bool AudioSource::Ready() {
     if (!state_) return false;
+    state_->SetGroupGain(groupGain);
     if (clip.name != boundClip_) {
         state_->SetClip(clip.empty() ? nullptr : Lookup(clip.name));
         boundClip_ = clip.name;
@@ -81,13 +82,28 @@ void AudioSource::Play() {
     }
     if (clip.empty()) return;
     state_->Play();
+    NoteStarted(clip.name);
+}
+
+namespace {
+uint64_t startCount = 0;  // one thread; numbers only grow, so a reader never sees one twice
+}  // namespace
+
+uint64_t AudioSource::StartCount() { return startCount; }
+
+void AudioSource::NoteStarted(const std::string& name) {
+    lastStartedClip = name;
+    lastStartNumber = ++startCount;
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot) { PlayOneShot(oneShot, 1.0f); }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     if (!Ready() || oneShot.empty()) return;
-    if (auto c = Lookup(oneShot.name)) state_->PlayOneShot(c, volumeScale);
+    if (auto c = Lookup(oneShot.name)) {
+        state_->PlayOneShot(c, volumeScale);
+        NoteStarted(oneShot.name);
+    }
 }
 
 void AudioSource::Pause() {

@@ -36,6 +36,19 @@ class AudioSource : public Component, public AudioSourceSettings {
 public:
     AudioClipRef clip;
 
+    // Run time, not saved: set on the game's music so the music volume, not
+    // the effects volume, applies to it.
+    bool isMusic = false;
+    // Run time: the player's volume for this source's group (master times
+    // music or effects), set by the AudioService every frame.
+    float groupGain = 1;
+    // Run time: the clip last started (Play from the start or a one-shot) and
+    // its number among all starts of the run (0 before any), for captions.
+    std::string lastStartedClip;
+    uint64_t lastStartNumber = 0;
+    // How many sounds have started in this run, over every source.
+    static uint64_t StartCount();
+
     static void Describe(TypeBuilder<AudioSource>& t);
     void Awake() override;
     void OnEnable() override;
@@ -64,7 +77,8 @@ public:
 private:
     bool OpIsPlaying() { return IsPlaying(); }  // op takes non-const members
     void OpPlayOneShot(const AudioClipRef& c) { PlayOneShot(c); }
-    bool Ready();  // the clip bound to the state; false without a service
+    bool Ready();  // the clip and the group gain passed to the state; false without a service
+    void NoteStarted(const std::string& name);
     std::shared_ptr<const AudioClip> Lookup(const std::string& name);
 
     std::unique_ptr<AudioSourceState> state_;

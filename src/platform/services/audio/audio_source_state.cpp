@@ -143,7 +143,7 @@ void AudioSourceState::ComputeMix() {
     float blend = Clamp01(settings_.spatialBlend);
     Vec3 toSource = position_ - earPos;
     float distance = Length(toSource);
-    float gain = settings_.mute ? 0.0f : Clamp01(settings_.volume);
+    float gain = settings_.mute ? 0.0f : Clamp01(settings_.volume) * Clamp01(groupGain_);
     gain *= Lerp(1.0f, DistanceGain(settings_, distance), blend);
 
     Vec3 direction;

@@ -61,6 +61,9 @@ public:
     AudioSourceState& operator=(const AudioSourceState&) = delete;
 
     const AudioSourceSettings& Settings() const { return settings_; }
+    // The player's volume for the source's group (master times music or
+    // effects); it scales `volume` in the mix.
+    void SetGroupGain(float gain) { groupGain_ = gain; }
 
     // Changing the clip stops the clip that was playing (one-shots go on).
     void SetClip(std::shared_ptr<const AudioClip> clip);
@@ -108,6 +111,7 @@ private:
 
     AudioDevice& device_;
     const AudioSourceSettings& settings_;
+    float groupGain_ = 1;
     std::shared_ptr<const AudioClip> clip_;
     Playback main_;
     std::array<Playback, kMaxOneShots> oneShots_;

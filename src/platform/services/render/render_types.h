@@ -159,6 +159,9 @@ struct RenderFrame {
     std::span<const RenderPartTint> partTints;  // indexed by RenderModel::partTintFirst
     RenderPointLight flash;
     bool wireframe = false;
+    // The 3-D view is drawn at this share of the window's size (0.5..1) and
+    // scaled up; the immediate-mode UI stays at full size.
+    float renderScale = 1;
     // Immediate-mode UI: called between ImGui::NewFrame and ImGui::Render, so
     // it may issue any Dear ImGui calls (include platform/services/render/ui_draw.h).
     std::function<void()> drawUi;

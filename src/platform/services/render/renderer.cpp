@@ -1,8 +1,8 @@
 #include "platform/services/render/renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <limits>
 
 #include "platform/services/render/draw_list.h"
@@ -85,7 +85,43 @@ struct Renderer::Impl {
     float time = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
+    // The reduced-size target of a render scale below 1; made on first use
+    // and again only when the size changes.
+    GLuint scaledFbo = 0, scaledRb[2] = {0, 0};
+    int scaledW = 0, scaledH = 0;
+
+    bool UseScaledTarget(int w, int h) {
+        if (scaledFbo == 0 || w != scaledW || h != scaledH) {
+            DropScaledTarget();
+            glGenFramebuffers(1, &scaledFbo);
+            glGenRenderbuffers(2, scaledRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, scaledRb[0]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, scaledRb[1]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledRb[0]);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaledRb[1]);
+            scaledW = w;
+            scaledH = h;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                DropScaledTarget();
+                return false;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
+        return true;
+    }
+    void DropScaledTarget() {
+        if (scaledFbo != 0) glDeleteFramebuffers(1, &scaledFbo);
+        if (scaledRb[0] != 0) glDeleteRenderbuffers(2, scaledRb);
+        scaledFbo = 0;
+        scaledRb[0] = scaledRb[1] = 0;
+        scaledW = scaledH = 0;
+    }
+
     ~Impl() {
+        DropScaledTarget();
         if (emptyVao != 0) glDeleteVertexArrays(1, &emptyVao);
         if (terrainVao != 0) glDeleteVertexArrays(1, &terrainVao);
         const GLuint buffers[2] = {terrainVbo, terrainIbo};
@@ -284,8 +320,15 @@ void Renderer::Render(const RenderFrame& frame) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, window_.FramebufferId());
-    glViewport(0, 0, width, height);
+    // A render scale below 1 draws the world into a smaller target and
+    // stretches it over the window afterwards (cheaper on weak devices).
+    const float scale = std::isfinite(frame.renderScale) ? std::clamp(frame.renderScale, 0.25f, 1.0f) : 1.0f;
+    const int viewW = std::max(1, static_cast<int>(static_cast<float>(width) * scale + 0.5f));
+    const int viewH = std::max(1, static_cast<int>(static_cast<float>(height) * scale + 0.5f));
+    const bool scaled = (viewW != width || viewH != height) && r.UseScaledTarget(viewW, viewH);
+    if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, window_.FramebufferId());
+    if (scaled) glViewport(0, 0, viewW, viewH);
+    else glViewport(0, 0, width, height);
     glClearColor(frame.fog.r, frame.fog.g, frame.fog.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -458,6 +501,14 @@ void Renderer::Render(const RenderFrame& frame) {
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindVertexArray(0);
+
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaledFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window_.FramebufferId());
+        glBlitFramebuffer(0, 0, viewW, viewH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, window_.FramebufferId());
+        glViewport(0, 0, width, height);
+    }
 
     ui_->BeginFrame();
     if (frame.drawUi) frame.drawUi();
