@@ -11,6 +11,7 @@
 
 #include "app/console.h"
 #include "app/console_overlay.h"
+#include "app/focus_pause.h"
 #include "app/game_setup.h"
 #include "app/input_bridge.h"
 #include "app/scene_view.h"
@@ -125,6 +126,7 @@ public:
         overlay_ = std::make_unique<ConsoleOverlay>(*console_);
         bridge_ = std::make_unique<InputBridge>(engine_->input());
         bridge_->SetSettings(&engine_->settings());
+        focusPause_ = std::make_unique<FocusPause>(*engine_);
         // Fingers go to the scene's on-screen controls, looked up per touch
         // because a scene load replaces them; a full-screen ad over them
         // takes new touches.
@@ -350,8 +352,15 @@ private:
                 switch (e.type) {
                     case eng::WindowEventType::Quit: running = false; break;
                     case eng::WindowEventType::Resized: SetScreenSize(e.width, e.height); break;
-                    case eng::WindowEventType::FocusLost: focused = false; break;
-                    case eng::WindowEventType::FocusGained: focused = true; break;
+                    case eng::WindowEventType::FocusLost:
+                    case eng::WindowEventType::Minimized:
+                        focused = false;
+                        focusPause_->Lost();
+                        break;
+                    case eng::WindowEventType::FocusGained:
+                        focused = true;
+                        focusPause_->Gained();
+                        break;
                     case eng::WindowEventType::MouseButtonDown:
                         // A click in the window takes the mouse back for looking.
                         if (!uiMouse && !overlay_->isOpen()) pointerFreed_ = false;
@@ -409,6 +418,7 @@ private:
     std::unique_ptr<Console> console_;
     std::unique_ptr<ConsoleOverlay> overlay_;
     std::unique_ptr<InputBridge> bridge_;
+    std::unique_ptr<FocusPause> focusPause_;
     std::unique_ptr<eng::Window> window_;
     std::unique_ptr<eng::Renderer> renderer_;
     eng::RenderFrame frame_;

@@ -44,6 +44,7 @@ void GameMaster::Describe(eng::TypeBuilder<GameMaster>& t) {
     t.op("AddScore", &GameMaster::AddScore);
     t.op("RateUS", &GameMaster::RateUS);
     t.op("GameOverResume", &GameMaster::GameOverResume);
+    t.op("FocusLost", &GameMaster::FocusLost);
     t.routine("WaitFroWhile", &GameMaster::WaitFroWhile);
 }
 
@@ -216,6 +217,12 @@ void GameMaster::GameOverResume() {
     MuteAll(true);
     engine().SetTimeScale(1);
     if (IsShown(GameOverPanel)) PanelName = kGamePlayPanel;
+}
+
+void GameMaster::FocusLost() {
+    if (PanelName != kGamePlayPanel || engine().timeScale() == 0) return;
+    if (const SettingsHook* panel = FindSettingsHook(engine()); panel && panel->settingsOpen()) return;
+    PausedHere();
 }
 
 eng::Routine GameMaster::WaitFroWhile() {

@@ -64,6 +64,10 @@ public:
     void AddScore();
     void RateUS();
     void GameOverResume();
+    // The window lost focus or was minimised: a level in play pauses as its
+    // Pause button would (so the pause panel shows); a paused, lost or
+    // finished level is left as it is.
+    void FocusLost();
     eng::Routine WaitFroWhile();
 
 private:

@@ -58,8 +58,9 @@ void AudioService::AfterLateUpdate(double /*scaledDt*/) {
         sources_.clear();
         engine_.objects().ForEachComponent(*kind, [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
         const UserSettings& user = engine_.settings();
-        const float music = user.masterVolume * user.musicVolume;
-        const float effects = user.masterVolume * user.effectsVolume;
+        const float master = suspended_ ? 0.0f : user.masterVolume;
+        const float music = master * user.musicVolume;
+        const float effects = master * user.effectsVolume;
         for (AudioSource* s : sources_) {
             s->groupGain = s->isMusic ? music : effects;
             if (s->isActiveAndEnabled()) s->Tick(dt);

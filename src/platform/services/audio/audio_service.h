@@ -41,6 +41,11 @@ public:
     // The listener the mix was heard from this frame; null when every listener is off.
     const AudioListenerComponent* heardListener() const { return heard_; }
 
+    // While suspended (the window is away) every source is silent, whatever
+    // plays it again meanwhile.
+    void SetSuspended(bool suspended) { suspended_ = suspended; }
+    bool suspended() const { return suspended_; }
+
     void AfterLateUpdate(double scaledDt) override;
 
     static Json DescribeSource(const AudioSource& source);
@@ -55,6 +60,7 @@ private:
     const AudioListenerComponent* heard_ = nullptr;
     Vec3 lastEarPosition_;
     bool hasEarPosition_ = false;
+    bool suspended_ = false;
     std::vector<AudioSource*> sources_;  // reused each frame
 };
 

@@ -296,6 +296,10 @@ const std::vector<WindowEvent>& Window::PollEvents() {
                     out.type = WindowEventType::FocusGained;
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     out.type = WindowEventType::FocusLost;
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    out.type = WindowEventType::Minimized;
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    out.type = WindowEventType::Restored;
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     out.type = WindowEventType::Quit;
                 } else {

@@ -35,6 +35,8 @@ enum class WindowEventType : uint8_t {
     Resized,
     FocusGained,
     FocusLost,
+    Minimized,
+    Restored,
     Quit,
 };
 
