@@ -111,12 +111,12 @@ TEST_F(FocusPauseTest, TheMenuOnlyStopsItsSoundAndGoesOnWhenTheFocusReturns) {
     EXPECT_EQ(TimeScale(), 1);
     EXPECT_EQ(Run("scene")["scene"], "Inventory");
     EXPECT_TRUE(engine->service<eng::AudioService>()->suspended());
-    EXPECT_FLOAT_EQ(music->state()->Settings().volume, 0);
+    EXPECT_FLOAT_EQ(music->state()->EffectiveVolume(), 0);
     focus->Gained();
     Run("frames 1");
     EXPECT_FALSE(engine->service<eng::AudioService>()->suspended());
     EXPECT_TRUE(music->IsPlaying());
-    EXPECT_GT(music->state()->Settings().volume, 0);
+    EXPECT_GT(music->state()->EffectiveVolume(), 0);
 }
 
 }  // namespace

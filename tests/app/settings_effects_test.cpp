@@ -139,8 +139,8 @@ TEST_F(SettingsEffects, MusicAndEffectsVolumesUnderTheMasterVolume) {
     EXPECT_FLOAT_EQ(music->groupGain, 0.2f);
     EXPECT_FLOAT_EQ(effect->groupGain, 0.1f);
     ASSERT_NE(music->state(), nullptr);
-    EXPECT_FLOAT_EQ(music->state()->Settings().volume, music->volume * 0.2f);
-    EXPECT_FLOAT_EQ(effect->state()->Settings().volume, effect->volume * 0.1f);
+    EXPECT_FLOAT_EQ(music->state()->EffectiveVolume(), music->volume * 0.2f);
+    EXPECT_FLOAT_EQ(effect->state()->EffectiveVolume(), effect->volume * 0.1f);
     // The music switch still rules: off is off at any volume.
     Run("pref set MusicOn \"False\"");
     Run("frames 1");

@@ -64,6 +64,7 @@ public:
     // The player's volume for the source's group (master times music or
     // effects); it scales `volume` in the mix.
     void SetGroupGain(float gain) { groupGain_ = gain; }
+    float EffectiveVolume() const { return settings_.volume * groupGain_; }
 
     // Changing the clip stops the clip that was playing (one-shots go on).
     void SetClip(std::shared_ptr<const AudioClip> clip);
