@@ -226,6 +226,21 @@ Table BuildTable(const std::map<std::string, Result>& results) {
     if (const Result* r = t.Get("Prefs_StoreChanged"))
         t.Add({"4. … time of the changed frame (temp file, fsync, rename, fsync of the folder)", "–",
                FormatTime(r->cpuNs) + " CPU", {}});
+    // The preference file at scale: opening and flushing grow linearly.
+    for (const char* family : {"Prefs_Open", "Prefs_Flush"}) {
+        const bool open = std::strcmp(family, "Prefs_Open") == 0;
+        const std::string what = open ? "open" : "flush after one change";
+        const Result* lo = t.Get(std::string(family) + "/1000");
+        const Result* hi = t.Get(std::string(family) + "/100000");
+        if (!lo || !hi || lo->cpuNs <= 0 || hi->cpuNs <= 0) {
+            t.Missing("4. Preference file of 100,000 entries: " + what, "–");
+            continue;
+        }
+        t.Add({"4. Preference file of 100,000 entries: " + what, "–", FormatTime(hi->cpuNs) + " CPU", {}});
+        const double k = std::log(hi->cpuNs / lo->cpuNs) / std::log(100.0);
+        t.Add({"4. … growth k in time ∝ N^k, 1,000 → 100,000 entries", "≤ 1 (linear; 1.15 allowed for noise)",
+               Format(k, 2), k <= 1.15});
+    }
     // (5)
     for (const char* family : {"Routines_WaitSeconds", "Routines_WaitFrames"}) {
         const std::string name = std::string(family) + "/10000";

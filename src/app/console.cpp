@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/input_guard.h"
 #include "platform/engine/engine.h"
 
 namespace app {
@@ -27,6 +28,30 @@ bool ParseNumber(std::string_view s, double& v) {
 }
 
 Json Vec(eng::Vec3 v) { return Json::array({v.x, v.y, v.z}); }
+
+// One JSON value typed at the console. Nesting and number range are checked
+// first: a value too deep or too large would crash whatever reads it next.
+bool ParseValue(std::string_view text, Json& out, std::string& err) {
+    if (std::string why = eng::CheckJsonLimits(text); !why.empty()) {
+        err = why;
+        return false;
+    }
+    out = Json::parse(text, nullptr, false);
+    if (text.empty() || out.is_discarded()) {
+        err = "not valid JSON: " + std::string(text);
+        return false;
+    }
+    return true;
+}
+
+// An array index of digits only: "1e300" and 2^64 are not indexes.
+bool ParseIndex(std::string_view s, size_t& out) {
+    if (s.empty() || s.size() > 18) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
 
 // Splits "rest" of a line after `n` words (keeps the raw JSON text intact).
 std::string_view AfterWords(std::string_view line, size_t n) {
@@ -66,16 +91,17 @@ Json* Walk(Json& root, std::string_view path, std::string& err) {
                 err = "missing ']'";
                 return nullptr;
             }
-            double idx;
-            if (!ParseNumber(path.substr(i + 1, j - i - 1), idx) || idx < 0 || idx != std::floor(idx)) {
-                err = "bad index";
+            size_t idx = 0;
+            const std::string_view text = path.substr(i + 1, j - i - 1);
+            if (!ParseIndex(text, idx)) {
+                err = "bad index '" + std::string(text) + "' (expected a whole number of digits)";
                 return nullptr;
             }
-            if (!cur->is_array() || static_cast<size_t>(idx) >= cur->size()) {
-                err = "index " + std::to_string(static_cast<long long>(idx)) + " out of range";
+            if (!cur->is_array() || idx >= cur->size()) {
+                err = "index " + std::to_string(idx) + " out of range";
                 return nullptr;
             }
-            cur = &(*cur)[static_cast<size_t>(idx)];
+            cur = &(*cur)[idx];
             i = j + 1;
         } else {
             err = "unexpected '" + std::string(1, path[i]) + "' in field path";
@@ -166,11 +192,8 @@ bool SplitJsonValues(std::string_view text, std::vector<Json>& out, std::string&
             else if ((ch == ' ' || ch == '\t') && depth == 0) break;
         }
         std::string_view token = text.substr(start, i - start);
-        Json v = Json::parse(token, nullptr, false);
-        if (v.is_discarded()) {
-            err = "not valid JSON: " + std::string(token);
-            return false;
-        }
+        Json v;
+        if (!ParseValue(token, v, err)) return false;
         out.push_back(std::move(v));
     }
     return true;
@@ -191,6 +214,10 @@ Json Console::Execute(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty() || line.front() == '#') return Json();
+    // Answers are JSON, which cannot carry broken UTF-8; such a line is
+    // refused whole rather than half-understood.
+    if (size_t bad = eng::FindInvalidUtf8(line); bad != std::string_view::npos)
+        return Json{{"ok", false}, {"error", "the line is not valid UTF-8 (byte " + std::to_string(bad + 1) + ")"}};
     std::vector<std::string> words = SplitWords(line);
     Json out = Json::object();
     auto it = commands_.find(words[0]);
@@ -291,8 +318,8 @@ bool Console::Set(std::string_view targetText, std::string_view valueText, Json&
     Target t;
     std::string err;
     if (!ParseTarget(targetText, t, err)) return Fail(out, err);
-    Json value = Json::parse(valueText, nullptr, false);
-    if (valueText.empty() || value.is_discarded()) return Fail(out, "expected a JSON value after the target");
+    Json value;
+    if (!ParseValue(valueText, value, err)) return Fail(out, "expected a JSON value after the target: " + err);
     eng::CodecContext ctx{&engine_, nullptr};
     if (t.kind.empty()) {
         GameObject* o = ResolveObject(t.object, err);
@@ -301,6 +328,9 @@ bool Console::Set(std::string_view targetText, std::string_view valueText, Json&
         if (t.member == "name") {
             if (!value.is_string()) return Fail(out, "name: expected a text");
             o->SetName(value.get<std::string>());
+            // The old path no longer finds the object: answer from it directly.
+            out["value"] = o->name();
+            return true;
         } else if (t.member == "tag") {
             if (!value.is_string()) return Fail(out, "tag: expected a text");
             o->SetTag(value.get<std::string>());
@@ -384,8 +414,9 @@ bool Console::Pref(const std::vector<std::string>& w, std::string_view rest, Jso
     if (sub == "set") {
         if (w.size() < 3) return Fail(out, "usage: pref set KEY JSON");
         std::string_view valueText = AfterWords(rest, 2);
-        Json v = Json::parse(valueText, nullptr, false);
-        if (v.is_discarded()) return Fail(out, "pref set: not valid JSON: " + std::string(valueText));
+        Json v;
+        std::string parseErr;
+        if (!ParseValue(valueText, v, parseErr)) return Fail(out, "pref set: " + parseErr);
         if (v.is_number_integer() || v.is_number_unsigned()) {
             int32_t i;
             eng::CodecContext ctx;
@@ -393,7 +424,10 @@ bool Console::Pref(const std::vector<std::string>& w, std::string_view rest, Jso
             if (!eng::Codec<int32_t>::Load(v, i, ctx, err)) return Fail(out, "pref set: " + err);
             p.SetInt(w[1], i);
         } else if (v.is_number_float()) {
-            p.SetFloat(w[1], v.get<float>());
+            float f;
+            std::string err;
+            if (!eng::NumberToFloat(v, f, err)) return Fail(out, "pref set: " + err);
+            p.SetFloat(w[1], f);
         } else if (v.is_string()) {
             p.SetString(w[1], v.get<std::string>());
         } else {

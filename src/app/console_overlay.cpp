@@ -50,7 +50,7 @@ Json ConsoleOverlay::Submit(const std::string& line) {
     Push({"> " + line, true, true});
     Json answer = console_.Execute(line);
     if (!answer.is_null()) {
-        std::string text = answer.dump();
+        std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
         if (text.size() > kMaxShownAnswer) text = text.substr(0, kMaxShownAnswer) + " ...";
         Push({std::move(text), false, answer.value("ok", false)});
     }

@@ -64,6 +64,8 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     cfg.seed = options.seed;
     cfg.echoLog = options.echoLog;
     auto engine = std::make_unique<eng::Engine>(cfg);
+    // The scene view reads the scene's look; a headless run has none.
+    engine->AcceptSettingsSection("render");
     // Order matters within a frame phase: physics steps first; agents move
     // objects before animation reads their speed; audio and the user interface
     // see the frame's final placements. At a scene load the same order holds:

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+
+#include <sys/stat.h>
 #include <fstream>
 #include <iostream>
 
@@ -16,6 +18,22 @@ bool ToNumber(const std::string& s, double& v) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
 }
+
+// A file named on the command line must be a file: a directory, FIFO or
+// device would hang the run, crash it or (a directory as the script) do
+// nothing and report success. A missing file is left to the run, which
+// reports it where it opens it (the preferences may not exist yet).
+bool CheckFileArgument(const std::string& flag, const std::string& path, std::string& err) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return true;
+    if (S_ISREG(st.st_mode)) return true;
+    err = flag + " " + path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is not a regular file");
+    return false;
+}
+
+// Whole numbers from the command line, within what the run can hold: a
+// double beyond the target type does not convert to it.
+constexpr double kMaxFrames = 1e12;  // over 500 years at 60 frames a second
 }  // namespace
 
 std::string UsageText() {
@@ -51,16 +69,16 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
         else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
         else if (a == "--check-level") { if (!value(o.checkLevel)) return std::nullopt; }
         else if (a == "--seed") {
-            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n)) { err = "--seed needs a whole number"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n) || n >= 18446744073709551616.0) { err = "--seed needs a whole number from 0 to 2^64-1"; return std::nullopt; }
             o.seed = static_cast<uint64_t>(n);
         } else if (a == "--dt") {
             if (!value(v) || !ToNumber(v, n) || n <= 0 || n > 1) { err = "--dt needs seconds in (0, 1]"; return std::nullopt; }
             o.dt = n;
         } else if (a == "--frames") {
-            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n)) { err = "--frames needs a whole number"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n) || n > kMaxFrames) { err = "--frames needs a whole number from 0 to 1e12"; return std::nullopt; }
             o.frames = static_cast<long long>(n);
         } else if (a == "--seconds") {
-            if (!value(v) || !ToNumber(v, n) || n < 0) { err = "--seconds needs a number of seconds"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n > kMaxFrames / 60) { err = "--seconds needs a number of seconds (at most 1.6e10)"; return std::nullopt; }
             o.seconds = n;
         } else if (a == "--waves") {
             if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n)) { err = "--waves needs a whole number from 1"; return std::nullopt; }
@@ -88,6 +106,16 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
         err = "give --scene or --scene-file, not both";
         return std::nullopt;
     }
+    // An empty path given on purpose must not fall back to a default (an
+    // empty --prefs would otherwise write the player's own file).
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i].rfind("--", 0) == 0 && args[i + 1].empty() && args[i] != "--help") {
+            err = args[i] + " needs a value, got an empty one";
+            return std::nullopt;
+        }
+    if (!o.sceneFile.empty() && !CheckFileArgument("--scene-file", o.sceneFile, err)) return std::nullopt;
+    if (!o.script.empty() && o.script != "-" && !CheckFileArgument("--script", o.script, err)) return std::nullopt;
+    if (!o.prefsPath.empty() && !CheckFileArgument("--prefs", o.prefsPath, err)) return std::nullopt;
     return o;
 }
 
@@ -120,6 +148,12 @@ int RunHeadless(const RunOptions& o) {
         }
     } else {
         std::string scene = o.scene;
+        if (scene.empty() && engine->loader().sceneNames().empty() && o.script.empty()) {
+            // Nothing to play: a missing or broken assets folder, not a quiet success.
+            std::cerr << "error: no scenes to play: " << engine->config().assetsRoot
+                      << "/scenes/build.json is missing or lists none\n";
+            return 1;
+        }
         if (scene.empty() && !engine->loader().sceneNames().empty() && o.script.empty()) scene = engine->loader().sceneNames().front();
         if (!scene.empty() && !engine->loader().LoadSceneNow(scene, err)) {
             std::cerr << "error: " << err << "\n";
@@ -144,7 +178,7 @@ int RunHeadless(const RunOptions& o) {
         while (!console.quitRequested() && std::getline(*in, line)) {
             Json answer = console.Execute(line);
             if (answer.is_null()) continue;
-            std::cout << answer.dump() << "\n" << std::flush;
+            std::cout << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n" << std::flush;
             if (!answer.value("ok", false)) allOk = false;
         }
     } else if (o.frames < 0) {

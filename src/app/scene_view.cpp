@@ -21,6 +21,7 @@ class SceneLookService : public eng::EngineService {
 public:
     SceneLook look;
 
+    std::vector<std::string_view> SettingsSections() const override { return {"render"}; }
     bool OnSceneLoading(const eng::Json& settings, const std::string&, std::string&) override {
         look = SceneLook{};
         if (!settings.is_object() || !settings.contains("render") || !settings["render"].is_object()) return true;

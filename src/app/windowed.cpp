@@ -274,7 +274,7 @@ private:
         while (!QuitRequested() && std::getline(*in, line)) {
             Json answer = console_->Execute(line);
             if (answer.is_null()) continue;
-            std::cout << answer.dump() << "\n" << std::flush;
+            std::cout << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n" << std::flush;
             if (!answer.value("ok", false)) allOk = false;
         }
         return true;
@@ -304,7 +304,7 @@ private:
                 return;
             }
             Json answer = console_->Execute(line);
-            if (!answer.is_null()) std::cout << answer.dump() << "\n" << std::flush;
+            if (!answer.is_null()) std::cout << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n" << std::flush;
         }
     }
 

@@ -1,5 +1,7 @@
 #include "creatures/dino_ai.h"
 
+#include "creatures/clear_view.h"
+
 #include "level/game_master.h"
 #include "level/pref_keys.h"
 #include "level/score_manager.h"
@@ -65,20 +67,27 @@ void DinoAi::Update() {
     const float d = eng::Distance(playerPos, self);
     PlayerDistance = d;
 
+    // In reach but behind a rock or a tree, it keeps closing in (round the
+    // obstacle, along the mesh) instead of standing where no shot can reach.
+    const bool inReach = d < kAttackWithin && HasClearView(engine(), gameObject(), *player);
     if (BulletHit == 1) {
         if (d > kRoamBeyond) {
             Roam(self);
         } else if (d > kAttackWithin && d < kRoamBeyond) {
             Chase(playerPos);
-        } else if (d < kAttackWithin) {
+        } else if (inReach) {
             StandAndAttack(playerPos);
+        } else if (d < kAttackWithin) {
+            Chase(playerPos);
         }
         // Exactly 35 or exactly 10: nothing more this frame.
     } else if (BulletHit == 2 || BulletHit == 3) {
         if (d > kAttackWithin) {
             Chase(playerPos);
-        } else if (d < kAttackWithin) {
+        } else if (inReach) {
             StandAndAttack(playerPos);
+        } else if (d < kAttackWithin) {
+            Chase(playerPos);
         }
     } else if (BulletHit >= 4) {
         Die();

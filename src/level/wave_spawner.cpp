@@ -7,6 +7,7 @@
 #include "level/game_master.h"
 #include "level/pref_keys.h"
 #include "platform/engine/engine.h"
+#include "platform/packages/shooter/weapon.h"
 
 namespace level {
 
@@ -41,7 +42,10 @@ void WaveSpawner::Start() {
 
 void WaveSpawner::Update() {
     if (state == SpawnState::WAITING) {
-        if (EnemyIsAlive()) return;
+        if (EnemyIsAlive()) {
+            ResupplyWhenDry();
+            return;
+        }
         WaveCompleted();
     }
     eng::Preferences& prefs = engine().prefs();
@@ -68,6 +72,31 @@ void WaveSpawner::Update() {
         (void)ec;
         text->text.assign(buf, static_cast<size_t>(end - buf));
     }
+}
+
+void WaveSpawner::ResupplyWhenDry() {
+    // Every carried gun empty, magazine and reserve, with creatures left: the
+    // wave could never end. After a while the guns are filled again.
+    dryCheckCountdown_ -= static_cast<float>(engine().time().deltaTime);
+    if (dryCheckCountdown_ > 0) return;
+    dryCheckCountdown_ = 1;
+    engine().objects().FindAll(weapons_);
+    bool anyGun = false, anyRounds = false;
+    for (const shooter::Weapon* w : weapons_) {
+        if (!w->carried || w->magazineSize <= 0) continue;
+        anyGun = true;
+        anyRounds |= w->ammoInMagazine > 0 || w->reserveAmmo > 0;
+    }
+    if (!anyGun || anyRounds) {
+        drySeconds_ = 0;
+        return;
+    }
+    drySeconds_ += 1;
+    if (drySeconds_ < kDryResupplySeconds) return;
+    drySeconds_ = 0;
+    for (shooter::Weapon* w : weapons_)
+        if (w->carried) w->Resupply();
+    engine().log().Info("Resupply: every gun ran dry with creatures left");
 }
 
 bool WaveSpawner::EnemyIsAlive() {
@@ -98,6 +127,12 @@ void WaveSpawner::WaveCompleted() {
 eng::Routine WaveSpawner::SpawnWave(Wave w) {
     engine().log().Info("Spawning Wave: " + w.name);
     state = SpawnState::SPAWNING;
+    // Every wave starts with full guns. Without it a player who has fired
+    // everything can never finish the wave (nor the level), however long
+    // they play: creatures cannot be hurt without rounds.
+    engine().objects().FindAll(weapons_);
+    for (shooter::Weapon* weapon : weapons_)
+        if (weapon->carried) weapon->Resupply();
     for (int32_t i = 0; i < w.count; ++i) {
         SpawnEnemy(w.enemy);
         // A rate of 0 or below (or not a number) would mean an endless wait:

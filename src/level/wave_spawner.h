@@ -11,6 +11,10 @@
 #include "platform/engine/type_registry.h"
 #include "platform/services/ui/text.h"
 
+namespace shooter {
+class Weapon;
+}  // namespace shooter
+
 namespace level {
 
 class WaveSpawner : public eng::Component {
@@ -51,11 +55,19 @@ public:
     void SpawnEnemy(const eng::TemplateRef& enemy);
     void CompleteOff() {}
 
+    // Seconds every carried gun may stay empty, magazine and reserve, while
+    // creatures are left, before the level fills them again.
+    static constexpr float kDryResupplySeconds = 10;
+
 private:
+    void ResupplyWhenDry();
     float waveCountdown = 0;
     float searchCountdown = 1;
     SpawnState state = SpawnState::COUNTING;
     bool warnedBadIndex_ = false;
+    std::vector<shooter::Weapon*> weapons_;  // reused at each resupply
+    float dryCheckCountdown_ = 0;
+    float drySeconds_ = 0;  // seconds every carried gun has been empty
 };
 
 }  // namespace level

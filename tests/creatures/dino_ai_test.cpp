@@ -170,3 +170,23 @@ TEST_F(DinoTest, WithoutAPlayerTheFrameDoesNothingMore) {
     EXPECT_FLOAT_EQ(Speed(), 2.5f);
     EXPECT_GT(Value(dino + ":DinoAi.fireCounter").get<float>(), 0.0f);
 }
+
+// A dinosaur that stood to attack from behind a rock could never be shot, and
+// its wave never ended: in reach but hidden, it keeps closing in.
+TEST_F(DinoTest, InReachButBehindSomethingItKeepsComingInsteadOfStanding) {
+    std::string err;
+    std::vector<eng::GameObject*> roots;
+    ASSERT_TRUE(engine->loader().AddObjects(
+        Json::parse(R"([{"name": "Wall", "position": [2.5, 0, 0],
+                         "components": [{"kind": "BoxCollider", "fields": {"center": [0, 2, 0], "size": [0.5, 4, 8]}}]}])"),
+        "inline", err, &roots))
+        << err;
+    PlayerAt(5);
+    Frames(2);
+    EXPECT_EQ(AnimState(), 2);  // chasing round the wall
+    EXPECT_FLOAT_EQ(Speed(), 6);
+    engine->objects().Destroy(*roots[0]);
+    Frames(2);
+    EXPECT_EQ(AnimState(), 3);  // in sight: stands and attacks
+    EXPECT_FLOAT_EQ(Speed(), 0);
+}

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "level/score_manager.h"
+#include "platform/packages/shooter/weapon.h"
 #include "level_fixture.h"
 #include "platform/engine/engine.h"
 
@@ -194,4 +195,41 @@ TEST_F(LevelTest, SpawnerWithoutSpawnPointsReportsIt) {
         << err;
     Frames(1);
     EXPECT_EQ(LogCount("No spawn points referenced."), 1u);
+}
+
+// A player who had fired every round could never finish a wave: the guns are
+// filled again as each wave starts (what they were loaded with, no more).
+TEST_F(WaveTest, EachWaveStartsWithTheCarriedGunsFull) {
+    shooter::Weapon& gun = engine->objects().Create("Gun").AddComponent<shooter::Weapon>();
+    shooter::Weapon& spare = engine->objects().Create("Spare").AddComponent<shooter::Weapon>();
+    spare.carried = false;
+    const int32_t magazine = gun.ammoInMagazine, reserve = gun.reserveAmmo;
+    ASSERT_GT(magazine, 0);
+    for (shooter::Weapon* w : {&gun, &spare}) w->ammoInMagazine = w->reserveAmmo = 0;
+    Run("seconds 4.9");
+    EXPECT_EQ(gun.ammoInMagazine, 0);  // not before the wave
+    Run("seconds 0.5");
+    ASSERT_EQ(State(), "SPAWNING");
+    EXPECT_EQ(gun.ammoInMagazine, magazine);
+    EXPECT_EQ(gun.reserveAmmo, reserve);
+    EXPECT_EQ(spare.reserveAmmo, 0);  // a gun the player does not have stays as it is
+    // More than it started with is kept.
+    gun.reserveAmmo = reserve + 100;
+    gun.Resupply();
+    EXPECT_EQ(gun.reserveAmmo, reserve + 100);
+}
+
+// Guns emptied part way through a wave, with creatures left: the level fills
+// them after a while instead of leaving the wave unfinishable.
+TEST_F(WaveTest, GunsEmptiedDuringAWaveAreFilledAgainAfterAWhile) {
+    shooter::Weapon& gun = engine->objects().Create("Gun").AddComponent<shooter::Weapon>();
+    Run("seconds 7");
+    ASSERT_EQ(State(), "WAITING");
+    gun.ammoInMagazine = gun.reserveAmmo = 0;
+    Run("seconds 5");
+    EXPECT_EQ(gun.reserveAmmo, 0);  // not at once: a reload or a pickup may come
+    Run("seconds 7");
+    EXPECT_GT(gun.ammoInMagazine, 0);
+    EXPECT_GT(gun.reserveAmmo, 0);
+    EXPECT_EQ(LogCount("Resupply: every gun ran dry with creatures left"), 1u);
 }

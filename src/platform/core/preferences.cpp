@@ -2,6 +2,8 @@
 // bad files aside); flushing (the atomic replace).
 #include "platform/core/preferences.h"
 
+#include "platform/core/input_guard.h"
+
 #include <nlohmann/json.hpp>
 
 #include <bit>
@@ -26,10 +28,11 @@ namespace {
 // --- The JSON form of entries ------------------------------------------------
 
 // Floats as float, not double, so they are written in their shortest float
-// form ("0.1", not "0.100000001") and read back to the same bits. Insertion
-// order keeps "version" first in the file.
-using PrefsJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
-                                       std::int64_t, std::uint64_t, float>;
+// form ("0.1", not "0.100000001") and read back to the same bits. Objects are
+// std::map: nlohmann's ordered_map looks keys up one by one, which made
+// loading a file quadratic in its entries. The file is written by hand below,
+// so the order of the members is ours anyway.
+using PrefsJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 constexpr int kFormatVersion = 1;
 constexpr std::string_view kTempInfix = ".tmp-";
@@ -114,33 +117,70 @@ bool EntryFromJson(const PrefsJson& j, PrefValue& out) {
     return false;
 }
 
-std::string Serialize(const PrefMap& entries) {
-    PrefsJson items = PrefsJson::object();
-    for (const auto& [key, value] : entries) {
-        switch (eng::KindOf(value)) {
-            case PrefKind::Int: items[key] = {{"int", std::get<int32_t>(value)}}; break;
-            case PrefKind::Float: items[key] = {{"float", FloatToJson(std::get<float>(value))}}; break;
-            case PrefKind::String: items[key] = {{"string", std::get<std::string>(value)}}; break;
-            case PrefKind::Absent: break;
+// Dumps invalid UTF-8 as U+FFFD rather than throw: a key or text from a
+// console command must never make saving impossible.
+void AppendJson(std::string& out, const PrefsJson& j) {
+    out += j.dump(-1, ' ', false, PrefsJson::error_handler_t::replace);
+}
+
+// The file's text, built entry by entry in key order (both maps are sorted),
+// so a flush is linear in the entries. The layout is what dump(2) would give.
+std::string Serialize(const PrefMap& entries, const std::map<std::string, std::string, std::less<>>& kept) {
+    std::string out = "{\n  \"version\": " + std::to_string(kFormatVersion) + ",\n  \"entries\": {";
+    auto known = entries.begin();
+    auto other = kept.begin();
+    bool first = true;
+    while (known != entries.end() || other != kept.end()) {
+        const bool takeKnown = other == kept.end() || (known != entries.end() && known->first < other->first);
+        const std::string& key = takeKnown ? known->first : other->first;
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        AppendJson(out, PrefsJson(key));
+        if (!takeKnown) {
+            // Kept exactly as read (in compact form): this version does not
+            // know the shape, a later one may.
+            out += ": ";
+            out += other->second;
+            ++other;
+            continue;
         }
+        const PrefValue& value = known->second;
+        out += ": {\n      \"";
+        out += PrefKindName(eng::KindOf(value));
+        out += "\": ";
+        switch (eng::KindOf(value)) {
+            case PrefKind::Int: AppendJson(out, PrefsJson(std::get<int32_t>(value))); break;
+            case PrefKind::Float: AppendJson(out, FloatToJson(std::get<float>(value))); break;
+            case PrefKind::String: AppendJson(out, PrefsJson(std::get<std::string>(value))); break;
+            case PrefKind::Absent: out += "null"; break;
+        }
+        out += "\n    }";
+        ++known;
     }
-    PrefsJson root = PrefsJson::object();
-    root["version"] = kFormatVersion;
-    root["entries"] = std::move(items);
-    // Replace invalid UTF-8 rather than throw: a key or text from a console
-    // command must never make saving impossible.
-    return root.dump(2, ' ', false, PrefsJson::error_handler_t::replace) + "\n";
+    out += first ? "}\n}\n" : "\n  }\n}\n";
+    return out;
 }
 
 // --- File helpers --------------------------------------------------------------
 
+// `err` is an errno value; kNotRegular for a directory, FIFO or device.
+constexpr int kNotRegular = -1;
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO with no writer must not hang the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         err = errno;
         return false;
     }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = kNotRegular;
+        ::close(fd);
+        return false;
+    }
     out.clear();
+    out.reserve(static_cast<size_t>(st.st_size));
     char buf[8192];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -265,6 +305,8 @@ template <class T, class V>
 void Preferences::Set(std::string_view key, V&& value) {
     PrefValue* v = Find(key);
     if (!v) {
+        // A value set now replaces one of a shape this version did not know.
+        if (auto other = kept_.find(key); other != kept_.end()) kept_.erase(other);
         entries_.emplace(std::string(key), PrefValue(std::in_place_type<T>, std::forward<V>(value)));
     } else if (T* held = std::get_if<T>(v)) {
         if (SameValue(*held, value)) return;
@@ -287,6 +329,10 @@ PrefKind Preferences::KindOf(std::string_view key) const {
 }
 
 void Preferences::DeleteKey(std::string_view key) {
+    if (auto other = kept_.find(key); other != kept_.end()) {
+        kept_.erase(other);
+        dirty_ = true;
+    }
     auto it = entries_.find(key);
     if (it == entries_.end()) return;
     entries_.erase(it);
@@ -294,8 +340,9 @@ void Preferences::DeleteKey(std::string_view key) {
 }
 
 void Preferences::DeleteAll() {
-    if (entries_.empty()) return;
+    if (entries_.empty() && kept_.empty()) return;
     entries_.clear();
+    kept_.clear();
     dirty_ = true;
 }
 
@@ -304,7 +351,9 @@ void Preferences::DeleteAll() {
 PrefsOpenStatus Preferences::Open(std::filesystem::path file) {
     file_ = std::move(file);
     entries_.clear();
+    kept_.clear();
     dirty_ = false;
+    unreadable_ = false;
     lastFlushError_.clear();
     RemoveStaleTempFiles(file_);
 
@@ -312,7 +361,19 @@ PrefsOpenStatus Preferences::Open(std::filesystem::path file) {
     int err = 0;
     if (!ReadWholeFile(file_, text, err)) {
         if (err == ENOENT) return PrefsOpenStatus::Created;
-        log_->Warning("prefs: cannot read " + Quoted(file_) + ": " + ErrnoText(err) + "; starting empty");
+        if (err == ENOTDIR) {
+            // No file can be there (a parent is not a directory): nothing to lose.
+            log_->Warning("prefs: cannot read " + Quoted(file_) + ": " + ErrnoText(err) + "; starting empty");
+            return PrefsOpenStatus::Failed;
+        }
+        // The file is there but unreadable (permissions, an I/O error, not a
+        // regular file): it may hold the player's progress, so it is never
+        // replaced. The game runs on in memory.
+        unreadable_ = true;
+        unreadableReason_ = err == kNotRegular ? "is not a regular file" : ErrnoText(err);
+        log_->Warning("prefs: cannot read " + Quoted(file_) + ": " + unreadableReason_ +
+                      "; running on in memory, and nothing is saved over it until it can be read (next start) or is"
+                      " moved aside");
         return PrefsOpenStatus::Failed;
     }
     if (text.empty()) {
@@ -320,6 +381,12 @@ PrefsOpenStatus Preferences::Open(std::filesystem::path file) {
         return PrefsOpenStatus::Recovered;
     }
 
+    // Deep nesting would exhaust the stack in the dump below (and a file that
+    // crashes every start locks the player out for good).
+    if (std::string why = CheckJsonLimits(text); !why.empty()) {
+        MoveAside("is corrupt (" + why + ")");
+        return PrefsOpenStatus::Recovered;
+    }
     PrefsJson root;
     try {
         root = PrefsJson::parse(text);
@@ -347,11 +414,23 @@ PrefsOpenStatus Preferences::Open(std::filesystem::path file) {
         if (EntryFromJson(entry, value)) {
             entries_.insert_or_assign(key, std::move(value));
         } else {
+            std::string raw = entry.dump(-1, ' ', false, PrefsJson::error_handler_t::replace);
             log_->Warning("prefs: " + Quoted(file_) + ": entry \"" + key + "\" is not {\"int\"|\"float\"|\"string\": value}: " +
-                          entry.dump(-1, ' ', false, PrefsJson::error_handler_t::replace) + "; skipped");
+                          raw + "; not used, but kept in the file as it is");
+            kept_.insert_or_assign(key, std::move(raw));
         }
     }
     return PrefsOpenStatus::Loaded;
+}
+
+bool Preferences::UnreadableFileIsGone() {
+    // Flush runs every frame: look at the file only now and then.
+    if (unreadableChecks_++ % 64 != 0) return false;
+    struct stat st{};
+    if (::lstat(file_.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+    unreadable_ = false;
+    log_->Warning("prefs: " + Quoted(file_) + " was moved away; saving there again");
+    return true;
 }
 
 void Preferences::MoveAside(const std::string& reason) {
@@ -378,7 +457,11 @@ FlushStatus Preferences::Flush() {
     if (!dirty_) return FlushStatus::Unchanged;
     if (file_.empty()) return FlushStatus::NoFile;
     std::string error;
-    if (!WriteFile(error)) {
+    if (unreadable_ && !UnreadableFileIsGone()) {
+        error = "not saved: " + Quoted(file_) + " could not be read (" + unreadableReason_ +
+                "); it is kept as it is until the next start or until it is moved aside";
+    }
+    if (!error.empty() || !WriteFile(error)) {
         // Flush runs every frame; one line per distinct failure is enough.
         if (error != lastFlushError_) log_->Warning("prefs: " + error);
         lastFlushError_ = std::move(error);
@@ -391,7 +474,7 @@ FlushStatus Preferences::Flush() {
 }
 
 bool Preferences::WriteFile(std::string& error) {
-    const std::string data = Serialize(entries_);
+    const std::string data = Serialize(entries_, kept_);
     const std::filesystem::path dir = file_.parent_path().empty() ? "." : file_.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);  // first run: the data directory may not exist

@@ -22,8 +22,14 @@
 // rename, fsync of the directory), so a crash leaves the old or the new file.
 // A file that is empty, is not JSON or is not this format (another version
 // included) is moved aside to "<name>.corrupt-<UTC time>", never overwritten,
-// and the store starts empty; entries of the wrong shape are skipped. Both are
-// reported as warnings on the log passed in.
+// and the store starts empty. Entries of a shape this version does not know
+// are not used but are written back as they were, so a newer version's data
+// survives an older one. Both are reported as warnings on the log passed in.
+//
+// A file that exists but cannot be read (permissions, an I/O error, a
+// directory or device in its place) is never replaced: the store runs on in
+// memory, Flush reports Failed with the reason, and saving resumes only when
+// the file is opened again or has been moved away.
 //
 // The game sets the coin balance and flushes every frame, so an unchanged Set
 // followed by Flush allocates nothing and touches no file.
@@ -58,7 +64,7 @@ enum class PrefsOpenStatus {
     Loaded,     // the file was read; skipped entries (if any) were warned about
     Created,    // no file yet: the store starts empty, the first flush creates it
     Recovered,  // the file was empty or corrupt: moved aside, store starts empty
-    Failed,     // the file exists but could not be read; store starts empty
+    Failed,     // the file could not be read; store starts empty and never writes over it
 };
 
 enum class FlushStatus {
@@ -128,10 +134,16 @@ private:
     void Set(std::string_view key, V&& value);
     bool WriteFile(std::string& error);
     void MoveAside(const std::string& reason);
+    bool UnreadableFileIsGone();
 
     Log* log_;
     std::filesystem::path file_;
     PrefMap entries_;
+    // Entries of an unknown shape: key -> their JSON text, written back as is.
+    std::map<std::string, std::string, std::less<>> kept_;
+    std::string unreadableReason_;
+    uint32_t unreadableChecks_ = 0;
+    bool unreadable_ = false;  // the file exists but could not be read: never write over it
     std::string lastFlushError_;
     uint64_t writeCount_ = 0;
     uint32_t tempSerial_ = 0;

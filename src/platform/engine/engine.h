@@ -69,6 +69,9 @@ public:
     // the new scene's objects were built but before the old scene is removed;
     // a false return with `err` set stops the load.
     virtual bool OnSceneLoading(const Json& /*settings*/, const std::string& /*file*/, std::string& /*err*/) { return true; }
+    // The names of the "settings" sections this service reads; a section no
+    // service claims is warned about (most often a misspelt name).
+    virtual std::vector<std::string_view> SettingsSections() const { return {}; }
     // After the scene's objects exist (but before their first frame).
     virtual void OnSceneLoaded() {}
     virtual void OnSceneUnloading() {}
@@ -133,6 +136,10 @@ public:
         return ref;
     }
 
+    // A "settings" section read by something that may not be installed in
+    // this run (the renderer's, when headless), so it is not warned about.
+    void AcceptSettingsSection(std::string name) { acceptedSections_.push_back(std::move(name)); }
+
     // Console commands registered by services (see ConsoleHandler).
     void AddConsoleCommand(std::string name, ConsoleHandler handler) {
         consoleCommands_.emplace_back(std::move(name), std::move(handler));
@@ -179,6 +186,7 @@ private:
 
     std::unordered_map<std::type_index, EngineService*> services_;
     std::vector<std::unique_ptr<EngineService>> serviceOrder_;
+    std::vector<std::string> acceptedSections_;
     std::vector<std::pair<std::string, ConsoleHandler>> consoleCommands_;
 
     // ~Engine empties the store while the services still exist.

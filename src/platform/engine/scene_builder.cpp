@@ -1,5 +1,7 @@
 #include "platform/engine/scene_builder.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 
 namespace eng {
@@ -9,8 +11,10 @@ SceneBuilder::SceneBuilder(Engine& engine, std::string file)
 
 GameObject* SceneBuilder::Build(const Json& j, GameObject* parent, const std::string& parentPath) {
     if (!j.is_object()) return Fail(parentPath, "", "", "an object must be a JSON object");
+    // Checked before reading: a name of another type must be an error, not a throw.
+    if (j.contains("name") && !j["name"].is_string())
+        return Fail(parentPath, "", "name", "expected a text, got " + j["name"].dump());
     std::string name = j.value("name", std::string(j.contains("template") ? "" : "GameObject"));
-    if (j.contains("name") && !j["name"].is_string()) return Fail(parentPath, "", "", "'name' must be a text");
 
     if (j.contains("template")) return BuildTemplateInstance(j, parent, parentPath);
 
@@ -202,6 +206,13 @@ GameObject* SceneBuilder::BuildTemplateInstance(const Json& j, GameObject* paren
         for (const char* k : kKeys) known |= it.key() == k;
         if (!known) return Fail(Join(parentPath, tname), "", "", "unknown key '" + it.key() + "' on a template instance");
     }
+    // A template that includes itself, directly or through others, would
+    // recurse until the stack runs out.
+    if (std::find(templateChain_.begin(), templateChain_.end(), tname) != templateChain_.end()) {
+        std::string chain;
+        for (const std::string& t : templateChain_) chain += t + " > ";
+        return Fail(Join(parentPath, tname), "", "template", "template '" + tname + "' includes itself (" + chain + tname + ")");
+    }
     const Json* doc = nullptr;
     std::string err;
     if (!loader_.LoadTemplateDoc(tname, doc, err)) return Fail(Join(parentPath, tname), "", "template", err);
@@ -209,8 +220,10 @@ GameObject* SceneBuilder::BuildTemplateInstance(const Json& j, GameObject* paren
     std::string savedFile = file_;
     file_ = "template '" + tname + "'";
     scopeRoot_ = nullptr;
+    templateChain_.push_back(tname);
     // The template's root becomes the scope for its own references.
     GameObject* root = BuildScoped(*doc, parent, parentPath);
+    templateChain_.pop_back();
     file_ = savedFile;
     scopeRoot_ = savedScope;
     if (!root) return nullptr;

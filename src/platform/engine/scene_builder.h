@@ -73,7 +73,14 @@ private:
     GameObject* Fail(const std::string& path, const std::string& kind, const std::string& field, const std::string& msg);
 
 public:
-    GameObject* BuildTemplateRoot(const Json& doc) { return BuildScoped(doc, nullptr, ""); }
+    // `name` starts the chain of templates being built, so a template that
+    // includes itself is caught at its first nested use.
+    GameObject* BuildTemplateRoot(const Json& doc, const std::string& name) {
+        templateChain_.push_back(name);
+        GameObject* root = BuildScoped(doc, nullptr, "");
+        templateChain_.pop_back();
+        return root;
+    }
 
 private:
     Engine& engine_;
@@ -85,6 +92,7 @@ private:
     std::vector<GameObject*> created_;
     std::vector<GameObject*> roots_;
     std::vector<PendingFields> pendingFields_;
+    std::vector<std::string> templateChain_;  // templates being built, outermost first
 };
 
 }  // namespace eng

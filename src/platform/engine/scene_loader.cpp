@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/input_guard.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_builder.h"
 
@@ -11,19 +12,23 @@ namespace eng {
 
 namespace {
 bool ReadJsonFile(const std::string& path, Json& doc, std::string& err) {
-    std::ifstream in(path);
-    if (!in) {
-        err = path + ": cannot open scene file";
+    std::string text;
+    if (!ReadRegularFile(path, text, err)) {
+        err = path + ": cannot open scene file: " + err;
         return false;
     }
-    doc = Json::parse(in, nullptr, false);
+    // Nesting and number range first: both would crash later stages.
+    if (std::string why = CheckJsonLimits(text); !why.empty()) {
+        err = path + ": " + why;
+        return false;
+    }
+    doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         // Re-parse with exceptions to get the position of the error.
         try {
-            std::ifstream again(path);
-            Json ignored = Json::parse(again);
+            Json ignored = Json::parse(text);
             (void)ignored;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
             err = path + ": " + e.what();
             return false;
         }
@@ -97,6 +102,14 @@ bool SceneLoader::LoadSceneFileNow(const std::string& path, std::string& err) {
             err = path + ": unknown key '" + it.key() + "' (expected name, objects, settings)";
             return false;
         }
+    if (doc.contains("name") && !doc["name"].is_string()) {
+        err = path + ": 'name' must be a text, got " + doc["name"].dump();
+        return false;
+    }
+    if (doc.contains("settings") && !doc["settings"].is_object()) {
+        err = path + ": 'settings' must be a JSON object of sections";
+        return false;
+    }
     std::string name = doc.value("name", std::filesystem::path(path).stem().string());
 
     // Build the new scene's objects before touching the old scene, so bad data
@@ -117,12 +130,28 @@ bool SceneLoader::LoadSceneFileNow(const std::string& path, std::string& err) {
             return false;
         }
     }
+    WarnUnknownSettings(settings, path);
     UnloadScene();
     activeScene_ = name;
     engine_.time_.levelLoadTime = engine_.time_.time;
     for (GameObject* r : b.roots()) engine_.objects().RegisterTree(*r);
     for (auto& s : engine_.serviceOrder_) s->OnSceneLoaded();
     return true;
+}
+
+void SceneLoader::WarnUnknownSettings(const Json& settings, const std::string& path) {
+    std::vector<std::string_view> known;
+    for (auto& s : engine_.serviceOrder_)
+        for (std::string_view section : s->SettingsSections()) known.push_back(section);
+    for (const std::string& section : engine_.acceptedSections_) known.push_back(section);
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (std::binary_search(known.begin(), known.end(), std::string_view(it.key()))) continue;
+        std::string list;
+        for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+        engine_.log().Warning(path + ": settings: unknown section '" + it.key() + "' ignored (known: " + list + ")");
+    }
 }
 
 void SceneLoader::UnloadScene() {
@@ -180,7 +209,7 @@ bool SceneLoader::ValidateTemplate(std::string_view name, std::string& err) {
     if (ok) {
         // A dry build proves kinds, fields and references before play needs it.
         SceneBuilder b(engine_, "template '" + std::string(name) + "'");
-        GameObject* root = b.BuildTemplateRoot(*doc);
+        GameObject* root = b.BuildTemplateRoot(*doc, std::string(name));
         if (root) {
             b.AddRoot(root);
             ok = b.ApplyFields();
@@ -204,7 +233,7 @@ GameObject* SceneLoader::Instantiate(std::string_view templateName, Vec3 positio
         return nullptr;
     }
     SceneBuilder b(engine_, "template '" + std::string(templateName) + "'");
-    GameObject* root = b.BuildTemplateRoot(*doc);
+    GameObject* root = b.BuildTemplateRoot(*doc, std::string(templateName));
     if (root) b.AddRoot(root);
     if (!root || !b.ApplyFields()) {
         err = b.error();

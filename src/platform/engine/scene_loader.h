@@ -61,6 +61,8 @@ private:
     void RunPendingLoad();
     void UnloadScene();
     void ReadBuildList();
+    // A "settings" section no service reads is most often a misspelt name.
+    void WarnUnknownSettings(const Json& settings, const std::string& path);
     bool LoadTemplateDoc(std::string_view name, const Json*& doc, std::string& err);
 
     Engine& engine_;

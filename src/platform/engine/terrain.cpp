@@ -47,8 +47,17 @@ float PolylineDistance(const std::vector<Vec2>& line, float x, float z) {
 }  // namespace
 
 void Terrain::Describe(TypeBuilder<Terrain>& t) {
-    t.field("size", &Terrain::size);
-    t.field("resolution", &Terrain::resolution);
+    // A side of 0 would make every sample the same point and the height grid empty.
+    t.field("size", &Terrain::size, [](const Vec2& v, std::string& err) {
+        if (v.x >= 1 && v.y >= 1 && v.x <= 100000 && v.y <= 100000) return true;
+        err = "each side must be from 1 to 100000 world units";
+        return false;
+    });
+    t.field("resolution", &Terrain::resolution, [](const int& n, std::string& err) {
+        if (n >= 2 && n <= 1025) return true;
+        err = "must be from 2 to 1025 samples per side";
+        return false;
+    });
     t.field("hillHeight", &Terrain::hillHeight);
     t.field("hillScale", &Terrain::hillScale);
     t.field("seed", &Terrain::seed);

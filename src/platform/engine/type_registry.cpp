@@ -17,8 +17,22 @@ bool LoadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, std
             err = "expected numbers, got " + j.dump();
             return false;
         }
-        out[i] = j[i].get<float>();
+        if (!NumberToFloat(j[i], out[i], err)) return false;
     }
+    return true;
+}
+
+bool NumberToFloat(const Json& j, float& out, std::string& err) {
+    if (!j.is_number()) {
+        err = "expected a number, got " + j.dump();
+        return false;
+    }
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        err = "number " + j.dump() + " is out of range (at most 3.4e38 either way)";
+        return false;
+    }
+    out = static_cast<float>(d);
     return true;
 }
 

@@ -18,6 +18,7 @@
 // are here; services add their own (audio clips, ...).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -44,6 +45,10 @@ struct CodecContext {
     std::function<GameObject*(std::string_view path)> resolve;
 };
 
+// A JSON number as a float; false (with `err`) for anything else and for a
+// number beyond float range (1e39 would become infinity).
+bool NumberToFloat(const Json& j, float& out, std::string& err);
+
 template <class T, class Enable = void>
 struct Codec;  // specialise: kType, Save(const T&), Load(const Json&, T&, CodecContext&, std::string& err)
 
@@ -66,7 +71,8 @@ struct Codec<int32_t> {
         }
         if (j.is_number_float()) {
             double d = j.get<double>();
-            if (d == static_cast<double>(static_cast<long long>(d)) && d >= -2147483648.0 && d <= 2147483647.0) {
+            // Range first: converting 1e300 to an integer is undefined.
+            if (d >= -2147483648.0 && d <= 2147483647.0 && d == std::floor(d)) {
                 out = static_cast<int32_t>(d);
                 return true;
             }
@@ -94,14 +100,7 @@ template <>
 struct Codec<float> {
     static constexpr const char* kType = "float";
     static Json Save(const float& v) { return static_cast<double>(v); }
-    static bool Load(const Json& j, float& out, CodecContext&, std::string& err) {
-        if (!j.is_number()) {
-            err = "expected a number, got " + j.dump();
-            return false;
-        }
-        out = j.get<float>();
-        return true;
-    }
+    static bool Load(const Json& j, float& out, CodecContext&, std::string& err) { return NumberToFloat(j, out, err); }
 };
 
 template <>
@@ -109,7 +108,7 @@ struct Codec<double> {
     static constexpr const char* kType = "double";
     static Json Save(const double& v) { return v; }
     static bool Load(const Json& j, double& out, CodecContext&, std::string& err) {
-        if (!j.is_number()) {
+        if (!j.is_number() || !std::isfinite(j.get<double>())) {
             err = "expected a number, got " + j.dump();
             return false;
         }
@@ -423,6 +422,20 @@ public:
         requires std::is_base_of_v<B, T>
     TypeBuilder& field(std::string name, V B::*member) {
         return add(std::move(name), member, FieldAccess::Designer);
+    }
+    // A designer field whose value must pass `check` (bool(const V&, std::string& err)):
+    // a value that fails leaves the field as it was, so scene data and the
+    // console cannot set one the component would break on.
+    template <class V, class Check>
+    TypeBuilder& field(std::string name, V T::*member, Check check) {
+        add(std::move(name), member, FieldAccess::Designer);
+        info_.fields.back().load = [member, check](void* o, const Json& j, CodecContext& ctx, std::string& err) {
+            V value{};
+            if (!Codec<V>::Load(j, value, ctx, err) || !check(static_cast<const V&>(value), err)) return false;
+            static_cast<T*>(o)->*member = std::move(value);
+            return true;
+        };
+        return *this;
     }
     // Run-time state the console may read and write; scene data may not set it.
     template <class V, class B>

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -598,4 +600,184 @@ TEST(PreferencesCrash, KillingAWriterMidFlushLeavesTheOldOrTheNewFile) {
     EXPECT_GE(roundsWithData, 15);
     RecordProperty("highest_value_seen", highestSeen);
     RecordProperty("rounds_killed_mid_write", roundsKilledMidWrite);
+}
+
+// --- Files that cannot be read, entries of unknown shape, deep nesting ---------
+
+TEST_F(PreferencesTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<fs::path()> make;  // returns the path to open
+        bool ownedByTest;                // the test may move it away afterwards
+    };
+    const std::string progress = R"({"version":1,"entries":{"Coins":{"int":500}}})";
+    const Case cases[] = {
+        {"a directory in its place",
+         [&] {
+             fs::create_directory(file);
+             WriteText(file / "keep", "x");
+             return file;
+         },
+         true},
+        {"a FIFO in its place",
+         [&] {
+             EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+             return file;
+         },
+         true},
+        {"an I/O error on read", [] { return fs::path("/proc/self/mem"); }, false},
+        {"no permission",
+         [&]() -> fs::path {
+             WriteText(file, progress);
+             ::chmod(file.c_str(), 0);
+             return file;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        if (std::string(c.name) == "no permission" && ::geteuid() == 0) continue;  // root reads it anyway
+        const fs::path path = c.make();
+        Preferences prefs(log);
+        log.Drain();
+        EXPECT_EQ(prefs.Open(path), PrefsOpenStatus::Failed);
+        ASSERT_EQ(WarningCount(log), 1u);
+        EXPECT_NE(log.Buffered()[0].text.find("nothing is saved over it"), std::string::npos) << log.Buffered()[0].text;
+        log.Drain();
+        prefs.SetInt("Coins", 10);  // a fresh session's balance must not replace the stored one
+        for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(prefs.Flush(), FlushStatus::Failed);
+        EXPECT_NE(prefs.LastFlushError().find("could not be read"), std::string::npos) << prefs.LastFlushError();
+        EXPECT_EQ(WarningCount(log), 1u);  // once, not every frame
+        EXPECT_EQ(prefs.GetInt("Coins"), 10);  // the game runs on in memory
+        if (!c.ownedByTest) continue;
+        if (std::string(c.name) == "no permission") {
+            ::chmod(file.c_str(), 0600);
+            EXPECT_EQ(ReadText(file), progress);
+        }
+        // Moved aside by the player: saving resumes at the old place.
+        fs::rename(file, dir / "moved");
+        FlushStatus s = FlushStatus::Failed;
+        for (int frame = 0; frame < 100 && s == FlushStatus::Failed; ++frame) s = prefs.Flush();
+        EXPECT_EQ(s, FlushStatus::Written);
+        EXPECT_EQ(Preferences(log, file).GetInt("Coins"), 10);
+        fs::remove_all(dir / "moved");
+        fs::remove(file);
+    }
+}
+
+TEST_F(PreferencesTest, EntriesOfUnknownShapeSurviveFlushesUntilSetOrDeleted) {
+    WriteText(file, R"({"version":1,"entries":{
+        "Coins":{"int":5},
+        "Future":{"bool":true},
+        "Bare":5,
+        "TwoKinds":{"int":1,"float":2},
+        "Nested":{"list":[1,{"a":"b"}]}
+    }})");
+    {
+        Preferences prefs(log, file);
+        EXPECT_EQ(prefs.Count(), 1u);
+        EXPECT_FALSE(prefs.HasKey("Future"));
+        prefs.SetInt("Coins", 6);
+        ASSERT_EQ(prefs.Flush(), FlushStatus::Written);
+    }
+    const std::string text = ReadText(file);
+    for (const char* kept : {R"("Future": {"bool":true})", R"("Bare": 5)", R"("TwoKinds": {"float":2,"int":1})",
+                             R"("Nested": {"list":[1,{"a":"b"}]})"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+
+    log.Drain();
+    Preferences again(log, file);
+    EXPECT_EQ(again.GetInt("Coins"), 6);
+    EXPECT_EQ(WarningCount(log), 4u);  // still unknown, still kept
+    again.SetString("Future", "now known");
+    again.DeleteKey("Bare");
+    ASSERT_EQ(again.Flush(), FlushStatus::Written);
+    Preferences last(log, file);
+    EXPECT_EQ(last.GetString("Future"), "now known");
+    const std::string after = ReadText(file);
+    EXPECT_EQ(after.find("\"Bare\""), std::string::npos) << after;
+    EXPECT_NE(after.find("\"TwoKinds\""), std::string::npos) << after;
+    last.DeleteAll();
+    ASSERT_EQ(last.Flush(), FlushStatus::Written);
+    EXPECT_EQ(ReadText(file), "{\n  \"version\": 1,\n  \"entries\": {}\n}\n");
+}
+
+TEST_F(PreferencesTest, NestingOrNumbersThatWouldCrashEveryStartAreMovedAsideIntact) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"deep entry", R"({"version":1,"entries":{"Deep":)" + std::string(100000, '[') + std::string(100000, ']') + "}}"},
+        {"deep and unclosed", std::string(200000, '{')},
+        {"number past double", R"({"version":1,"entries":{"Coins":{"float":1e392}}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : dir.Names()) fs::remove_all(dir.path / name);
+        WriteText(file, c.text);
+        Preferences prefs(log);
+        EXPECT_EQ(prefs.Open(file), PrefsOpenStatus::Recovered);
+        const std::vector<std::string> names = dir.Names();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(ReadText(dir.path / names[0]), c.text);  // byte for byte
+        EXPECT_EQ(prefs.Count(), 0u);
+    }
+}
+
+// --- Faults: the disk full mid-flush, a data folder missing or read-only -------
+
+TEST_F(PreferencesTest, DiskFullWhileFlushingKeepsTheSavedCoinsAndRetries) {
+    {
+        Preferences prefs(log, file);
+        prefs.SetInt("Coins", 500);
+        ASSERT_EQ(prefs.Flush(), FlushStatus::Written);
+    }
+    const std::string saved = ReadText(file);
+    Preferences prefs(log, file);
+    prefs.SetString("Long", std::string(64 * 1024, 'x'));
+    prefs.SetInt("Coins", 520);
+    // A file size limit makes the write fail part way, as a full disk does
+    // (EFBIG instead of ENOSPC), without a small file system to mount.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log.Drain();
+    const FlushStatus full = prefs.Flush();
+    const FlushStatus again = prefs.Flush();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(full, FlushStatus::Failed);
+    EXPECT_EQ(again, FlushStatus::Failed);
+    EXPECT_NE(prefs.LastFlushError().find("cannot write"), std::string::npos) << prefs.LastFlushError();
+    EXPECT_EQ(WarningCount(log), 1u);
+    EXPECT_EQ(ReadText(file), saved);                                  // the old file, whole
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"prefs.json"});  // no half-written temp file
+    // Space again: the pending change is written.
+    EXPECT_EQ(prefs.Flush(), FlushStatus::Written);
+    EXPECT_EQ(Preferences(log, file).GetInt("Coins"), 520);
+}
+
+TEST_F(PreferencesTest, MissingDataFolderIsCreatedAndAReadOnlyOneFailsCleanly) {
+    const fs::path nested = dir.path / "a" / "b" / "prefs.json";
+    Preferences created(log);
+    EXPECT_EQ(created.Open(nested), PrefsOpenStatus::Created);
+    created.SetInt("Coins", 5);
+    EXPECT_EQ(created.Flush(), FlushStatus::Written);
+    EXPECT_EQ(Preferences(log, nested).GetInt("Coins"), 5);
+
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ::chmod((dir.path / "a" / "b").c_str(), 0555);
+    Preferences prefs(log, nested);
+    prefs.SetInt("Coins", 6);
+    log.Drain();
+    EXPECT_EQ(prefs.Flush(), FlushStatus::Failed);
+    EXPECT_EQ(WarningCount(log), 1u);
+    ::chmod((dir.path / "a" / "b").c_str(), 0755);
+    EXPECT_EQ(Preferences(log, nested).GetInt("Coins"), 5);
 }

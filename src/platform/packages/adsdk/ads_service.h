@@ -36,6 +36,7 @@ public:
     eng::Json StateJson() const;
 
     bool OnSceneLoading(const eng::Json& settings, const std::string& file, std::string& err) override;
+    std::vector<std::string_view> SettingsSections() const override { return {"ads"}; }
     void AfterUpdate(double dt) override;
     void OnOverlayGUI(eng::Gui& gui) override;
     bool CoversScreen() const override { return screen_.busy(); }

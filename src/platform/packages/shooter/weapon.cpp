@@ -48,6 +48,18 @@ void Weapon::Describe(eng::TypeBuilder<Weapon>& t) {
     t.state("lastKillTime", &Weapon::lastKillTime);
     t.op("Fire", &Weapon::Fire);
     t.op("Reload", &Weapon::Reload);
+    t.op("Resupply", &Weapon::Resupply);
+}
+
+void Weapon::Awake() {
+    fullMagazine_ = ammoInMagazine;
+    fullReserve_ = reserveAmmo;
+}
+
+void Weapon::Resupply() {
+    if (magazineSize <= 0 || fullMagazine_ < 0) return;  // no magazine: nothing runs out
+    ammoInMagazine = std::max(ammoInMagazine, fullMagazine_);
+    reserveAmmo = std::max(reserveAmmo, fullReserve_);
 }
 
 eng::GameObject* Weapon::playerObject() const {

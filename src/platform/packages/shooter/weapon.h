@@ -68,6 +68,7 @@ public:
     float lastKillTime = -1;      // a shot brought a target down
 
     static void Describe(eng::TypeBuilder<Weapon>& t);
+    void Awake() override;
 
     // One shot now, if the weapon can fire; true when it fired.
     bool Fire();
@@ -77,6 +78,9 @@ public:
     bool hasAmmo() const { return magazineSize <= 0 || ammoInMagazine > 0; }
     // The rays of the last shot or strike (none for a throw).
     const std::vector<ShotRay>& lastShotRays() const { return lastRays_; }
+    // Fills the magazine and the reserve back to what the weapon started
+    // with (a level's resupply between waves).
+    void Resupply();
 
     // Called by the WeaponsManager every frame while this weapon is in hand.
     void TriggerUpdate(bool held, bool pressed);
@@ -95,6 +99,9 @@ private:
     bool triggerHeld_ = false;
     std::vector<ShotRay> lastRays_;  // keeps its capacity between shots
     float strikeTime_ = 0;
+    // What the weapon was loaded with, for Resupply; read at Awake.
+    int32_t fullMagazine_ = -1;
+    int32_t fullReserve_ = -1;
 };
 
 }  // namespace shooter

@@ -259,7 +259,12 @@ public:
         cfg_.borderSize = cfg_.walkableRadius + 3;  // erosion and region seams need the margin
         cfg_.width = cfg_.tileSize + cfg_.borderSize * 2;
         cfg_.height = cfg_.width;
-        cfg_.detailSampleDist = s.detailSampleDistance < 0.9f * s.cellSize ? 0 : s.detailSampleDistance;
+        // This Recast crashes building the detail mesh with a sample distance
+        // of 0, so "off" (0, or a step finer than a cell, which is no finer
+        // than the voxels) is a step as wide as the tile: no inner samples.
+        cfg_.detailSampleDist = s.detailSampleDistance < 0.9f * s.cellSize
+                                    ? static_cast<float>(cfg_.width) * s.cellSize
+                                    : s.detailSampleDistance;
         cfg_.detailSampleMaxError = s.detailSampleMaxError;
         walkableCos_ = std::cos(s.agentMaxSlopeDegrees * kDeg2Rad);
     }

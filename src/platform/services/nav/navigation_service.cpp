@@ -50,6 +50,12 @@ NavHeightGrid GridOf(const Terrain& t) {
         return g;
     }
     g.spacing = std::min(sx, sz);
+    // A terrain set up in code with a side of 0 has nothing to walk on (scene
+    // data cannot give one).
+    if (!(g.spacing > 1e-3f) || !std::isfinite(g.spacing)) {
+        g.countX = g.countZ = 0;
+        return g;
+    }
     g.countX = static_cast<int>(std::floor(t.size.x / g.spacing + 1e-3f)) + 1;
     g.countZ = static_cast<int>(std::floor(t.size.y / g.spacing + 1e-3f)) + 1;
     g.heights.resize(static_cast<size_t>(g.countX) * static_cast<size_t>(g.countZ));
@@ -61,6 +67,10 @@ NavHeightGrid GridOf(const Terrain& t) {
                 g.origin.y;
     return g;
 }
+
+// How far (half-extents, units) an agent that joins off the mesh may be moved
+// to reach it.
+constexpr Vec3 kOffMeshRescueExtents{6, 4, 6};
 
 std::string FormatVec(Vec3 v) {
     char buf[96];
@@ -134,7 +144,9 @@ bool NavigationService::BuildMesh() {
     NavBuildInput input;
     if (const TypeInfo* kind = KindInfo<Terrain>::info)
         engine_.objects().ForEachComponent(*kind, [&](Component* c) {
-            if (c->enabled()) input.terrains.push_back(GridOf(*static_cast<Terrain*>(c)));
+            if (!c->enabled()) return;
+            NavHeightGrid g = GridOf(*static_cast<Terrain*>(c));
+            if (g.countX > 1 && g.countZ > 1) input.terrains.push_back(std::move(g));
         });
     if (const TypeInfo* kind = KindInfo<NavObstacle>::info)
         engine_.objects().ForEachComponent(*kind, [&](Component* c) {
@@ -185,6 +197,20 @@ void NavigationService::JoinCrowd(NavAgent& a) {
     p.keepApart = a.keepApart;
     NavAddAgentResult r = crowd_->AddAgent(at, p);
     a.handle_ = r.handle;
+    if (r.placement == NavAgentPlacement::OffMesh && mesh_) {
+        // A creature spawned a little off the mesh (a spawn point on a steep
+        // spot, next to a prop) would stand there for good, out of reach,
+        // and its wave would never end: it steps onto the nearest walkable
+        // point close by instead.
+        if (std::optional<Vec3> near = mesh_->FindClosestPoint(at, kOffMeshRescueExtents);
+            near && crowd_->Warp(a.handle_, *near)) {
+            engine_.log().Info("NavAgent on '" + a.gameObject().name() + "' at " + FormatVec(at) +
+                               " was off the navigation mesh; moved to " + FormatVec(*near));
+            a.transform().SetPosition(*near);
+            a.lastPlaced_ = *near;
+            r.placement = NavAgentPlacement::OnMesh;
+        }
+    }
     if (r.placement == NavAgentPlacement::OffMesh) {
         if (!a.warnedOffMesh_)
             engine_.log().Warning("NavAgent on '" + a.gameObject().name() + "' at " + FormatVec(at) +

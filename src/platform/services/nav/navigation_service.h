@@ -50,6 +50,7 @@ public:
     ~NavigationService() override;
 
     bool OnSceneLoading(const Json& settings, const std::string& file, std::string& err) override;
+    std::vector<std::string_view> SettingsSections() const override { return {"navigation"}; }
     void OnSceneLoaded() override { BuildMesh(); }
     void OnSceneUnloading() override;
     void AfterUpdate(double dt) override;

@@ -80,6 +80,7 @@ public:
     PhysicsService& operator=(const PhysicsService&) = delete;
 
     bool OnSceneLoading(const Json& settings, const std::string& file, std::string& err) override;
+    std::vector<std::string_view> SettingsSections() const override { return {"physics"}; }
     void FixedStep(double dt) override;
 
     // ---- Queries ------------------------------------------------------------

@@ -180,6 +180,23 @@ TEST_F(NavBindingTest, AgentOffTheMeshReportsItWarnsOnceAndStaysPut) {
     EXPECT_TRUE(stray.SetDestination({-20, 0, -10}));
 }
 
+// A creature spawned a step off the mesh (here on a rock) stood there for
+// good, out of reach, and its wave never ended.
+TEST_F(NavBindingTest, AgentThatJoinsJustOffTheMeshStepsOntoItsNearestPoint) {
+    LoadField();
+    const Vec3 rock = Pos("Rock");
+    ASSERT_TRUE(OnRock(rock));
+    GameObject& spawned = engine->objects().Create("Spawned");
+    spawned.transform().SetPosition(rock);
+    NavAgent& agent = spawned.AddComponent<NavAgent>();
+    engine->Step(kDt);
+    EXPECT_TRUE(agent.isOnNavMesh());
+    EXPECT_FALSE(OnRock(Pos("Spawned")));
+    EXPECT_LT(FlatDistance(Pos("Spawned"), rock), 8.5f);
+    EXPECT_EQ(LogLinesWith("was off the navigation mesh; moved to"), 1u);
+    EXPECT_TRUE(agent.SetDestination({-20, 0, -10}));
+}
+
 TEST_F(NavBindingTest, MovingTheObjectFromOutsideWarpsTheAgent) {
     LoadField();
     NavAgent& walker = Agent("Walker");
