@@ -18,6 +18,9 @@
 #include "level/score_manager.h"
 #include "level/wave_spawner.h"
 #include "platform/engine/engine.h"
+#include "platform/packages/shooter/view_ray.h"
+#include "platform/packages/shooter/weapon.h"
+#include "platform/services/nav/nav_agent.h"
 
 namespace app {
 
@@ -29,7 +32,65 @@ int WavesCompleted(eng::Engine& engine) {
                             engine.log().CountOf("ALL WAVES COMPLETE! Looping..."));
 }
 
+// Whether a shot from `eye` at `point` would meet `e` first: past the
+// player's own rig, whose colliders the eye sits in.
+bool Sees(eng::Engine& engine, eng::Vec3 eye, eng::Vec3 point, const eng::GameObject& e) {
+    const eng::Vec3 dir = point - eye;
+    auto hit = shooter::RaycastIgnoring(engine, eye, eng::Normalize(dir), eng::Length(dir) + 2.0f,
+                                        engine.objects().FindWithTag("Player"));
+    return !hit || hit->rigidbodyObject == &e || hit->object == &e ||
+           (hit->object && hit->object->transform().IsChildOf(e.transform()));
+}
+
+// Printed once when a wave has run much longer than waves do: what is left
+// and why the player cannot end it, for whoever reads a long run's log.
+void ReportStalledWave(eng::Engine& engine, double played, std::ostream& out) {
+    char line[320];
+    std::snprintf(line, sizeof line, "demo: wave running for %.0f s; creatures left:", played);
+    out << line << "\n";
+    std::vector<eng::GameObject*> left;
+    engine.objects().FindAllWithTag("Enemy", left);
+    const eng::GameObject* player = engine.objects().FindWithTag("Player");
+    const eng::GameObject* camera = engine.objects().FindWithTag("MainCamera");
+    for (eng::GameObject* e : left) {
+        const eng::Vec3 p = e->transform().position();
+        // In sight when any of its hit volumes (its child objects) or its low body is.
+        bool visible = false;
+        if (camera) {
+            const eng::Vec3 eye = camera->transform().position();
+            visible = Sees(engine, eye, p + eng::Vec3{0, 1.0f, 0}, *e);
+            for (const eng::GameObject* part : e->transform().children())
+                visible = visible || Sees(engine, eye, part->transform().position(), *e);
+        }
+        const eng::NavAgent* agent = e->GetComponent<eng::NavAgent>();
+        std::snprintf(line, sizeof line, "  %s at (%.1f, %.1f, %.1f), %.1f from the player, %s, %s", e->name().c_str(),
+                      static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
+                      player ? static_cast<double>(eng::Distance(p, player->transform().position())) : -1.0,
+                      agent ? (agent->isOnNavMesh() ? "on the mesh" : "off the mesh") : "no agent",
+                      visible ? "in sight" : "hidden");
+        out << line << "\n";
+    }
+    std::vector<shooter::Weapon*> weapons;
+    engine.objects().FindAll(weapons);
+    for (const shooter::Weapon* w : weapons)
+        if (w->carried && w->gameObject().activeInHierarchy()) {
+            std::snprintf(line, sizeof line, "  in hand: %s, %d in the magazine, %d in reserve, %d of %d shots hit",
+                          w->gameObject().name().c_str(), w->ammoInMagazine, w->reserveAmmo, w->hitsLanded,
+                          w->shotsFired);
+            out << line << "\n";
+        }
+}
+
 }  // namespace
+
+long ResidentKb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
 
 DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     DemoResult r;
@@ -59,10 +120,33 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     std::vector<creatures::EnemyAi*> enemies;
     std::vector<creatures::DeerAi*> deer;
     RunTally tally;
+    int32_t lastWave = -1;
+    double lastWaveTime = 0, nextSample = 0;
+    bool stallReported = false;
+    constexpr double kStalledWaveSeconds = 600;  // waves here take a minute or two
     for (long long f = 0; f < totalFrames; ++f) {
         pilot.Drive();
         engine->Step(o.dt);
         ++r.frames;
+        const double played = engine->time().unscaledTime;
+        if (f == 0) r.memoryAfterLoadKb = r.memoryPeakKb = ResidentKb();
+        if (played >= nextSample) {
+            r.memoryPeakKb = std::max(r.memoryPeakKb, ResidentKb());
+            nextSample = played + 60;
+        }
+        if (const level::WaveSpawner* spawner = engine->objects().FindFirst<level::WaveSpawner>()) {
+            // The stored index moves on (or loops to 0) exactly when a wave completes.
+            const int32_t wave = spawner->NextWave();
+            if (wave != lastWave) {
+                if (lastWave >= 0) r.longestWaveSeconds = std::max(r.longestWaveSeconds, played - lastWaveTime);
+                lastWave = wave;
+                lastWaveTime = played;
+                stallReported = false;
+            } else if (!o.quiet && !stallReported && played - lastWaveTime > kStalledWaveSeconds) {
+                ReportStalledWave(*engine, played - lastWaveTime, out);
+                stallReported = true;
+            }
+        }
         engine->objects().FindAll(dinos);
         for (creatures::DinoAi* d : dinos)
             if (d->BulletHit >= 4) deadDinosaurs.insert(d->gameObject().serial());
@@ -93,6 +177,9 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     r.hits = tally.hits;
     r.headHits = tally.headHits;
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    r.longestWaveSeconds = std::max(r.longestWaveSeconds, engine->time().unscaledTime - lastWaveTime);
+    r.memoryEndKb = ResidentKb();
+    r.memoryPeakKb = std::max(r.memoryPeakKb, r.memoryEndKb);
     r.gameSeconds = engine->time().unscaledTime;
     r.dinosaurKills = static_cast<int>(deadDinosaurs.size());
     r.enemyKills = static_cast<int>(deadEnemies.size());
@@ -111,12 +198,14 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
         r.error = line;
     }
     if (!o.quiet) {
-        char line[300];
+        char line[400];
         std::snprintf(line, sizeof line,
                       "demo: %d wave(s) completed, %d kill(s), %d coin(s), %d shot(s), %d hit(s), "
-                      "%.0f%% head hits, %d revive(s); %.0f s of play in %.2f s (%.0fx real time)",
+                      "%.0f%% head hits, %d revive(s); %.0f s of play in %.2f s (%.0fx real time); "
+                      "longest wave %.0f s; memory %ld KiB after load, %ld KiB at most, %ld KiB at the end",
                       r.wavesCompleted, r.kills, r.coins, r.shots, r.hits, 100.0 * r.headHitShare(), r.revives,
-                      r.gameSeconds, r.wallSeconds, r.speedFactor());
+                      r.gameSeconds, r.wallSeconds, r.speedFactor(), r.longestWaveSeconds, r.memoryAfterLoadKb,
+                      r.memoryPeakKb, r.memoryEndKb);
         out << line << "\n" << std::flush;
     }
     engine.reset();

@@ -43,6 +43,15 @@ struct DemoResult {
     int headHits = 0;  // of those, shots that struck a head
     int revives = 0;
     long long frames = 0;
+    // The longest stretch of game time in which no wave was completed,
+    // the one still open at the end included (a wave that never ends shows
+    // here as a gap as long as the rest of the run).
+    double longestWaveSeconds = 0;
+    // Resident memory in KiB: after the level's first load and frame, the
+    // most seen (sampled once a game minute) and at the end of play.
+    long memoryAfterLoadKb = 0;
+    long memoryPeakKb = 0;
+    long memoryEndKb = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
     double headHitShare() const { return hits > 0 ? static_cast<double>(headHits) / hits : 0; }
@@ -50,5 +59,8 @@ struct DemoResult {
 };
 
 DemoResult RunDemo(const DemoOptions& options, std::ostream& out);
+
+// Resident memory of this process in KiB (0 where /proc is missing).
+long ResidentKb();
 
 }  // namespace app

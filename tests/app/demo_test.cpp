@@ -84,3 +84,60 @@ TEST(Demo, AWaveNotCompletedInTimeFailsTheRun) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "TropicalStorm: 0 of 1 wave(s) completed in 4 s of play");
 }
+
+// --- Soak: a slice of the long runs scripts/soak makes ------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;  // the sanitizer's quarantine keeps freed memory
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
+}  // namespace
+
+// Waves once stopped ending for good (a rifle out of rounds, a dinosaur
+// standing behind a rock, one off the mesh); every wave must end, on every seed.
+TEST(Soak, EveryWaveEndsAndMemoryStaysFlatAcrossSeeds) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        app::DemoOptions o;
+        o.seed = seed;
+        o.seconds = kMemoryIsMeasurable ? 600 : 240;  // the sanitizer build runs ten times slower
+        o.quiet = true;
+        std::ostringstream out;
+        app::DemoResult r = app::RunDemo(o, out);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_GE(r.wavesCompleted, static_cast<int>(o.seconds / 75));
+        // A wave of the Tropical level takes about a minute of play here.
+        EXPECT_LT(r.longestWaveSeconds, 180) << r.wavesCompleted << " waves, " << r.kills << " kills";
+        if (kMemoryIsMeasurable) {
+            EXPECT_LT(r.memoryEndKb - r.memoryAfterLoadKb, 8 * 1024) << "after load " << r.memoryAfterLoadKb;
+        }
+    }
+}
+
+// Scene loads must give back what they take: memory after many reloads of
+// the largest level is where it was after the first few.
+TEST(Soak, ReloadingTheLevelLeavesMemoryWhereItWas) {
+    if (!kMemoryIsMeasurable) GTEST_SKIP() << "resident memory means nothing under the sanitizer";
+    testsupport::TempDir dir;
+    app::GameOptions g;
+    g.prefsPath = dir / "prefs.json";
+    g.echoLog = false;
+    std::unique_ptr<eng::Engine> engine = app::CreateGameEngine(g);
+    auto reload = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            std::string err;
+            ASSERT_TRUE(engine->loader().LoadSceneNow("Tropical", err)) << err;
+            for (int f = 0; f < 3; ++f) engine->Step(1.0 / 60.0);
+            engine->log().Drain();
+        }
+    };
+    reload(5);  // caches, pools and the allocator settle
+    const long before = app::ResidentKb();
+    reload(40);
+    const long after = app::ResidentKb();
+    EXPECT_LT(after - before, 4 * 1024) << before << " KiB before, " << after << " KiB after";
+}
