@@ -25,6 +25,9 @@ void ClipLibrary::AddBuiltins() {
     Add("engine", MakeEngineLoop());
     Add("thunder", MakeThunder());
     Add("rain", MakeRainLoop());
+    Add("surf", MakeSurfLoop());
+    Add("desert_wind", MakeDesertWindLoop());
+    Add("jungle", MakeJungleLoop());
     Add("beep", MakeTone(880.0f, 0.12f, 0.4f));
     // The player's guns, each with its own report; cases, the knife, the heart.
     Add("shot_pistol", MakeWeaponShot(0.45f, 0.008f, 110.0f, 0.1f, 2200.0f, 51));

@@ -312,11 +312,26 @@ AudioClip MakeThunder(float seconds, uint64_t seed) {
     return Finish("thunder", buf, 0.9f, 0.05f);
 }
 
+namespace {
+
+// The tail generated past `n` samples fades into the start, so the loop has
+// no seam: the last sample runs on into the first.
+std::vector<float> Seamless(const std::vector<float>& raw, size_t n) {
+    const size_t overlap = std::min(raw.size() - n, n);
+    std::vector<float> buf(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < overlap; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(overlap);
+        buf[i] = buf[i] * g + raw[n + i] * (1.0f - g);
+    }
+    return buf;
+}
+
+}  // namespace
+
 AudioClip MakeRainLoop(float seconds, uint64_t seed) {
     Random rng(seed);
     const size_t n = SampleCount(seconds);
-    const size_t overlap = SampleCount(0.5f);
-    std::vector<float> raw(n + overlap);
+    std::vector<float> raw(n + SampleCount(0.5f));
     const float sr = static_cast<float>(kSynthSampleRate);
     LowPass hiss(5000.0f), patter(1400.0f), wind1(300.0f), wind2(300.0f);
     float drop = 0;
@@ -329,13 +344,91 @@ AudioClip MakeRainLoop(float seconds, uint64_t seed) {
         raw[i] = 0.5f * hiss(Noise(rng)) + 0.45f * patter(Noise(rng)) + 0.8f * drop * Noise(rng) +
                  1.6f * gust * wind2(wind1(Noise(rng)));
     }
-    // The tail past the end fades into the start, so the loop has no seam.
-    std::vector<float> buf(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
-    for (size_t i = 0; i < overlap && i < n; ++i) {
-        const float g = static_cast<float>(i) / static_cast<float>(overlap);
-        buf[i] = buf[i] * g + raw[n + i] * (1.0f - g);
-    }
+    std::vector<float> buf = Seamless(raw, n);
     return Finish("rain", buf, 0.6f, 0.0f);
+}
+
+namespace {
+
+// A short bird call: a chirp gliding between two pitches.
+void AddChirp(std::vector<float>& buf, size_t at, float fromHz, float toHz, float seconds, float gain) {
+    const float sr = static_cast<float>(kSynthSampleRate);
+    const size_t len = SampleCount(seconds);
+    double phase = 0;
+    for (size_t i = 0; i < len && at + i < buf.size(); ++i) {
+        const float u = static_cast<float>(i) / static_cast<float>(len);
+        const float hz = fromHz + (toHz - fromHz) * u;
+        phase += kTwoPi * hz / sr;
+        const float env = std::sin(static_cast<float>(kTwoPi) * 0.5f * u);
+        buf[at + i] += gain * env * env * static_cast<float>(std::sin(phase));
+    }
+}
+
+}  // namespace
+
+AudioClip MakeSurfLoop(float seconds, uint64_t seed) {
+    Random rng(seed);
+    const size_t n = SampleCount(seconds);
+    std::vector<float> raw(n + SampleCount(1.0f));
+    const float sr = static_cast<float>(kSynthSampleRate);
+    LowPass wash1(700.0f), wash2(700.0f), fizz(3500.0f);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        // A breaker every four seconds: it swells, crashes and runs back.
+        const float cycle = std::fmod(t, 4.0f) / 4.0f;
+        const float swell = std::pow(std::sin(static_cast<float>(kTwoPi) * 0.5f * cycle), 2.0f);
+        raw[i] = (0.35f + swell) * wash2(wash1(Noise(rng))) * 2.5f + 0.25f * swell * swell * fizz(Noise(rng));
+    }
+    for (int k = 0; k < 3; ++k) {
+        const size_t at = static_cast<size_t>(rng.Range(0.05f, 0.85f) * static_cast<float>(n));
+        AddChirp(raw, at, 2300.0f, 1700.0f, 0.25f, 0.12f);
+        AddChirp(raw, at + SampleCount(0.32f), 2200.0f, 1600.0f, 0.3f, 0.1f);
+    }
+    std::vector<float> buf = Seamless(raw, n);
+    return Finish("surf", buf, 0.55f, 0.0f);
+}
+
+AudioClip MakeDesertWindLoop(float seconds, uint64_t seed) {
+    Random rng(seed);
+    const size_t n = SampleCount(seconds);
+    std::vector<float> raw(n + SampleCount(1.0f));
+    const float sr = static_cast<float>(kSynthSampleRate);
+    LowPass low1(220.0f), low2(220.0f), sand(2600.0f);
+    double whistle = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        const float gust = 0.45f + 0.35f * std::sin(t * 0.7f) + 0.2f * std::sin(t * 1.9f + 0.5f);
+        // The whistle's pitch rides the gusts.
+        whistle += kTwoPi * (620.0 + 140.0 * gust) / sr;
+        raw[i] = gust * (3.0f * low2(low1(Noise(rng))) + 0.18f * sand(Noise(rng))) +
+                 0.03f * gust * gust * static_cast<float>(std::sin(whistle));
+    }
+    std::vector<float> buf = Seamless(raw, n);
+    return Finish("desert_wind", buf, 0.55f, 0.0f);
+}
+
+AudioClip MakeJungleLoop(float seconds, uint64_t seed) {
+    Random rng(seed);
+    const size_t n = SampleCount(seconds);
+    std::vector<float> raw(n + SampleCount(1.0f));
+    const float sr = static_cast<float>(kSynthSampleRate);
+    LowPass leaves(900.0f);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const float t = static_cast<float>(i) / sr;
+        // Cicadas: a high buzz pulsing about thirty times a second.
+        const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(kTwoPi) * 31.0f * t);
+        const float buzz = static_cast<float>(std::sin(kTwoPi * 4200.0 * t)) * pulse * pulse;
+        const float chorus = 0.6f + 0.4f * std::sin(t * 0.8f);
+        raw[i] = 0.05f * chorus * buzz + 0.5f * leaves(Noise(rng));
+    }
+    for (int k = 0; k < 7; ++k) {
+        const size_t at = static_cast<size_t>(rng.Range(0.02f, 0.9f) * static_cast<float>(n));
+        const float base = rng.Range(900.0f, 1800.0f);
+        for (int note = 0; note < 3; ++note)
+            AddChirp(raw, at + SampleCount(0.18f * static_cast<float>(note)), base, base * 1.5f, 0.12f, 0.18f);
+    }
+    std::vector<float> buf = Seamless(raw, n);
+    return Finish("jungle", buf, 0.5f, 0.0f);
 }
 
 AudioClip MakeLeafStep(float seconds, uint64_t seed) {

@@ -58,5 +58,11 @@ AudioClip MakeThunder(float seconds = 5.0f, uint64_t seed = 31);
 // Steady rain with gusts of wind in it, `seconds` long, looping without a
 // seam (its end is cross-faded into its start).
 AudioClip MakeRainLoop(float seconds = 6.0f, uint64_t seed = 37);
+// Ambient loops for the levels, seamless like the rain: surf on a shore with
+// gulls now and then; dry desert wind in gusts with a thin whistle; jungle
+// insects with bird calls.
+AudioClip MakeSurfLoop(float seconds = 8.0f, uint64_t seed = 41);
+AudioClip MakeDesertWindLoop(float seconds = 8.0f, uint64_t seed = 43);
+AudioClip MakeJungleLoop(float seconds = 8.0f, uint64_t seed = 47);
 
 }  // namespace eng

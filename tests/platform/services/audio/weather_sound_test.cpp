@@ -1,5 +1,5 @@
 // The storm's sounds: a WeatherSound plays one thunder for each one its
-// Weather has due, and the generated thunder and rain clips.
+// Weather has due; the generated thunder, the rain and the levels' ambient loops.
 #include "platform/services/audio/weather_sound.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST_F(WeatherSoundTest, WithoutAnAudioSourceItSaysSoAndPlaysNothing) {
     EXPECT_EQ(engine->objects().FindFirst<WeatherSound>()->played(), 0);
 }
 
-TEST(StormClips, ThunderCracksThenRumblesAwayAndTheRainLoopHasNoSeam) {
+TEST(WeatherAndAmbientClips, ThunderCracksThenRumblesAwayAndTheLoopsHaveNoSeam) {
     const AudioClip thunder = MakeThunder(5.0f, 31);
     ASSERT_NEAR(thunder.LengthSeconds(), 5.0f, 0.01f);
     auto rms = [](const AudioClip& c, float from, float to) {
@@ -80,14 +80,21 @@ TEST(StormClips, ThunderCracksThenRumblesAwayAndTheRainLoopHasNoSeam) {
     EXPECT_GT(rms(thunder, 0.0f, 0.1f), rms(thunder, 4.5f, 5.0f) * 3);  // the crack, then it dies away
     EXPECT_GT(rms(thunder, 1.0f, 3.0f), 1000.0);                      // a rumble, not silence
 
-    const AudioClip rain = MakeRainLoop(6.0f, 37);
-    ASSERT_NEAR(rain.LengthSeconds(), 6.0f, 0.01f);
-    EXPECT_GT(rms(rain, 0, 6), 1000.0);
-    // End to start is no bigger a step than the clip's own steps between samples.
-    int largestStep = 0;
-    for (size_t i = 1; i < rain.samples.size(); ++i)
-        largestStep = std::max(largestStep, std::abs(rain.samples[i] - rain.samples[i - 1]));
-    EXPECT_LE(std::abs(rain.samples.front() - rain.samples.back()), largestStep);
+    // The rain and the levels' ambient loops: sound all through, and end to
+    // start no bigger a step than the clip's own steps between samples.
+    const std::pair<const char*, AudioClip> loops[] = {{"rain", MakeRainLoop(6.0f, 37)},
+                                                       {"surf", MakeSurfLoop()},
+                                                       {"desert_wind", MakeDesertWindLoop()},
+                                                       {"jungle", MakeJungleLoop()}};
+    for (const auto& [name, loop] : loops) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(loop.LengthSeconds(), 5.9f);
+        for (float from = 0; from + 1 <= loop.LengthSeconds(); from += 1) EXPECT_GT(rms(loop, from, from + 1), 500.0);
+        int largestStep = 0;
+        for (size_t i = 1; i < loop.samples.size(); ++i)
+            largestStep = std::max(largestStep, std::abs(loop.samples[i] - loop.samples[i - 1]));
+        EXPECT_LE(std::abs(loop.samples.front() - loop.samples.back()), largestStep);
+    }
 }
 
 }  // namespace

@@ -331,3 +331,58 @@ TEST(DrawList, PartTintsMultiplyOrReplaceTheirOwnPartsOnly) {
     list.Finish();
     EXPECT_EQ(tintOf(eye), (Color{1, 0.5f, 1, 1}));
 }
+
+TEST(DrawList, WindBendsSwayingModelsFromTheFootAndLeavesTheRestAlone) {
+    ModelCatalog catalog;
+    uint32_t next = 0;
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
+    RenderFrame frame;
+    frame.camera.position = {0, 3, -15};
+    frame.sunDirection = {0, -1, 0};
+    RenderModel palm;
+    palm.model = Shipped().Find("palm");
+    palm.position = {2, 1, 5};
+    palm.sway = 1;
+    RenderModel rock = palm;
+    rock.model = Shipped().Find("rock");
+    rock.sway = 0;
+    auto collect = [&](const std::vector<RenderModel>& models, Vec3 lean) {
+        frame.models = models;
+        frame.weather.windLean = lean;
+        frame.weather.windTime = 3.7f;
+        DrawList list;
+        list.Clear();
+        list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 0));
+        list.Finish();
+        return std::vector<InstanceData>(list.Instances().begin(), list.Instances().end());
+    };
+    const std::vector<RenderModel> both{palm, rock};
+    const auto still = collect(both, {});
+    const auto windy = collect(both, {0.1f, 0, 0});
+    ASSERT_EQ(still.size(), windy.size());
+    float highest = 0;
+    // A point of a part moves along the wind by the lean times its height
+    // above the foot (gusts scale the lean between half and all of it).
+    auto pointOf = [](const InstanceData& d, float up) {
+        return Vec3{d.model[4] * up + d.model[12], d.model[5] * up + d.model[13], d.model[6] * up + d.model[14]};
+    };
+    for (size_t i = 0; i < still.size(); ++i) {
+        const Vec3 a = pointOf(still[i], 4.0f), b = pointOf(windy[i], 4.0f);
+        EXPECT_NEAR(b.y, a.y, 1e-4f);
+        EXPECT_NEAR(b.z, a.z, 1e-4f);
+        const float height = a.y - palm.position.y;
+        if (std::fabs(b.x - a.x) > 1e-5f) {
+            EXPECT_GT((b.x - a.x) / height, 0.1f * 0.5f);
+            EXPECT_LE((b.x - a.x) / height, 0.1f * 1.0f + 1e-4f);
+            highest = std::max(highest, height);
+        }
+    }
+    EXPECT_GT(highest, 2.0f) << "the crown leans";
+    // Without the palm, the rock alone is drawn exactly as on a still day.
+    const std::vector<RenderModel> rockOnly{rock};
+    const auto rockStill = collect(rockOnly, {});
+    const auto rockWindy = collect(rockOnly, {0.1f, 0, 0});
+    ASSERT_EQ(rockStill.size(), rockWindy.size());
+    for (size_t i = 0; i < rockStill.size(); ++i)
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(rockStill[i].model[k], rockWindy[i].model[k]);
+}
