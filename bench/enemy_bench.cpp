@@ -20,6 +20,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/game_bench.h"
+#include "platform/engine/snap_to_ground.h"
 #include "platform/engine/terrain.h"
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/services/nav/navigation_service.h"

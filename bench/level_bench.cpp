@@ -34,6 +34,7 @@
 #include "level/pref_keys.h"
 #include "level/wave_spawner.h"
 #include "platform/engine/terrain.h"
+#include "platform/engine/water.h"
 #include "platform/services/nav/navigation_service.h"
 
 namespace bench {

@@ -18,7 +18,7 @@
 #include "platform/services/anim/animation_service.h"
 #include "platform/services/audio/audio_service.h"
 #include "platform/engine/prop_scatter.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 #include "platform/services/nav/navigation_service.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/packages/shooter/shooter_kinds.h"
@@ -74,10 +74,10 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     eng::InstallPhysicsService(*engine);
     eng::InstallNavService(*engine);
     eng::InstallAnimService(*engine);
-    eng::InstallAudioService(*engine, options.audioDevice);
+    eng::InstallAudioService(*engine, options.useDesktop);
     frontend::AddMusicClips(*engine);  // before any scene names them
     eng::PlatformConfig platform;
-    platform.linkMode = options.audioDevice ? eng::LinkMode::Auto : eng::LinkMode::LogOnly;
+    platform.linkMode = options.useDesktop ? eng::LinkMode::Auto : eng::LinkMode::LogOnly;
     eng::InstallUiServices(*engine, platform);
     for (auto& [name, handler] : eng::UiConsoleCommands(*engine)) engine->AddConsoleCommand(name, handler);
     frontend::AddMenuPictures(*engine);

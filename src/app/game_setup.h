@@ -15,7 +15,9 @@ struct GameOptions {
     std::string prefsPath;   // empty: the per-user default
     uint64_t seed = 1;
     bool echoLog = true;
-    bool audioDevice = false;  // windowed play: a real audio device, and links open in the browser
+    // Windowed play with someone at the screen: open the real audio device and
+    // let links open in the browser. Off for headless runs, tests and screenshots.
+    bool useDesktop = false;
 };
 
 // The assets folder baked in at build time, unless PRIMEVAL_ASSETS is set.

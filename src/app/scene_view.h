@@ -28,7 +28,10 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/model.h"
 #include "platform/engine/terrain.h"
+#include "platform/engine/water.h"
 #include "platform/services/render/model_registry.h"
 #include "platform/services/render/render_types.h"
 

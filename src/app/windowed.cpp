@@ -75,7 +75,7 @@ public:
         g.assetsRoot = o_.assetsRoot;
         g.prefsPath = o_.prefsPath;
         g.seed = o_.seed;
-        g.audioDevice = !offscreen_;
+        g.useDesktop = !offscreen_;
         engine_ = CreateGameEngine(g);
         {
             // Every model description under assets/models; a bad one stops

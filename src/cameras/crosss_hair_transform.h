@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/engine/engine.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/camera.h"
 #include "platform/services/anim/clip_animation.h"
 #include "platform/services/physics/physics_service.h"
 

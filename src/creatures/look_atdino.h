@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/engine/component.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/type_registry.h"
 #include "platform/packages/shooter/character_damage.h"
 #include "platform/services/ui/image.h"

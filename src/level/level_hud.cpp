@@ -7,7 +7,6 @@
 #include "level/hud_pictures.h"
 #include "level/score_manager.h"
 #include "level/wave_spawner.h"
-#include "platform/engine/terrain.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/services/ui/image.h"
 #include "platform/services/ui/rect_placement.h"

@@ -15,7 +15,7 @@
 #include "app/scene_view.h"
 #include "frontend/music_manager.h"
 #include "frontend/sound_captions.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/camera.h"
 #include "platform/packages/touch/touch_controls.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/services/audio/audio_source_state.h"

@@ -1,6 +1,7 @@
 // "TropicalStorm": the Tropical island in a storm, with harder waves.
 #include "creatures/dino_ai.h"
 #include "level/wave_spawner.h"
+#include "platform/engine/model.h"
 #include "platform/engine/terrain.h"
 #include "platform/engine/weather.h"
 #include "platform/services/audio/weather_sound.h"

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/prop_scatter.h"
-#include "platform/engine/weather.h"
-
 namespace eng {
 
 namespace {
@@ -153,24 +149,6 @@ Vec3 Terrain::NormalAt(float x, float z) const {
     float hx = HeightAt(x + e, z) - HeightAt(x - e, z);
     float hz = HeightAt(x, z + e) - HeightAt(x, z - e);
     return Normalize(Vec3{-hx, 2 * e, -hz});
-}
-
-void SnapToGround::Awake() {
-    Terrain* terrain = engine().objects().FindFirst<Terrain>();
-    if (!terrain) return;
-    if (terrain->heights().empty()) terrain->Rebuild();
-    Vec3 p = transform().position();
-    transform().SetPosition({p.x, terrain->HeightAt(p.x, p.z) + offset, p.z});
-}
-
-void RegisterWorldKinds() {
-    RegisterKind<Terrain>("Terrain");
-    RegisterKind<Water>("Water");
-    RegisterKind<Model>("Model");
-    RegisterKind<Camera>("Camera");
-    RegisterKind<SnapToGround>("SnapToGround");
-    RegisterKind<PropScatter>("PropScatter");
-    RegisterKind<Weather>("Weather");
 }
 
 }  // namespace eng

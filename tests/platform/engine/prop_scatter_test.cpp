@@ -7,6 +7,7 @@
 #include "engine_fixture.h"
 #include "platform/engine/prop_scatter.h"
 #include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 
 using namespace eng;
 using namespace enginetest;

@@ -1,7 +1,7 @@
 // Weather: lightning at random intervals of game time with its thunder a
 // delay later, the flash's shape, the wind's lean, and bad fields.
 #include "engine_fixture.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 #include "platform/engine/weather.h"
 
 using namespace eng;

@@ -1,6 +1,6 @@
 #include "platform/packages/shooter/aiming.h"
 
-#include "platform/engine/terrain.h"
+#include "platform/engine/camera.h"
 #include "platform/packages/shooter/fps_input.h"
 #include "platform/packages/shooter/fps_movement.h"
 #include "platform/packages/shooter/fps_player.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/terrain.h"
+#include "platform/engine/water.h"
 #include "platform/packages/shooter/fps_input.h"
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/packages/shooter/view_ray.h"

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/terrain.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/model.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/services/ui/canvas.h"
 #include "platform/services/ui/image.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/model.h"
 
 namespace shooter {
 

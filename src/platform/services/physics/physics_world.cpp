@@ -1,5 +1,5 @@
 // The world, body lifetime and body properties. Pair filtering and the
-// notifications are in physics_contacts.cpp, queries in physics_queries.cpp,
+// notifications are in physics_contacts.cpp, queries in physics_world_queries.cpp,
 // the character capsule in character_capsule.cpp.
 #include "platform/services/physics/physics_internal.h"
 

@@ -7,7 +7,8 @@
 
 #include "cameras/view_fixture.h"
 #include "platform/packages/creaturepack/creature_controller.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/model.h"
 
 namespace viewtest {
 namespace {

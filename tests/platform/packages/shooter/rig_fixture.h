@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/packages/shooter/npc_controller.h"
 #include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 #include "platform/services/physics/layer_mask.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/packages/shooter/character_damage.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/engine/engine_fixture.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 #include "platform/engine/weather.h"
 #include "platform/services/audio/audio_service.h"
 #include "platform/services/audio/audio_source_component.h"

@@ -10,6 +10,7 @@
 
 #include "platform/engine/engine_fixture.h"
 #include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 #include "platform/services/nav/nav_agent.h"
 
 using namespace eng;

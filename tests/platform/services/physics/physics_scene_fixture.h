@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/engine/engine_fixture.h"
-#include "platform/engine/terrain.h"
+#include "platform/engine/world_kinds.h"
 #include "platform/services/physics/physics_service.h"
 
 namespace physicstest {

@@ -1,5 +1,7 @@
-// Ray, ray-walk, sphere and line queries. The callbacks live on the stack and
-// write straight into the result, so only RaycastAll's output vector allocates.
+// PhysicsWorld's ray, ray-walk, sphere and line queries, in Bullet's terms (the
+// service's own, in engine types, are in physics_service_queries.cpp). The
+// callbacks live on the stack and write straight into the result, so only
+// RaycastAll's output vector allocates.
 #include "platform/services/physics/physics_internal.h"
 
 #include <algorithm>
