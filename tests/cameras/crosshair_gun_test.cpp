@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cameras/crosss_hair_transform.h"
+#include "platform/engine/camera.h"
 #include "platform/services/anim/clip_animation.h"
 #include "platform/services/ui/image.h"
 #include "platform/services/ui/rect_placement.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "camera_fixture.h"
+#include "platform/engine/model.h"
 
 namespace cameratest {
 namespace {

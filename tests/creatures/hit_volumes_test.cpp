@@ -8,6 +8,7 @@
 #include <map>
 
 #include "creatures/dino_ai.h"
+#include "platform/engine/model.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/services/render/model_registry.h"
 #include "platform/packages/shooter/hit_delivery.h"

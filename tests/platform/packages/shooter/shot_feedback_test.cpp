@@ -3,6 +3,7 @@
 // markers, aiming down the sights and the sniper's scope.
 #include "rig_fixture.h"
 
+#include "platform/engine/model.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/packages/shooter/shot_feedback.h"
 #include "platform/packages/shooter/weapon_feel.h"

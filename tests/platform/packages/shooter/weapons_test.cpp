@@ -2,6 +2,8 @@
 // input at targets that stand in for creature templates.
 #include "rig_fixture.h"
 
+#include "platform/engine/camera.h"
+
 namespace shootertest {
 namespace {
 

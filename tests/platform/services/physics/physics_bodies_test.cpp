@@ -2,6 +2,8 @@
 // contact and trigger notifications, ignored pairs.
 #include "physics_scene_fixture.h"
 
+#include "platform/engine/terrain.h"
+
 namespace physicstest {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics_scene_fixture.h"
+#include "platform/engine/terrain.h"
 
 namespace physicstest {
 namespace {
