@@ -13,6 +13,12 @@ constexpr float kViewModelFar = 20;
 
 float MaxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}); }
 
+// How many pixels a sphere's radius covers on screen.
+float ScreenRadius(const FrameViews& views, Vec3 center, float radius) {
+    const float d = Length(center - views.eye);
+    return d <= radius ? 1e9f : radius * views.pixelsPerUnit / d;
+}
+
 // A model bent by the wind: points move along the lean in proportion to
 // their height above the model's base, so the foot stays planted. Gusts
 // swell and ease on a slow cycle, offset by position so a grove does not
@@ -30,9 +36,12 @@ Mat4 WindBend(const RenderModel& model, const RenderWeather& weather) {
 
 }  // namespace
 
-FrameViews FrameViews::Make(const RenderFrame& frame, float aspect, int shadowMapSize) {
+FrameViews FrameViews::Make(const RenderFrame& frame, float aspect, int shadowMapSize, int viewHeight) {
     FrameViews v;
     const RenderCamera& cam = frame.camera;
+    v.eye = cam.position;
+    v.pixelsPerUnit = 0.5f * static_cast<float>(std::max(viewHeight, 1)) /
+                      std::tan(Clamp(cam.fovYDeg, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180.0f);
     v.view = Mat4::View(cam.position, cam.rotation);
     v.projection = CameraProjection(cam, aspect);
     v.viewProj = v.projection * v.view;
@@ -53,6 +62,7 @@ void DrawList::Clear() {
     staged_.clear();
     instances_.clear();
     culled_ = 0;
+    detail_ = {};
 }
 
 void DrawList::Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint) {
@@ -70,7 +80,7 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
                         std::span<const RenderPartTint> partTints, const RenderWeather& weather) {
     const CatalogModel* found = catalog.Model(model.model);
     if (found == nullptr) return;
-    const CatalogModel& cm = *found;
+    const CatalogModel* drawn = found;  // the full model or one of its coarser copies
     Mat4 world = Mat4::TRS(model.position, model.rotation, model.scale);
     if (model.sway != 0 && !model.firstPersonViewModel && LengthSquared(weather.windLean) > 0)
         world = WindBend(model, weather) * world;
@@ -80,15 +90,24 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
         world = views.cameraWorld * world;
         mainPass = DrawPass::ViewModel;
     } else {
-        const Vec3 center = world.TransformPoint(cm.boundsCenter);
-        const float radius = cm.boundsRadius * MaxAbs(model.scale);
-        inMain = views.frustum.IsSphereVisible(center, radius);
+        const Vec3 center = world.TransformPoint(found->boundsCenter);
+        const float radius = found->boundsRadius * MaxAbs(model.scale);
+        const float pixels = ScreenRadius(views, center, radius);
+        inMain = pixels >= kCullBelowPixels && views.frustum.IsSphereVisible(center, radius);
         inShadow = views.shadows && IsInShadowVolume(views.shadow, center, radius);
         if (!inMain && !inShadow) {
             ++culled_;
             return;
         }
+        int level = 0;
+        for (size_t l = 0; l < found->coarser.size(); ++l)
+            if (pixels < kCoarserBelowPixels[l] && found->coarser[l] != kNoModel) {
+                drawn = catalog.Model(found->coarser[l]);
+                level = static_cast<int>(l) + 1;
+            }
+        if (inMain) ++detail_[static_cast<size_t>(level)];
     }
+    const CatalogModel& cm = *drawn;
     pose_.resize(cm.rig.parts.size());
     PoseRig(cm.rig, model.pose, pose_);
     std::span<const RenderPartTint> tints;
@@ -119,7 +138,8 @@ void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, co
         if (mesh.kind >= MeshKind::Count) continue;
         const Mat4 world = Mat4::TRS(mesh.position, mesh.rotation, mesh.scale);
         const float radius = catalog.PrimitiveRadius(mesh.kind) * MaxAbs(mesh.scale);
-        const bool inMain = views.frustum.IsSphereVisible(mesh.position, radius);
+        const bool inMain = ScreenRadius(views, mesh.position, radius) >= kCullBelowPixels &&
+                            views.frustum.IsSphereVisible(mesh.position, radius);
         const bool inShadow = views.shadows && IsInShadowVolume(views.shadow, mesh.position, radius);
         const uint32_t id = catalog.Primitive(mesh.kind);
         if (inMain) Add(DrawPass::Main, id, world, mesh.color);

@@ -30,9 +30,21 @@ struct FrameViews {
     Frustum frustum;
     ShadowView shadow;
     bool shadows = false;
+    Vec3 eye;
+    // Screen pixels one unit spans at one unit from the eye (half the view's
+    // height over the tangent of half the field of view): a sphere of radius
+    // r at distance d covers about r * pixelsPerUnit / d pixels.
+    float pixelsPerUnit = 0;
 
-    static FrameViews Make(const RenderFrame& frame, float aspect, int shadowMapSize);
+    // `viewHeight`: the height in pixels the world is drawn at.
+    static FrameViews Make(const RenderFrame& frame, float aspect, int shadowMapSize, int viewHeight = 720);
 };
+
+// What covers too little of the screen to be seen is left out, and what
+// covers little is drawn from its coarser copies (ModelCatalog): radii in
+// pixels on screen.
+inline constexpr float kCullBelowPixels = 1.5f;
+inline constexpr float kCoarserBelowPixels[2] = {90.0f, 40.0f};
 
 class DrawList {
 public:
@@ -45,6 +57,8 @@ public:
     std::span<const InstanceData> Instances() const { return instances_; }
     std::span<const DrawBatch> Batches(DrawPass pass) const { return batches_[static_cast<size_t>(pass)]; }
     int CulledModels() const { return culled_; }
+    // Models drawn in the main pass at full detail and at each coarser level.
+    const std::array<int, 3>& DetailCounts() const { return detail_; }
 
 private:
     struct Item {
@@ -61,6 +75,7 @@ private:
     std::vector<InstanceData> instances_;
     std::vector<Mat4> pose_;
     int culled_ = 0;
+    std::array<int, 3> detail_{};
 };
 
 }  // namespace eng

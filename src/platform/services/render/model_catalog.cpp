@@ -31,6 +31,14 @@ void ModelCatalog::Build(const ModelRegistry& registry, const AddMesh& addMesh) 
         model.boundsRadius = Length(hi - lo) * 0.5f * (model.rig.animated ? 1.3f : 1.0f);
         maxParts_ = std::max(maxParts_, model.rig.parts.size());
     }
+    for (size_t k = 0; k < models_.size(); ++k) {
+        const std::string& name = registry.Name(static_cast<ModelId>(k));
+        for (size_t level = 0; level < models_[k].coarser.size(); ++level) {
+            const ModelId copy = registry.Find(ModelRegistry::DetailLevelName(name, static_cast<int>(level) + 1));
+            if (copy != kNoModel && copy != k && models_[copy].partMeshes.size() == models_[k].partMeshes.size())
+                models_[k].coarser[level] = copy;
+        }
+    }
     for (size_t k = 0; k < primitives_.size(); ++k) {
         const MeshData mesh = BuildPrimitiveMesh(static_cast<MeshKind>(k));
         Vec3 lo, hi;

@@ -19,6 +19,10 @@ struct CatalogModel {
     Vec3 boundsCenter;                 // model space, rest pose
     float boundsRadius = 0;            // padded for animation
     uint32_t triangles = 0;
+    // Its coarser copies ("<name>_lod1", "<name>_lod2" of the registry, when
+    // they have the same parts, so part tints still fit); kNoModel where
+    // there is none. Drawn when the model covers little of the screen.
+    std::array<ModelId, 2> coarser{kNoModel, kNoModel};
 };
 
 class ModelCatalog {

@@ -54,7 +54,46 @@ constexpr int kMaxGrassCells = 160;  // per side of the grid
 
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
+// With RendererConfig::timePasses, charges the time since the last mark to a
+// pass, after the driver has finished everything queued so far.
+class PassClock {
+public:
+    PassClock(bool on, RenderStats& stats) : on_(on), stats_(stats) {
+        if (on_) glFinish();
+        last_ = std::chrono::steady_clock::now();
+    }
+    void Mark(RenderPass pass) {
+        if (!on_) return;
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        stats_.passMs[static_cast<size_t>(pass)] += std::chrono::duration<float, std::milli>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    bool on_;
+    RenderStats& stats_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 }  // namespace
+
+const char* RenderPassName(RenderPass pass) {
+    switch (pass) {
+        case RenderPass::Prepare: return "prepare";
+        case RenderPass::Shadow: return "shadow";
+        case RenderPass::Terrain: return "terrain";
+        case RenderPass::Models: return "models";
+        case RenderPass::Undergrowth: return "undergrowth";
+        case RenderPass::Sky: return "sky";
+        case RenderPass::Water: return "water";
+        case RenderPass::Rain: return "rain";
+        case RenderPass::ViewModels: return "view models";
+        case RenderPass::Ui: return "ui";
+        case RenderPass::Count: break;
+    }
+    return "?";
+}
 
 struct Renderer::Impl {
     GlProgram lit, depth, sky, rain, grass;
@@ -221,8 +260,13 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererConfig& config)
-    : window_(window), impl_(std::make_unique<Impl>()) {
+    : window_(window), impl_(std::make_unique<Impl>()), timePasses_(config.timePasses) {
     Impl& r = *impl_;
+    {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        deviceName_ = std::string(renderer ? renderer : "?") + "; " + (version ? version : "?");
+    }
     if (!r.lit.Build(shaders::kLitVertex, shaders::kLitFragment, error_) ||
         !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
         !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_) ||
@@ -284,17 +328,25 @@ void Renderer::Render(const RenderFrame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     Impl& r = *impl_;
     stats_ = RenderStats{};
+    PassClock clock(timePasses_, stats_);
     r.time = std::chrono::duration<float>(t0 - r.start).count();
     const int width = window_.Width(), height = window_.Height();
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
 
+    // A render scale below 1 draws the world into a smaller target and
+    // stretches it over the window afterwards (cheaper on weak devices).
+    const float scale = std::isfinite(frame.renderScale) ? std::clamp(frame.renderScale, 0.25f, 1.0f) : 1.0f;
+    const int viewW = std::max(1, static_cast<int>(static_cast<float>(width) * scale + 0.5f));
+    const int viewH = std::max(1, static_cast<int>(static_cast<float>(height) * scale + 0.5f));
+
     r.UpdateTerrain(frame.terrain);
-    const FrameViews views = FrameViews::Make(frame, aspect, r.shadowSize);
+    const FrameViews views = FrameViews::Make(frame, aspect, r.shadowSize, viewH);
     r.drawList.Clear();
     r.drawList.Collect(frame, r.catalog, views);
     r.drawList.Finish();
     r.atlas.SetInstances(r.drawList.Instances());
     stats_.culledModels = r.drawList.CulledModels();
+    clock.Mark(RenderPass::Prepare);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -318,13 +370,9 @@ void Renderer::Render(const RenderFrame& frame) {
         r.DrawTerrain(stats_.drawCalls);
         r.DrawBatches(DrawPass::Shadow, stats_.drawCalls, nullptr, nullptr);
         glDisable(GL_POLYGON_OFFSET_FILL);
+        clock.Mark(RenderPass::Shadow);
     }
 
-    // A render scale below 1 draws the world into a smaller target and
-    // stretches it over the window afterwards (cheaper on weak devices).
-    const float scale = std::isfinite(frame.renderScale) ? std::clamp(frame.renderScale, 0.25f, 1.0f) : 1.0f;
-    const int viewW = std::max(1, static_cast<int>(static_cast<float>(width) * scale + 0.5f));
-    const int viewH = std::max(1, static_cast<int>(static_cast<float>(height) * scale + 0.5f));
     const bool scaled = (viewW != width || viewH != height) && r.UseScaledTarget(viewW, viewH);
     if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, window_.FramebufferId());
     if (scaled) glViewport(0, 0, viewW, viewH);
@@ -358,6 +406,7 @@ void Renderer::Render(const RenderFrame& frame) {
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+    clock.Mark(RenderPass::Sky);
 
     if (frame.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     r.lit.Use();
@@ -409,8 +458,10 @@ void Renderer::Render(const RenderFrame& frame) {
 
     SetUniform(u.mode, shaders::kModeTerrain);
     r.DrawTerrain(stats_.drawCalls);
+    clock.Mark(RenderPass::Terrain);
     SetUniform(u.mode, shaders::kModeVertexColor);
     r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
+    clock.Mark(RenderPass::Models);
     stats_.triangles += r.terrainIndexCount / 3;
 
     // Undergrowth: one draw of grass tufts round the eye, the ground's own
@@ -449,6 +500,7 @@ void Renderer::Render(const RenderFrame& frame) {
         stats_.triangles += static_cast<int64_t>(cells) * cells * 3;
         glEnable(GL_CULL_FACE);
         r.lit.Use();
+        clock.Mark(RenderPass::Undergrowth);
     }
 
     // Water: translucent, after the opaque world, not writing depth.
@@ -462,6 +514,7 @@ void Renderer::Render(const RenderFrame& frame) {
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        clock.Mark(RenderPass::Water);
     }
 
     // Rain: blended streaks, hidden behind what is nearer, writing no depth.
@@ -488,6 +541,7 @@ void Renderer::Render(const RenderFrame& frame) {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         r.lit.Use();
+        clock.Mark(RenderPass::Rain);
     }
 
     // First-person guns: fresh depth so they never clip into the world; no fog.
@@ -498,6 +552,7 @@ void Renderer::Render(const RenderFrame& frame) {
         SetUniform(u.useShadow, 0);
         glUniform2f(u.fog, 1e6f, 1e6f + 1);
         r.DrawBatches(DrawPass::ViewModel, stats_.drawCalls, &stats_.instances, &stats_.triangles);
+        clock.Mark(RenderPass::ViewModels);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindVertexArray(0);
@@ -513,6 +568,7 @@ void Renderer::Render(const RenderFrame& frame) {
     ui_->BeginFrame();
     if (frame.drawUi) frame.drawUi();
     ui_->EndFrame();
+    clock.Mark(RenderPass::Ui);  // the scaled view's stretch included
 
     stats_.cpuMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -22,16 +22,30 @@ class ModelRegistry;
 class Window;
 class UiLayer;
 
+// The parts of a frame, in the order they are drawn, for where the time
+// goes (RendererConfig::timePasses).
+enum class RenderPass : uint8_t { Prepare, Shadow, Terrain, Models, Undergrowth, Sky, Water, Rain, ViewModels, Ui, Count };
+inline constexpr size_t kRenderPassCount = static_cast<size_t>(RenderPass::Count);
+// "prepare" (culling, posing, the instance upload), "shadow", "terrain", ...
+const char* RenderPassName(RenderPass pass);
+
 struct RenderStats {
     int drawCalls = 0;      // instanced draws, all passes
     int instances = 0;      // part instances drawn in the main pass
     int64_t triangles = 0;  // main pass
     int culledModels = 0;   // models outside the view and the shadow volume
     float cpuMs = 0;        // time spent in Render, including GPU waits
+    // With RendererConfig::timePasses: wall milliseconds of each pass, the
+    // driver made to finish its work before the next one starts. Zero otherwise.
+    std::array<float, kRenderPassCount> passMs{};
 };
 
 struct RendererConfig {
     int shadowMapSize = 2048;  // texels a side; 0 turns shadows off
+    // Finish the GPU's work after every pass and time it (RenderStats::passMs).
+    // Slower overall, since passes no longer overlap: for finding where a
+    // frame's time goes, never for play.
+    bool timePasses = false;
 };
 
 class Renderer {
@@ -54,6 +68,8 @@ public:
     void ReadPixels(std::vector<uint8_t>& rgba) const;
 
     const RenderStats& LastStats() const { return stats_; }
+    // The driver, as it names itself: "llvmpipe (LLVM 15.0.6, 256 bits); 4.5 (Core Profile) Mesa 22.3.6".
+    const std::string& DeviceName() const { return deviceName_; }
     UiLayer& Ui() { return *ui_; }
     // Game-facing UI queries, forwarded from the UI layer.
     bool UiWantsMouse() const;
@@ -66,7 +82,9 @@ private:
     std::unique_ptr<UiLayer> ui_;
     RenderStats stats_;
     bool ready_ = false;
+    bool timePasses_ = false;
     std::string error_;
+    std::string deviceName_;
 };
 
 }  // namespace eng

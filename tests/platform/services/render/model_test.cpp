@@ -386,3 +386,74 @@ TEST(DrawList, WindBendsSwayingModelsFromTheFootAndLeavesTheRestAlone) {
     for (size_t i = 0; i < rockStill.size(); ++i)
         for (int k = 0; k < 16; ++k) EXPECT_EQ(rockStill[i].model[k], rockWindy[i].model[k]);
 }
+
+TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
+    ModelCatalog catalog;
+    uint32_t next = 0;
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
+    const ModelId raptorId = Shipped().Find("raptor");
+    const CatalogModel& raptor = *catalog.Model(raptorId);
+    ASSERT_NE(raptor.coarser[0], kNoModel) << "raptor.json asks for coarser copies";
+    ASSERT_NE(raptor.coarser[1], kNoModel);
+    EXPECT_EQ(catalog.Model(Shipped().Find("tree"))->coarser[0], kNoModel) << "the tree has none";
+    // Each copy's part meshes are its own and lighter.
+    auto trianglesOf = [&](ModelId id) { return catalog.Model(id)->triangles; };
+    EXPECT_LT(trianglesOf(raptor.coarser[0]), trianglesOf(raptorId));
+    EXPECT_LT(trianglesOf(raptor.coarser[1]), trianglesOf(raptor.coarser[0]));
+
+    RenderFrame frame;
+    frame.camera.position = {0, 1.7f, 0};
+    frame.sunDirection = {0, -1, 0};
+    DrawList list;
+    struct Case {
+        const char* model;
+        float distance;
+        int level;  // -1: left out
+    };
+    // A raptor's bounds (padded for its motion) are about 2.2 m in radius: in
+    // a view 720 pixels high that is 90 pixels at 15 m, 40 at 35 m and under
+    // 1.5 pixels past 930 m.
+    const Case cases[] = {{"raptor", 5, 0}, {"raptor", 25, 1}, {"raptor", 60, 2}, {"raptor", 1500, -1},
+                          {"tree", 150, 0}};
+    for (const Case& c : cases) {
+        RenderModel m;
+        m.model = Shipped().Find(c.model);
+        m.position = {0, 0, c.distance};
+        const std::vector<RenderModel> models{m};
+        frame.models = models;
+        frame.camera.farClip = 5000;
+        list.Clear();
+        list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024, 720));
+        list.Finish();
+        const std::array<int, 3> counts = list.DetailCounts();
+        if (c.level < 0) {
+            EXPECT_EQ(list.CulledModels(), 1) << c.model << " at " << c.distance;
+            EXPECT_TRUE(list.Batches(DrawPass::Main).empty());
+            continue;
+        }
+        EXPECT_EQ(counts[static_cast<size_t>(c.level)], 1) << c.model << " at " << c.distance;
+        const CatalogModel& drawn =
+            *catalog.Model(c.level == 0 ? m.model : catalog.Model(m.model)->coarser[static_cast<size_t>(c.level) - 1]);
+        ASSERT_FALSE(list.Batches(DrawPass::Main).empty());
+        EXPECT_EQ(list.Batches(DrawPass::Main)[0].mesh, drawn.partMeshes[0]) << c.model << " at " << c.distance;
+    }
+    // The level follows pixels, not metres: a taller view keeps the detail
+    // farther out, a shorter one drops it nearer.
+    RenderModel m;
+    m.model = raptorId;
+    m.position = {0, 0, 30};
+    const std::vector<RenderModel> one{m};
+    frame.models = one;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024, 1440));
+    EXPECT_EQ(list.DetailCounts()[0], 1);
+    m.position = {0, 0, 15};
+    const std::vector<RenderModel> nearer{m};
+    frame.models = nearer;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024, 720));
+    EXPECT_EQ(list.DetailCounts()[0], 1) << "radius " << raptor.boundsRadius;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024, 360));
+    EXPECT_EQ(list.DetailCounts()[1], 1) << "radius " << raptor.boundsRadius;
+}
