@@ -137,6 +137,19 @@ void SceneView::Fill(eng::RenderFrame& frame) {
     }
     frame.water = water_;
 
+    // The scatters' paths are the level's trails: worn into the ground and
+    // kept clear of undergrowth, as they are of props.
+    trails_.clear();
+    if (const eng::TypeInfo* kind = eng::KindInfo<eng::PropScatter>::info) {
+        engine_.objects().ForEachComponent(*kind, [&](eng::Component* c) {
+            if (!c->enabled()) return;
+            for (const auto& path : static_cast<const eng::PropScatter*>(c)->paths)
+                for (size_t i = 0; i + 1 < path.points.size(); ++i)
+                    trails_.push_back({path.points[i], path.points[i + 1], path.width});
+        });
+    }
+    frame.trails = trails_;
+
     models_.clear();
     meshes_.clear();
     partTints_.clear();

@@ -117,6 +117,7 @@ private:
     bool hasSceneCamera_ = false;
     eng::RenderTerrain terrain_;
     std::vector<eng::RenderWater> water_;
+    std::vector<eng::RenderTrail> trails_;
     std::vector<eng::RenderModel> models_;
     std::vector<eng::RenderMesh> meshes_;
     std::vector<eng::RenderPartTint> partTints_;

@@ -40,6 +40,10 @@ void PropScatter::Describe(TypeBuilder<PropScatter>& t) {
     t.field("areaSize", &PropScatter::areaSize);
     t.field("edgeMargin", &PropScatter::edgeMargin);
     t.field("attemptsPerProp", &PropScatter::attemptsPerProp);
+    t.field("groves", &PropScatter::groves);
+    t.field("groveRadius", &PropScatter::groveRadius);
+    t.field("groveShare", &PropScatter::groveShare);
+    t.field("groveSpacing", &PropScatter::groveSpacing);
     t.state("placed", &PropScatter::placed);
     t.op("Place", &PropScatter::Place);
 }
@@ -65,6 +69,8 @@ void PropScatter::Place() {
         if (k.weight < 0) return fail(field + ".weight", "must not be negative");
         if (k.minScale <= 0 || k.maxScale < k.minScale)
             return fail(field + ".minScale", "scales must be above 0 with minScale <= maxScale");
+        if (!(k.colorVariation >= 0 && k.colorVariation <= 0.5f))
+            return fail(field + ".colorVariation", "must be within 0..0.5");
         if (k.weight == 0) continue;
         std::string err;
         if (k.prop.empty()) return fail(field + ".template", "no template given");
@@ -72,6 +78,10 @@ void PropScatter::Place() {
         totalWeight += k.weight;
     }
     if (totalWeight <= 0) return fail("kinds", "every weight is 0");
+    if (groves < 0) return fail("groves", "must not be negative");
+    if (groves > 0 && !(groveRadius > 0)) return fail("groveRadius", "must be above 0");
+    if (!(groveShare >= 0 && groveShare <= 1)) return fail("groveShare", "must be within 0..1");
+    if (groveSpacing < 0) return fail("groveSpacing", "must not be negative");
     for (size_t i = 0; i < keepClear.size(); ++i)
         if (keepClear[i].radius < 0)
             return fail("keepClear[" + std::to_string(i) + "].radius", "must not be negative");
@@ -116,12 +126,58 @@ void PropScatter::Place() {
     }
 
     Random rng(static_cast<uint64_t>(static_cast<uint32_t>(seed)));
-    std::vector<Vec2> spots;
+    // Colours come from a stream of their own, so shading the props leaves
+    // where they stand as it was.
+    Random shades(static_cast<uint64_t>(static_cast<uint32_t>(seed)) ^ 0x9E3779B97F4A7C15ull);
+    auto pickKind = [&]() -> size_t {
+        float pick = rng.Value() * totalWeight;
+        size_t chosen = 0;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            if (kinds[i].weight <= 0) continue;
+            chosen = i;
+            if (pick < kinds[i].weight) break;
+            pick -= kinds[i].weight;
+        }
+        return chosen;
+    };
+    // Grove centres, each with the kind it favours. A seed without groves
+    // draws nothing here, so its layout is what it always was.
+    struct Grove {
+        float x, z;
+        size_t kind;
+    };
+    std::vector<Grove> groveList;
+    for (int32_t g = 0; g < groves; ++g) {
+        const float x = rng.Range(minX, maxX), z = rng.Range(minZ, maxZ);
+        groveList.push_back({x, z, pickKind()});
+    }
+    // A grove's own kind stands for two props in three; the rest are mixed in.
+    constexpr float kFavouredShare = 0.67f;
+    const float groveGap = groveSpacing > 0 ? groveSpacing : spacing;
+
+    struct Spot {
+        float x, z, gap;
+    };
+    std::vector<Spot> spots;
     spots.reserve(static_cast<size_t>(count));
-    const float spacing2 = spacing * spacing;
     const int64_t attempts = static_cast<int64_t>(count) * attemptsPerProp;
     for (int64_t a = 0; a < attempts && static_cast<int32_t>(spots.size()) < count; ++a) {
-        const float x = rng.Range(minX, maxX), z = rng.Range(minZ, maxZ);
+        float x, z, gap = spacing, nearCentre = 0;
+        const Grove* grove = nullptr;
+        if (!groveList.empty() && rng.Value() < groveShare) {
+            grove = &groveList[static_cast<size_t>(rng.Range(0, static_cast<int>(groveList.size())))];
+            // Denser towards the middle than an even spread over the disc.
+            const float r = groveRadius * std::pow(rng.Value(), 0.75f);
+            const float angle = rng.Range(0.0f, 6.2831853f);
+            x = grove->x + r * std::cos(angle);
+            z = grove->z + r * std::sin(angle);
+            gap = groveGap;
+            nearCentre = 1 - r / groveRadius;
+            if (x < minX || x > maxX || z < minZ || z > maxZ) continue;
+        } else {
+            x = rng.Range(minX, maxX);
+            z = rng.Range(minZ, maxZ);
+        }
         bool free = true;
         for (const ClearDisc& d : clear)
             if ((x - d.x) * (x - d.x) + (z - d.z) * (z - d.z) < d.radius * d.radius) {
@@ -132,21 +188,22 @@ void PropScatter::Place() {
             if (SegmentsDistance2(paths[i].points, x, z) < paths[i].width * paths[i].width * 0.25f) free = false;
         if (free && keepDry && terrain->HeightAt(x, z) < terrain->transform().position().y + terrain->waterLevel)
             free = false;
-        for (size_t i = 0; free && i < spots.size(); ++i)
-            if ((x - spots[i].x) * (x - spots[i].x) + (z - spots[i].y) * (z - spots[i].y) < spacing2) free = false;
-        if (!free) continue;
-        spots.push_back({x, z});
-
-        float pick = rng.Value() * totalWeight;
-        const Kind* kind = nullptr;
-        for (const Kind& k : kinds) {
-            if (k.weight <= 0) continue;
-            kind = &k;
-            if (pick < k.weight) break;
-            pick -= k.weight;
+        for (size_t i = 0; free && i < spots.size(); ++i) {
+            // Two props keep the smaller of their gaps: a grove's edge may
+            // touch a lone tree's clearing.
+            const float g = std::min(gap, spots[i].gap);
+            if ((x - spots[i].x) * (x - spots[i].x) + (z - spots[i].z) * (z - spots[i].z) < g * g) free = false;
         }
+        if (!free) continue;
+        spots.push_back({x, z, gap});
+
+        size_t kindIndex = pickKind();
+        if (grove && rng.Value() < kFavouredShare) kindIndex = grove->kind;
+        const Kind* kind = &kinds[kindIndex];
         const float yaw = rng.Range(0.0f, 360.0f);
-        const float s = rng.Range(kind->minScale, kind->maxScale);
+        // The oldest, biggest trees stand in the middle of a grove.
+        const float u = std::min(1.0f, rng.Value() * (1 - 0.5f * nearCentre) + 0.5f * nearCentre);
+        const float s = kind->minScale + (kind->maxScale - kind->minScale) * u;
         const float y = terrain ? terrain->HeightAt(x, z) : centre.y;
         std::string err;
         GameObject* prop = engine().loader().Instantiate(kind->prop, {x, y, z}, Quat::Euler(0, yaw, 0), &err);
@@ -155,6 +212,15 @@ void PropScatter::Place() {
         t.SetLocalScale(t.localScale() * s);
         t.SetParent(&transform(), true);
         prop->SetName(prop->name() + std::to_string(spots.size()));
+        if (kind->colorVariation > 0) {
+            const float v = kind->colorVariation;
+            const float shade = 1 + shades.Range(-v, v), warm = shades.Range(-v, v) * 0.5f;
+            for (Model* m : prop->GetComponentsInChildren<Model>()) {
+                m->tint.r *= shade * (1 + warm);
+                m->tint.g *= shade;
+                m->tint.b *= shade * (1 - warm);
+            }
+        }
         ++placed;
     }
     if (placed < count)

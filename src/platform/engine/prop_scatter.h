@@ -3,8 +3,9 @@
 // apart, clear of these objects" instead of listing each one.
 //
 // Placement is repeatable: the same seed and fields give the same props on
-// every machine. Candidate points are drawn uniformly over the area and
-// rejected when closer than `spacing` to a placed prop, or closer than a
+// every machine. Candidate points are drawn uniformly over the area (or,
+// with `groves`, mostly round a few grove centres, so woods stand in clumps
+// with open ground between them) and rejected when closer than `spacing` to a placed prop, or closer than a
 // keep-clear radius to an active object with that tag, or inside a path's
 // band, or (with `keepDry`) in water; each accepted point
 // takes a kind by weight, a yaw and a uniform scale, and sits on the first
@@ -36,11 +37,15 @@ public:
         float weight = 1;  // relative; kinds of weight 0 are never chosen
         float minScale = 1;
         float maxScale = 1;
+        // 0..0.5: each prop's Model tint is shaded up to this much lighter or
+        // darker and warmer or cooler, so no two trees are quite the same green.
+        float colorVariation = 0;
         static void Describe(RecordBuilder<Kind>& r) {
             r.field("template", &Kind::prop);
             r.field("weight", &Kind::weight);
             r.field("minScale", &Kind::minScale);
             r.field("maxScale", &Kind::maxScale);
+            r.field("colorVariation", &Kind::colorVariation);
         }
     };
     struct KeepClear {
@@ -73,6 +78,15 @@ public:
     Vec2 areaSize{0, 0};              // x and z, centred on the object; zero: the first Terrain's extent
     float edgeMargin = 0;             // kept free inside the area's edges
     int32_t attemptsPerProp = 50;     // candidate points drawn per wanted prop before giving up
+    // Groves: this many centres are drawn over the area first; `groveShare`
+    // of the props then stand within `groveRadius` of one (thicker towards
+    // its middle, the biggest there), `groveSpacing` apart, and each grove
+    // favours one kind. The rest are scattered evenly, `spacing` apart. 0
+    // groves: all evenly.
+    int32_t groves = 0;
+    float groveRadius = 25;
+    float groveShare = 0.75f;
+    float groveSpacing = 0;           // 0: `spacing`
     int32_t placed = 0;               // run-time state: props placed
 
     static void Describe(TypeBuilder<PropScatter>& t);

@@ -201,6 +201,56 @@ TEST_F(ScatterTest, PathsStayClearAndKeepDryKeepsPropsOutOfTheRiver) {
     }
 }
 
+TEST_F(ScatterTest, GrovesClumpThePropsLeaveOpenGroundAndStillKeepThePlacesClear) {
+    // The same number of props evenly and in three groves: the groves fill
+    // far fewer 20 x 20 cells of the 200 x 200 ground, and leave some empty
+    // by a wide margin, while spacing and keep-clear radii still hold.
+    auto cellsFilled = [](const std::vector<Vec3>& at) {
+        std::map<std::pair<int, int>, int> cells;
+        for (const Vec3& p : at) cells[{static_cast<int>(std::floor(p.x / 20)), static_cast<int>(std::floor(p.z / 20))}]++;
+        return cells.size();
+    };
+    Json even = Fields(80);
+    even["spacing"] = 4;
+    ASSERT_TRUE(Load(even));
+    const size_t evenCells = cellsFilled(Positions(Props()));
+
+    Json f = Fields(80);
+    f["spacing"] = 4;
+    f["groves"] = 3;
+    f["groveRadius"] = 18;
+    f["groveShare"] = 1;
+    f["groveSpacing"] = 2.5;
+    f["keepClear"] = {{{"tag", "Camp"}, {"radius", 10}}};
+    f["kinds"] = {{{"template", "post"}, {"weight", 1}, {"colorVariation", 0.2}},
+                  {{"template", "stone"}, {"weight", 1}, {"colorVariation", 0.2}}};
+    ASSERT_TRUE(Load(f, Json::parse(R"([{"name": "CampA", "tag": "Camp", "position": [0, 0, 0]}])")));
+    const std::vector<GameObject*> props = Props();
+    const std::vector<Vec3> at = Positions(props);
+    ASSERT_EQ(at.size(), 80u);
+    EXPECT_LT(cellsFilled(at) * 2, evenCells) << "evenly " << evenCells;
+    bool tintsDiffer = false;
+    for (size_t i = 0; i < at.size(); ++i) {
+        EXPECT_GE(std::hypot(at[i].x, at[i].z), 10.0f) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_GE(std::hypot(at[i].x - at[j].x, at[i].z - at[j].z), 2.5f) << i;
+        const Color c = props[i]->GetComponent<Model>()->tint;
+        for (float v : {c.r, c.g, c.b}) EXPECT_TRUE(v >= 0.65f && v <= 1.35f) << i << " " << v;
+        tintsDiffer |= std::fabs(c.r - props[0]->GetComponent<Model>()->tint.r) > 0.01f;
+    }
+    EXPECT_TRUE(tintsDiffer);
+    // A grove favours one kind: some 20 x 20 cell holds mostly one of the two.
+    std::map<std::pair<int, int>, std::pair<int, int>> kindsByCell;
+    for (GameObject* p : props) {
+        const Vec3 q = p->transform().position();
+        auto& k = kindsByCell[{static_cast<int>(std::floor(q.x / 20)), static_cast<int>(std::floor(q.z / 20))}];
+        (p->name().rfind("Post", 0) == 0 ? k.first : k.second)++;
+    }
+    bool oneSided = false;
+    for (const auto& [cell, k] : kindsByCell)
+        oneSided |= k.first + k.second >= 6 && std::max(k.first, k.second) >= 3 * std::min(k.first, k.second);
+    EXPECT_TRUE(oneSided);
+}
+
 TEST_F(ScatterTest, KindsAreChosenByWeightAndWeightZeroNever) {
     Json f = Fields(400);
     f["kinds"] = {{{"template", "post"}, {"weight", 3}},
@@ -240,6 +290,10 @@ TEST_F(ScatterTest, BadFieldsAreReportedByFieldAndPlaceNothing) {
         {R"({"count": 5, "kinds": [{"template": "post"}], "edgeMargin": 100})", "field 'edgeMargin'"},
         {R"({"count": 5, "kinds": [{"template": "post"}], "keepClear": [{"tag": "A", "radius": -2}]})",
          "field 'keepClear[0].radius'"},
+        {R"({"count": 5, "kinds": [{"template": "post", "colorVariation": 0.8}]})", "field 'kinds[0].colorVariation'"},
+        {R"({"count": 5, "kinds": [{"template": "post"}], "groves": -1})", "field 'groves'"},
+        {R"({"count": 5, "kinds": [{"template": "post"}], "groves": 2, "groveRadius": 0})", "field 'groveRadius'"},
+        {R"({"count": 5, "kinds": [{"template": "post"}], "groveShare": 1.5})", "field 'groveShare'"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Load(Json::parse(c.fields))) << c.fields;

@@ -36,6 +36,13 @@ struct RenderTerrain {
     uint64_t version = 0;
 };
 
+// One straight piece of a trail on the ground, in world x and z: bare earth
+// along it and no undergrowth, `width` across.
+struct RenderTrail {
+    Vec2 from, to;
+    float width = 4;
+};
+
 // A flat translucent water rectangle centred on `center`.
 struct RenderWater {
     Vec3 center;
@@ -154,6 +161,9 @@ struct RenderFrame {
     RenderWeather weather;
     const RenderTerrain* terrain = nullptr;
     std::span<const RenderWater> water;
+    // Worn paths on the terrain; with none, the ground draws winding trails
+    // of its own from noise.
+    std::span<const RenderTrail> trails;
     std::span<const RenderModel> models;
     std::span<const RenderMesh> meshes;
     std::span<const RenderPartTint> partTints;  // indexed by RenderModel::partTintFirst

@@ -8,6 +8,7 @@
 #include "platform/services/render/draw_list.h"
 #include "platform/services/render/gl.h"
 #include "platform/services/render/gl_program.h"
+#include "platform/services/render/ground_marks.h"
 #include "platform/services/render/mesh_atlas.h"
 #include "platform/services/render/model_catalog.h"
 #include "platform/services/render/png_writer.h"
@@ -23,12 +24,13 @@ namespace {
 struct LitUniforms {
     GLint viewProj, lightViewProj, mode, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
         waterLevel, time, wetness, useShadow, shadowTexel, shadowMap, ground, flashPos,
-        flash;
+        flash, heights, trails, hasTrails, hasTerrain, terrainOrigin, terrainSize, skyTop, skyHorizon;
 };
 
 struct GrassUniforms {
     GLint viewProj = -1, eye = -1, cells = -1, cellSize = -1, heights = -1, terrainOrigin = -1, terrainSize = -1,
-          waterLevel = -1, grassLow = -1, grassHigh = -1, windLean = -1, time = -1, light = -1, fogColor = -1, fog = -1;
+          waterLevel = -1, grassLow = -1, grassHigh = -1, windLean = -1, time = -1, light = -1, fogColor = -1, fog = -1,
+          trails = -1, hasTrails = -1;
 };
 
 struct RainUniforms {
@@ -51,6 +53,8 @@ constexpr float kFlashLight = 0.9f;
 constexpr float kGrassRadius = 28;
 constexpr float kGrassCell = 0.5f;
 constexpr int kMaxGrassCells = 160;  // per side of the grid
+// Texels per side of the trail mask over the terrain (0.8 m on a 400 m island).
+constexpr int kTrailMaskSize = 512;
 
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
@@ -118,6 +122,13 @@ struct Renderer::Impl {
     GLuint heightTexture = 0;
     Vec3 terrainOrigin;
     float terrainSizeX = 0, terrainSizeZ = 0;
+    // The trails painted into a mask over the terrain; painted again only
+    // when they or the terrain change.
+    GLuint trailTexture = 0;
+    std::vector<RenderTrail> trails;
+    std::vector<uint8_t> trailMask;
+    uint64_t trailTerrainVersion = std::numeric_limits<uint64_t>::max();
+    bool hasTrails = false;
 
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
@@ -168,6 +179,36 @@ struct Renderer::Impl {
         if (shadowFbo != 0) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTexture != 0) glDeleteTextures(1, &shadowTexture);
         if (heightTexture != 0) glDeleteTextures(1, &heightTexture);
+        if (trailTexture != 0) glDeleteTextures(1, &trailTexture);
+    }
+
+    void UpdateTrails(std::span<const RenderTrail> wanted) {
+        if (terrainIndexCount == 0 || wanted.empty()) {
+            hasTrails = false;
+            trails.clear();
+            return;
+        }
+        bool same = hasTrails && trailTerrainVersion == terrainVersion && wanted.size() == trails.size();
+        for (size_t i = 0; same && i < wanted.size(); ++i)
+            same = wanted[i].from.x == trails[i].from.x && wanted[i].from.y == trails[i].from.y &&
+                   wanted[i].to.x == trails[i].to.x && wanted[i].to.y == trails[i].to.y &&
+                   wanted[i].width == trails[i].width;
+        if (same) return;
+        trails.assign(wanted.begin(), wanted.end());
+        trailTerrainVersion = terrainVersion;
+        hasTrails = true;
+        PaintTrails(trails, terrainOrigin, terrainSizeX, terrainSizeZ, kTrailMaskSize, trailMask);
+        if (trailTexture == 0) glGenTextures(1, &trailTexture);
+        glBindTexture(GL_TEXTURE_2D, trailTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kTrailMaskSize, kTrailMaskSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     trailMask.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
     bool CreateShadowMap(int size) {
@@ -279,7 +320,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
            loc("uSkyAmbient"), loc("uGroundAmbient"), loc("uCameraPos"), loc("uFogColor"),   loc("uFog"),
            loc("uWaterLevel"), loc("uTime"),          loc("uWetness"),   loc("uUseShadow"), loc("uShadowTexel"),
            loc("uShadowMap"),  loc("uGround"),
-           loc("uFlashPos"),   loc("uFlash")};
+           loc("uFlashPos"),   loc("uFlash"),         loc("uHeights"),   loc("uTrails"),    loc("uHasTrails"),
+           loc("uHasTerrain"), loc("uTerrainOrigin"), loc("uTerrainSize"), loc("uSkyTop"),  loc("uSkyHorizon")};
     r.rainU = {r.rain.Uniform("uViewProj"), r.rain.Uniform("uEye"),    r.rain.Uniform("uTime"),
                r.rain.Uniform("uSpeed"),    r.rain.Uniform("uLength"), r.rain.Uniform("uSlant"),
                r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
@@ -289,7 +331,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
                     g.Uniform("uCellSize"),      g.Uniform("uHeights"),    g.Uniform("uTerrainOrigin"),
                     g.Uniform("uTerrainSize"),   g.Uniform("uWaterLevel"), g.Uniform("uGrassLow"),
                     g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),   g.Uniform("uTime"),
-                    g.Uniform("uLight"),         g.Uniform("uFogColor"),   g.Uniform("uFog")};
+                    g.Uniform("uLight"),         g.Uniform("uFogColor"),   g.Uniform("uFog"),
+                    g.Uniform("uTrails"),        g.Uniform("uHasTrails")};
     }
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
@@ -340,6 +383,7 @@ void Renderer::Render(const RenderFrame& frame) {
     const int viewH = std::max(1, static_cast<int>(static_cast<float>(height) * scale + 0.5f));
 
     r.UpdateTerrain(frame.terrain);
+    r.UpdateTrails(frame.trails);
     const FrameViews views = FrameViews::Make(frame, aspect, r.shadowSize, viewH);
     r.drawList.Clear();
     r.drawList.Collect(frame, r.catalog, views);
@@ -453,6 +497,21 @@ void Renderer::Render(const RenderFrame& frame) {
     SetUniform(u.useShadow, views.shadows ? 1 : 0);
     SetUniform(u.shadowTexel, r.shadowSize > 0 ? 1.0f / static_cast<float>(r.shadowSize) : 0.0f);
     SetUniform(u.shadowMap, 0);
+    // The height field and the trail mask: trails on the ground, the depth
+    // of the water for its shallows and foam.
+    const bool hasTerrain = r.terrainIndexCount > 0;
+    SetUniform(u.hasTerrain, hasTerrain ? 1 : 0);
+    SetUniform(u.hasTrails, hasTerrain && r.hasTrails ? 1 : 0);
+    SetUniform(u.heights, 1);
+    SetUniform(u.trails, 2);
+    SetUniform(u.terrainOrigin, r.terrainOrigin);
+    glUniform2f(u.terrainSize, r.terrainSizeX, r.terrainSizeZ);
+    SetUniform(u.skyTop, lit(frame.skyTop, 1.0f));
+    SetUniform(u.skyHorizon, lit(frame.skyHorizon, 1.0f));
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, r.hasTrails ? r.trailTexture : 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, hasTerrain ? r.heightTexture : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
 
@@ -490,6 +549,8 @@ void Renderer::Render(const RenderFrame& frame) {
         SetUniform(g.light, Scaled(light, 1.0f + kFlashLight * flash));
         SetUniform(g.fogColor, lit(frame.fog, 0.6f));
         glUniform2f(g.fog, frame.fogStart, frame.fogEnd);
+        SetUniform(g.trails, 2);
+        SetUniform(g.hasTrails, r.hasTrails ? 1 : 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.heightTexture);
         glActiveTexture(GL_TEXTURE0);

@@ -52,6 +52,14 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uFlashPos;
 uniform vec4 uFlash;        // colour times intensity, range
+uniform int uHasTerrain;
+uniform sampler2D uHeights; // the terrain's heights above uTerrainOrigin.y
+uniform int uHasTrails;
+uniform sampler2D uTrails;  // trail coverage over the terrain, 0..1
+uniform vec3 uTerrainOrigin;
+uniform vec2 uTerrainSize;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
 out vec4 fragColor;
 
 // A hash without sin: stays even far from the origin and costs little on
@@ -75,6 +83,9 @@ vec3 NoiseD(vec2 p) {
     float k1 = b - a, k2 = c - a, k4 = a - b - c + d;
     return vec3(a + k1 * u.x + k2 * u.y + k4 * u.x * u.y, du * vec2(k1 + k4 * u.y, k2 + k4 * u.x));
 }
+
+vec2 TerrainUv(vec2 xz) { return (xz - uTerrainOrigin.xz) / uTerrainSize; }
+float TrailAt(vec2 xz) { return uHasTrails != 0 ? texture(uTrails, TerrainUv(xz)).r : 0.0; }
 
 float Shadow(vec3 n) {
     if (uUseShadow == 0) return 1.0;
@@ -112,12 +123,21 @@ vec3 TerrainColor(inout vec3 n, float dist) {
     rock *= 0.82 + 0.3 * Noise(vec2(dot(p, vec2(0.05, 0.04)), vWorld.y * 1.6));
     vec3 dirt = mix(uGround[8], uGround[9], grain) * (0.85 + 0.3 * fine);
     vec3 c = mix(grass, dry, smoothstep(12.0, 30.0, h + grain * 4.0) * 0.7 + smoothstep(0.45, 0.8, patches) * 0.3);
-    // Bare earth where the patch noise peaks, and trails along the lines
-    // where a slow warped noise crosses its middle.
-    float trail = abs(Noise(p * 0.011 + vec2(patches * 0.6, 0.0)) - 0.5);
-    float bare = max(smoothstep(0.66, 0.74, patches + (grain - 0.5) * 0.12),
-                     1.0 - smoothstep(0.010, 0.022, trail + (grain - 0.5) * 0.01));
-    bare *= 1.0 - smoothstep(0.15, 0.3, slope);
+    // Bare earth where the patch noise peaks, and trails: the level's own,
+    // worn in with ragged edges, or else along the lines where a slow warped
+    // noise crosses its middle.
+    float bare = smoothstep(0.66, 0.74, patches + (grain - 0.5) * 0.12);
+    float trail;
+    if (uHasTrails != 0) {
+        float worn = TrailAt(p);
+        trail = smoothstep(0.35, 0.6, worn + (grain - 0.5) * 0.35 + (fine - 0.5) * 0.15);
+        // Two ruts of darker, packed earth along the middle.
+        dirt *= 1.0 - 0.12 * smoothstep(0.8, 1.0, worn) * (0.5 + 0.5 * fine);
+    } else {
+        float line = abs(Noise(p * 0.011 + vec2(patches * 0.6, 0.0)) - 0.5);
+        trail = 1.0 - smoothstep(0.010, 0.022, line + (grain - 0.5) * 0.01);
+    }
+    bare = max(bare, trail) * (1.0 - smoothstep(0.2, 0.36, slope));
     c = mix(c, dirt, bare);
     float shore = smoothstep(0.6, 1.8, h + grain * 0.6);
     c = mix(sand, c, shore);
@@ -137,13 +157,32 @@ void main() {
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
     if (uMode == 1) albedo = TerrainColor(n, dist) * (1.0 - 0.38 * uWetness);
+    float waterDepth = 100.0, fresnel = 0.0, foam = 0.0;
     if (uMode == 2) {
-        // Small moving ripples on a flat surface, fresnel towards the sky.
-        vec2 w = vWorld.xz * 0.6 + vec2(uTime * 0.4, uTime * 0.25);
-        n = normalize(vec3(Noise(w) - 0.5, 4.0, Noise(w.yx + 7.0) - 0.5));
-        float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-        albedo = mix(vec3(0.10, 0.30, 0.45), uSkyAmbient * 1.3, fresnel * 0.6);
-        alpha = mix(0.6, 0.9, fresnel);
+        // Two swells crossing and a fine chop, each drifting its own way:
+        // the surface stays flat, its normals move.
+        vec2 q = vWorld.xz;
+        vec3 a = NoiseD(q * 0.09 + vec2(uTime * 0.05, uTime * 0.02));
+        vec3 b = NoiseD(q * 0.31 + vec2(-uTime * 0.09, uTime * 0.12) + 13.0);
+        vec3 c = NoiseD(q * 1.3 + vec2(uTime * 0.3, -uTime * 0.22) + 5.0);
+        float calm = 1.0 - smoothstep(60.0, 220.0, dist) * 0.6;
+        vec2 slope = (a.yz * 0.09 * 0.9 + b.yz * 0.31 * 0.28 + c.yz * 1.3 * 0.05) * calm;
+        n = normalize(vec3(-slope.x, 1.0, -slope.y));
+        if (uHasTerrain != 0) {
+            vec2 uv = TerrainUv(q);
+            float inside = step(0.0, uv.x) * step(uv.x, 1.0) * step(0.0, uv.y) * step(uv.y, 1.0);
+            if (inside > 0.0) waterDepth = vWorld.y - (uTerrainOrigin.y + texture(uHeights, uv).r);
+        }
+        // Clear turquoise over the sand, deep blue beyond.
+        float deep = smoothstep(0.2, 4.5, waterDepth);
+        albedo = mix(vec3(0.20, 0.56, 0.52), vec3(0.04, 0.20, 0.30), deep);
+        fresnel = 0.03 + 0.97 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+        // Foam: a band along the waterline, broken into lines washing in.
+        float wash = Noise(q * 0.7 + vec2(uTime * 0.25, 0.0)) * 0.5 + c.x * 0.5;
+        float band = 1.0 - smoothstep(0.0, 0.75, waterDepth + (wash - 0.5) * 0.4);
+        float lines = smoothstep(0.55, 0.9, sin(waterDepth * 9.0 - uTime * 1.8 + wash * 5.0) * 0.5 + 0.5);
+        foam = clamp(band * (0.45 + 0.55 * lines) * smoothstep(0.25, 0.55, wash + band * 0.4), 0.0, 1.0);
+        alpha = mix(0.5, 0.9, deep);
     }
     float lambert = max(dot(n, uSunDir), 0.0);
     float shadow = lambert > 0.0 ? Shadow(n) : 1.0;
@@ -157,8 +196,16 @@ void main() {
         color += albedo * uFlash.rgb * fall * fall * facing;
     }
     if (uMode == 2) {
+        // The sky mirrored at grazing angles, the sun's glitter, then foam.
+        vec3 r = reflect(-v, n);
+        vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(r.y, 0.0, 1.0), 0.55));
+        color = mix(color, sky * 0.95, clamp(fresnel, 0.0, 0.85));
+        alpha = max(alpha, fresnel);
         vec3 h = normalize(uSunDir + v);
-        color += uSunColor * pow(max(dot(n, h), 0.0), 120.0) * 0.8 * shadow;
+        color += uSunColor * (pow(max(dot(n, h), 0.0), 180.0) * 1.6 + pow(max(dot(n, h), 0.0), 24.0) * 0.08) * shadow;
+        vec3 white = ambient + uSunColor * max(uSunDir.y, 0.2) * shadow;
+        color = mix(color, white * 0.95, foam * 0.85);
+        alpha = max(alpha, foam * 0.95);
     }
     if (uMode == 1 && uWetness > 0.0) {
         // Wet ground: a sheen of the sky at grazing angles and a soft glint,
@@ -310,6 +357,8 @@ uniform vec3 uGrassLow;
 uniform vec3 uGrassHigh;
 uniform vec3 uWindLean;
 uniform float uTime;
+uniform int uHasTrails;
+uniform sampler2D uTrails;   // trail coverage over the terrain: none grows on a trail
 out vec3 vColor;
 out float vDist;
 float Hash(vec2 p) {
@@ -338,8 +387,13 @@ void main() {
     // None on sand, rock or the bare patches the terrain shader draws; the
     // same patch noise, so tufts stop where the earth shows.
     float patches = Noise(base * 0.045 + 3.1) * 0.65 + Noise(base * 0.14) * 0.35;
-    float size = (1.0 - smoothstep(radius * 0.55, radius, dist)) * smoothstep(0.8, 1.6, h - uWaterLevel) *
+    // Towards the edge of the grid the tufts thin out one by one (each at
+    // its own distance) and shrink, so no ring shows where they end.
+    float thin = 1.0 - smoothstep(radius * 0.35, radius * 0.95, dist);
+    float size = step(Hash(cell + 9.7), thin) * (1.0 - smoothstep(radius * 0.7, radius, dist)) *
+                 smoothstep(0.8, 1.6, h - uWaterLevel) *
                  (1.0 - smoothstep(0.2, 0.35, slope)) * (1.0 - smoothstep(0.62, 0.7, patches));
+    if (uHasTrails != 0) size *= 1.0 - smoothstep(0.03, 0.3, texture(uTrails, (base - uTerrainOrigin.xz) / uTerrainSize).r);
     size *= 0.5 + seed.x * 0.7;
     float angle = (seed.y + float(blade) / 3.0) * 6.2832;
     vec2 side = vec2(cos(angle), sin(angle)) * 0.045;
@@ -351,7 +405,8 @@ void main() {
     float gust = 0.6 + 0.4 * sin(uTime * 1.7 + base.x * 0.3 + base.y * 0.2);
     p += tip * (vec3(0.0, 0.45 * size, 0.0) + lean * size + uWindLean * gust * 0.55 * size * 2.0);
     vec3 grass = mix(uGrassLow, uGrassHigh, Hash(cell + 5.1)) * (0.75 + 0.4 * patches);
-    vColor = grass * mix(0.7, 1.2, tip);
+    // Far tufts take the ground's even shade, so the last of them melt in.
+    vColor = grass * mix(mix(0.7, 1.2, tip), 0.95, smoothstep(radius * 0.4, radius, dist));
     vDist = length(p - uEye);
     gl_Position = size > 0.01 ? uViewProj * vec4(p, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);
 }
