@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/random.h"
+#include "platform/engine/model.h"
 #include "platform/engine/terrain.h"
 
 namespace eng {

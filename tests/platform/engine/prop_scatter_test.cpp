@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine_fixture.h"
+#include "platform/engine/model.h"
 #include "platform/engine/prop_scatter.h"
 #include "platform/engine/terrain.h"
 #include "platform/engine/world_kinds.h"
