@@ -166,7 +166,7 @@ void main() {
         vec3 b = NoiseD(q * 0.31 + vec2(-uTime * 0.09, uTime * 0.12) + 13.0);
         vec3 c = NoiseD(q * 1.3 + vec2(uTime * 0.3, -uTime * 0.22) + 5.0);
         float calm = 1.0 - smoothstep(60.0, 220.0, dist) * 0.6;
-        vec2 slope = (a.yz * 0.09 * 0.9 + b.yz * 0.31 * 0.28 + c.yz * 1.3 * 0.05) * calm;
+        vec2 slope = (a.yz * 0.09 * 0.9 + b.yz * 0.31 * 0.3 + c.yz * 1.3 * 0.08) * calm;
         n = normalize(vec3(-slope.x, 1.0, -slope.y));
         if (uHasTerrain != 0) {
             vec2 uv = TerrainUv(q);
@@ -175,7 +175,7 @@ void main() {
         }
         // Clear turquoise over the sand, deep blue beyond.
         float deep = smoothstep(0.2, 4.5, waterDepth);
-        albedo = mix(vec3(0.20, 0.56, 0.52), vec3(0.04, 0.20, 0.30), deep);
+        albedo = mix(vec3(0.07, 0.44, 0.46), vec3(0.03, 0.17, 0.28), deep);
         fresnel = 0.03 + 0.97 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
         // Foam: a band along the waterline, broken into lines washing in.
         float wash = Noise(q * 0.7 + vec2(uTime * 0.25, 0.0)) * 0.5 + c.x * 0.5;
@@ -199,7 +199,7 @@ void main() {
         // The sky mirrored at grazing angles, the sun's glitter, then foam.
         vec3 r = reflect(-v, n);
         vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(r.y, 0.0, 1.0), 0.55));
-        color = mix(color, sky * 0.95, clamp(fresnel, 0.0, 0.85));
+        color = mix(color, sky * 0.9, clamp(fresnel, 0.0, 0.7));
         alpha = max(alpha, fresnel);
         vec3 h = normalize(uSunDir + v);
         color += uSunColor * (pow(max(dot(n, h), 0.0), 180.0) * 1.6 + pow(max(dot(n, h), 0.0), 24.0) * 0.08) * shadow;
