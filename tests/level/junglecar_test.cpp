@@ -203,3 +203,65 @@ TEST_F(JungleCarTest, ALapOfTheTrackStaysUprightOnTheTrack) {
     EXPECT_LE(Value("Jeep:VehicleController.speed").get<float>(), 20.05f) << "the speed limit holds";
     EXPECT_GE(Value("Jeep:VehicleController.wheelsOnGround").get<int>(), 3);
 }
+
+// The car's second view: V or the "VIEW" button hands the main camera to the
+// follow camera, which swings round behind the driven jeep and looks at it;
+// V again gives the view back to the chase camera. The choice holds over
+// getting out and in, and on foot the player's camera is the only one.
+TEST_F(JungleCarTest, TheViewSwitchTradesTheChaseCameraForTheFollowCameraAndBack) {
+    const auto mainCamera = [&]() -> std::string {
+        eng::GameObject* c = engine->objects().FindWithTag("MainCamera");
+        return c ? c->name() : "";
+    };
+    Run("frames 2");
+    EXPECT_EQ(mainCamera(), "MainCamera") << "on foot: the rig's camera";
+    EXPECT_EQ(engine->objects().CountWithTag("MainCamera"), 1u);
+    // Placed straight behind its target along +Z, so it settles behind the car.
+    const Json offset = Value("FollowCam:FollowCamera.offset");
+    EXPECT_NEAR(offset[0].get<double>(), 0, 1e-3);
+    EXPECT_GT(offset[2].get<double>(), 5);
+
+    Run("call PlayMode:PlayManager.FPSOn true");
+    Run("frames 2");
+    EXPECT_EQ(mainCamera(), "VehicleCamera");
+    // Drive off and into the bend, then switch with the touch button.
+    Run("input axis Vertical 1");
+    Run("seconds 2");
+    Run("input axis Horizontal -0.35");
+    Run("seconds 1.5");
+    Tap("Canvas/GamePlayPanel/VehicleControls", "View");
+    EXPECT_TRUE(Value("VehicleCamera:ChaseCameraSwitch.following").get<bool>());
+    EXPECT_EQ(mainCamera(), "FollowCam");
+    EXPECT_EQ(engine->objects().CountWithTag("MainCamera"), 1u);
+    Run("input axis Horizontal 0");
+    Run("seconds 5");
+
+    const eng::Transform& cam = engine->objects().Find("FollowCam")->transform();
+    const eng::Transform& car = engine->objects().Find("Jeep")->transform();
+    const eng::Vec3 aimedAt = engine->objects().FindByPath("Jeep/FollowPoint")->transform().position();
+    eng::Vec3 back = cam.position() - car.position();
+    back.y = 0;
+    eng::Vec3 carForward = car.forward();
+    carForward.y = 0;
+    EXPECT_GT(eng::Dot(eng::Normalize(back), -eng::Normalize(carForward)), 0.97f) << "behind the car";
+    EXPECT_LT(eng::AngleBetween(cam.forward(), aimedAt - cam.position()), 1.0f) << "looking at it";
+    EXPECT_GT(Value("Jeep:VehicleController.speed").get<float>(), 5) << "still driving";
+
+    // Out and in again: on foot only the rig's camera, back in the follow view.
+    Run("call PlayMode:VehicleDoor.Use");
+    Run("frames 2");
+    EXPECT_EQ(mainCamera(), "MainCamera");
+    EXPECT_EQ(engine->objects().CountWithTag("MainCamera"), 1u);
+    Run("call PlayMode:VehicleDoor.Use");
+    Run("frames 2");
+    EXPECT_EQ(mainCamera(), "FollowCam");
+
+    // The key switches back.
+    Run("input key V down");
+    Run("frames 1");
+    Run("input key V up");
+    Run("frames 1");
+    EXPECT_FALSE(Value("VehicleCamera:ChaseCameraSwitch.following").get<bool>());
+    EXPECT_EQ(mainCamera(), "VehicleCamera");
+    EXPECT_EQ(engine->objects().CountWithTag("MainCamera"), 1u);
+}
