@@ -1,5 +1,6 @@
-// The "Showcase" scene: reached from the menu and back, its creatures, and
-// "Reset World" returning to the first scene of the build.
+// The "Showcase" scene: reached from the menu and back, its creatures (each
+// with eyes of its own), and "Reset World" returning to the first scene of
+// the build.
 #include <fstream>
 #include <set>
 
@@ -26,7 +27,7 @@ TEST_F(ShowcaseSceneTest, EveryShownCreatureHasCompFirstAControllerAndItsCoarser
     Frames(2);
     const Json targets = Value("MainCamera:camera_cs.target");
     ASSERT_GE(targets.size(), 5u);
-    std::set<std::string> kinds;
+    std::set<std::string> kinds, eyes;
     for (const Json& t : targets) {
         const std::string path = t["name"].get<std::string>();
         SCOPED_TRACE(path);
@@ -44,7 +45,9 @@ TEST_F(ShowcaseSceneTest, EveryShownCreatureHasCompFirstAControllerAndItsCoarser
         EXPECT_EQ(model.value("lods", 0), 2) << base << " registers the coarser copies";
         EXPECT_FALSE(Value(path + ":CreatureController.displayName").get<std::string>().empty());
         EXPECT_FALSE(Value(path + ":CreatureController.infoText").get<std::string>().empty());
+        eyes.insert(Value(path + ":CreatureController.eyeTexture").dump());
     }
+    EXPECT_EQ(eyes.size(), targets.size()) << "each creature has eyes of its own";
     for (const char* wanted : {"raptor", "trex", "triceratops"}) EXPECT_TRUE(kinds.count(wanted)) << wanted;
     EXPECT_GE(kinds.size(), 5u);
 }
