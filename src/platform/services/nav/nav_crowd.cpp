@@ -70,6 +70,9 @@ struct NavCrowdAgent {
     int cornerCount = 0;
     dtPolyRef cornerPoly = 0;
     bool cornersDirty = true;
+    // A step cut short while heading past a nearly reached corner: go onto
+    // that corner first (see Steer).
+    bool skipBlocked = false;
 };
 
 // FIFO of agent indices for the path searches. std::deque allocated a new
@@ -450,6 +453,7 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
     const float speed = a.params.maxSpeed;
     if (speed <= 0 && a.vel[0] == 0 && a.vel[2] == 0) return;  // standing still costs nothing
 
+    if (a.corridor->getFirstPoly() != a.cornerPoly) a.skipBlocked = false;  // moved on
     if (a.cornersDirty || a.corridor->getFirstPoly() != a.cornerPoly) RefreshCorners(a);
     if (a.cornerCount == 0) {
         // Already at the corridor's end.
@@ -459,10 +463,16 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
     }
 
     // Steer for the first cached corner not yet reached; run out of cached
-    // corners and the cache is refreshed next frame.
+    // corners and the cache is refreshed next frame. A corner within a step or
+    // so counts as reached, so the agent does not dither round it; but where
+    // the way turns sharply at the corner, the line past it from short of it
+    // runs into the border, the move slides to nothing, and the agent would
+    // stand there for good. After such a blocked step it goes onto the corner
+    // itself, from where the line on is clear.
     const float lookAhead = std::clamp(speed * dt * 1.5f, 0.05f, std::max(a.params.radius, 0.05f));
+    const float reachedWithin = a.skipBlocked ? kArriveEpsilon : lookAhead;
     int c = 0;
-    while (c + 1 < a.cornerCount && DistXZ(a.pos, &a.corners[c * 3]) < lookAhead) ++c;
+    while (c + 1 < a.cornerCount && DistXZ(a.pos, &a.corners[c * 3]) < reachedWithin) ++c;
     if (c > 0 && c + 1 == a.cornerCount && !(a.cornerFlags[c] & DT_STRAIGHTPATH_END)) a.cornersDirty = true;
     const float* corner = &a.corners[c * 3];
     const bool towardsEnd = (a.cornerFlags[c] & DT_STRAIGHTPATH_END) != 0;
@@ -501,11 +511,14 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
     float step[3] = {a.vel[0] * dt, 0, a.vel[2] * dt};
     const float stepLen = std::sqrt(step[0] * step[0] + step[2] * step[2]);
     if (towardsEnd && stepLen > remaining) dtVscale(step, step, remaining / stepLen);  // land, do not overshoot
+    if (a.skipBlocked && !towardsEnd && stepLen > dist && dist > 0) dtVscale(step, step, dist / stepLen);  // onto the corner
+    const float wanted = std::sqrt(step[0] * step[0] + step[2] * step[2]);
 
     const float before[3] = {a.pos[0], a.pos[1], a.pos[2]};
     float next[3] = {a.pos[0] + step[0], a.pos[1], a.pos[2] + step[2]};
     a.corridor->movePosition(next, query.get(), &filter);
     dtVcopy(a.pos, a.corridor->getPos());
+    if (c > 0 && wanted > 1e-4f) a.skipBlocked = DistXZ(before, a.pos) < 0.25f * wanted;
     // Report what actually happened (sliding along a border, climbing a hill).
     for (int i = 0; i < 3; ++i) a.vel[i] = (a.pos[i] - before[i]) / dt;
 }
