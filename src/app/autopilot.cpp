@@ -7,6 +7,7 @@
 #include "creatures/enemy_ai.h"
 #include "level/game_master.h"
 #include "platform/engine/engine.h"
+#include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/fps_input.h"
 #include "platform/packages/shooter/mouse_look.h"
 #include "platform/packages/shooter/weapon.h"
@@ -21,11 +22,13 @@ namespace {
 constexpr auto kSrc = eng::InputSource::Autopilot;
 constexpr float kMaxPitchPerFrame = 8;  // degrees: a wrist flick, not a snap
 
-// Dinosaurs die at 4 hits of state, hostile enemies at kDeadFrom.
+// Dinosaurs die at 4 hits of state, hostile enemies at kDeadFrom, armed NPCs
+// (a wave's hunters, tagged "Enemy" like the rest) when their hit points run out.
 bool IsAlive(const eng::GameObject& o) {
     if (const creatures::DinoAi* ai = o.GetComponent<creatures::DinoAi>()) return ai->BulletHit < 4 && ai->BulletHit > 0;
     if (const creatures::EnemyAi* ai = o.GetComponent<creatures::EnemyAi>())
         return ai->BulletHit < creatures::EnemyAi::kDeadFrom && ai->BulletHit > 0;
+    if (const shooter::CharacterDamage* body = o.GetComponent<shooter::CharacterDamage>()) return !body->dead;
     return false;
 }
 
