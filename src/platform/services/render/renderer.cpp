@@ -47,6 +47,9 @@ constexpr float kRainSlantPerLean = 3.0f;
 // What a full lightning flash adds to the sky and to the light.
 constexpr Color kFlashSky{0.36f, 0.4f, 0.5f, 0};
 constexpr float kFlashLight = 0.9f;
+// The share of the depth range the first-person guns are drawn in, in front
+// of everything else.
+constexpr double kViewModelDepth = 0.002;
 
 // Undergrowth: tufts on a grid of cells round the eye, out to this radius;
 // a full density puts one tuft every kGrassCell metres.
@@ -424,33 +427,12 @@ void Renderer::Render(const RenderFrame& frame) {
     glClearColor(frame.fog.r, frame.fog.g, frame.fog.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // Sky behind everything.
     const Vec3 sun = Length(frame.sunDirection) > 1e-5f ? Normalize(frame.sunDirection) : Vec3::Up();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);  // the screen triangle winds the other way
     const float flash = Clamp01(frame.weather.flash);
     auto lit = [flash](Color c, float amount) {
         return Color{c.r + kFlashSky.r * flash * amount, c.g + kFlashSky.g * flash * amount,
                      c.b + kFlashSky.b * flash * amount, c.a};
     };
-    r.sky.Use();
-    SetUniform(r.skyInvViewProj, views.viewProj.Inverse());
-    SetUniform(r.skyTop, lit(frame.skyTop, 1.0f));
-    SetUniform(r.skyHorizon, lit(frame.skyHorizon, 1.0f));
-    SetUniform(r.skyFog, lit(frame.fog, 0.6f));
-    SetUniform(r.skySun, sun);
-    SetUniform(r.skySunColor, frame.sunColor);
-    SetUniform(r.skyTime, r.time);
-    SetUniform(r.skyClouds, Clamp01(frame.clouds));
-    SetUniform(r.skyCloudColor, lit(frame.cloudColor, 0.8f));
-    glBindVertexArray(r.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    clock.Mark(RenderPass::Sky);
 
     if (frame.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     r.lit.Use();
@@ -515,12 +497,31 @@ void Renderer::Render(const RenderFrame& frame) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
 
-    SetUniform(u.mode, shaders::kModeTerrain);
-    r.DrawTerrain(stats_.drawCalls);
-    clock.Mark(RenderPass::Terrain);
+    // First-person guns first, in the front sliver of the depth range, so
+    // they never clip into the world and nothing behind them is shaded; no
+    // fog, no shadow.
+    if (!r.drawList.Batches(DrawPass::ViewModel).empty()) {
+        glDepthRange(0.0, kViewModelDepth);
+        SetUniform(u.mode, shaders::kModeVertexColor);
+        SetUniform(u.viewProj, views.viewModelViewProj);
+        SetUniform(u.useShadow, 0);
+        glUniform2f(u.fog, 1e6f, 1e6f + 1);
+        r.DrawBatches(DrawPass::ViewModel, stats_.drawCalls, &stats_.instances, &stats_.triangles);
+        SetUniform(u.viewProj, views.viewProj);
+        SetUniform(u.useShadow, views.shadows ? 1 : 0);
+        glUniform2f(u.fog, frame.fogStart, frame.fogEnd);
+        clock.Mark(RenderPass::ViewModels);
+    }
+    glDepthRange(kViewModelDepth, 1.0);
+
+    // Props and creatures before the ground they stand on: they hide more of
+    // it than it hides of them, and hidden ground is not shaded.
     SetUniform(u.mode, shaders::kModeVertexColor);
     r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
     clock.Mark(RenderPass::Models);
+    SetUniform(u.mode, shaders::kModeTerrain);
+    r.DrawTerrain(stats_.drawCalls);
+    clock.Mark(RenderPass::Terrain);
     stats_.triangles += r.terrainIndexCount / 3;
 
     // Undergrowth: one draw of grass tufts round the eye, the ground's own
@@ -564,6 +565,30 @@ void Renderer::Render(const RenderFrame& frame) {
         clock.Mark(RenderPass::Undergrowth);
     }
 
+    // Sky, after the opaque world: drawn at the far plane, it is shaded only
+    // where nothing else is.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // the screen triangle winds the other way
+    r.sky.Use();
+    SetUniform(r.skyInvViewProj, views.viewProj.Inverse());
+    SetUniform(r.skyTop, lit(frame.skyTop, 1.0f));
+    SetUniform(r.skyHorizon, lit(frame.skyHorizon, 1.0f));
+    SetUniform(r.skyFog, lit(frame.fog, 0.6f));
+    SetUniform(r.skySun, sun);
+    SetUniform(r.skySunColor, frame.sunColor);
+    SetUniform(r.skyTime, r.time);
+    SetUniform(r.skyClouds, Clamp01(frame.clouds));
+    SetUniform(r.skyCloudColor, lit(frame.cloudColor, 0.8f));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindVertexArray(r.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, frame.wireframe ? GL_LINE : GL_FILL);
+    r.lit.Use();
+    clock.Mark(RenderPass::Sky);
+
     // Water: translucent, after the opaque world, not writing depth.
     if (!r.drawList.Batches(DrawPass::Water).empty()) {
         glEnable(GL_BLEND);
@@ -605,16 +630,7 @@ void Renderer::Render(const RenderFrame& frame) {
         clock.Mark(RenderPass::Rain);
     }
 
-    // First-person guns: fresh depth so they never clip into the world; no fog.
-    if (!r.drawList.Batches(DrawPass::ViewModel).empty()) {
-        glClear(GL_DEPTH_BUFFER_BIT);
-        SetUniform(u.mode, shaders::kModeVertexColor);
-        SetUniform(u.viewProj, views.viewModelViewProj);
-        SetUniform(u.useShadow, 0);
-        glUniform2f(u.fog, 1e6f, 1e6f + 1);
-        r.DrawBatches(DrawPass::ViewModel, stats_.drawCalls, &stats_.instances, &stats_.triangles);
-        clock.Mark(RenderPass::ViewModels);
-    }
+    glDepthRange(0.0, 1.0);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindVertexArray(0);
 
