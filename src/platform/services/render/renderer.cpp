@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/services/render/draw_list.h"
 #include "platform/services/render/gl.h"
@@ -118,6 +120,10 @@ struct Renderer::Impl {
     // Terrain: rebuilt only when the source changes.
     GLuint terrainVao = 0, terrainVbo = 0, terrainIbo = 0;
     GLsizei terrainIndexCount = 0;
+    // Its blocks, and the runs of them a pass draws (sized once per terrain).
+    std::vector<TerrainBlock> terrainBlocks;
+    std::vector<GLsizei> runCounts;
+    std::vector<const void*> runStarts;
     const float* terrainHeights = nullptr;
     uint64_t terrainVersion = std::numeric_limits<uint64_t>::max();
     int terrainResolution = 0;
@@ -264,7 +270,9 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        const MeshData mesh = BuildTerrainMesh(*terrain);
+        const MeshData mesh = BuildTerrainMesh(*terrain, &terrainBlocks);
+        runCounts.assign(terrainBlocks.size(), 0);
+        runStarts.assign(terrainBlocks.size(), nullptr);
         if (terrainVao == 0) {
             glGenVertexArrays(1, &terrainVao);
             glGenBuffers(1, &terrainVbo);
@@ -282,12 +290,33 @@ struct Renderer::Impl {
         terrainIndexCount = static_cast<GLsizei>(mesh.indices.size());
     }
 
-    void DrawTerrain(int& drawCalls) {
-        if (terrainIndexCount == 0) return;
+    // Draws the blocks `seen` keeps, neighbours in the index buffer merged
+    // into one run, all runs in one call; returns the triangles drawn.
+    template <class Seen>
+    int64_t DrawTerrain(int& drawCalls, Seen&& seen) {
+        if (terrainIndexCount == 0) return 0;
+        GLsizei runs = 0;
+        int64_t indices = 0;
+        uint32_t runEnd = 0;
+        for (const TerrainBlock& b : terrainBlocks) {
+            if (!seen(b.center, b.radius)) continue;
+            indices += b.indexCount;
+            if (runs > 0 && b.firstIndex == runEnd) {
+                runCounts[static_cast<size_t>(runs - 1)] += static_cast<GLsizei>(b.indexCount);
+            } else {
+                runStarts[static_cast<size_t>(runs)] =
+                    reinterpret_cast<const void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t));
+                runCounts[static_cast<size_t>(runs)] = static_cast<GLsizei>(b.indexCount);
+                ++runs;
+            }
+            runEnd = b.firstIndex + b.indexCount;
+        }
+        if (runs == 0) return 0;
         glBindVertexArray(terrainVao);
         MeshAtlas::SetDefaultInstance();
-        glDrawElements(GL_TRIANGLES, terrainIndexCount, GL_UNSIGNED_INT, nullptr);
+        glMultiDrawElements(GL_TRIANGLES, runCounts.data(), GL_UNSIGNED_INT, runStarts.data(), runs);
         ++drawCalls;
+        return indices / 3;
     }
 
     void DrawBatches(DrawPass pass, int& drawCalls, int* instances, int64_t* triangles) {
@@ -414,7 +443,9 @@ void Renderer::Render(const RenderFrame& frame) {
         glPolygonOffset(1.5f, 3.0f);
         r.depth.Use();
         SetUniform(r.depthLightViewProj, views.shadow.viewProj);
-        r.DrawTerrain(stats_.drawCalls);
+        r.DrawTerrain(stats_.drawCalls, [&views](Vec3 c, float radius) {
+            return IsInShadowVolume(views.shadow, c, radius);
+        });
         r.DrawBatches(DrawPass::Shadow, stats_.drawCalls, nullptr, nullptr);
         glDisable(GL_POLYGON_OFFSET_FILL);
         clock.Mark(RenderPass::Shadow);
@@ -520,9 +551,9 @@ void Renderer::Render(const RenderFrame& frame) {
     r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
     clock.Mark(RenderPass::Models);
     SetUniform(u.mode, shaders::kModeTerrain);
-    r.DrawTerrain(stats_.drawCalls);
+    stats_.triangles += r.DrawTerrain(
+        stats_.drawCalls, [&views](Vec3 c, float radius) { return views.frustum.IsSphereVisible(c, radius); });
     clock.Mark(RenderPass::Terrain);
-    stats_.triangles += r.terrainIndexCount / 3;
 
     // Undergrowth: one draw of grass tufts round the eye, the ground's own
     // grass colours, lit as the ground is in full sun.

@@ -1,5 +1,6 @@
 #include "platform/services/render/terrain_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng {
@@ -14,7 +15,7 @@ float At(const RenderTerrain& t, int col, int row) {
 
 }  // namespace
 
-MeshData BuildTerrainMesh(const RenderTerrain& t) {
+MeshData BuildTerrainMesh(const RenderTerrain& t, std::vector<TerrainBlock>* blocks) {
     MeshData mesh;
     if (t.resolution < 2 || t.heights == nullptr) return mesh;
     const int cells = t.resolution - 1;
@@ -37,12 +38,30 @@ MeshData BuildTerrainMesh(const RenderTerrain& t) {
             mesh.vertices.push_back(v);
         }
     mesh.indices.reserve(static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1) * 6);
-    for (int r = 0; r + 1 < n; ++r)
-        for (int c = 0; c + 1 < n; ++c) {
-            const uint32_t a = static_cast<uint32_t>(r * n + c), b = a + 1;
-            const uint32_t d = a + static_cast<uint32_t>(n), e = d + 1;
-            // Outward (up) by the mesh winding rule: Cross(b - a, c - a) up.
-            mesh.indices.insert(mesh.indices.end(), {a, d, e, a, e, b});
+    if (blocks) blocks->clear();
+    for (int br = 0; br + 1 < n; br += kTerrainBlockCells)
+        for (int bc = 0; bc + 1 < n; bc += kTerrainBlockCells) {
+            TerrainBlock block;
+            block.firstIndex = static_cast<uint32_t>(mesh.indices.size());
+            Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+            for (int r = br; r + 1 < n && r < br + kTerrainBlockCells; ++r)
+                for (int c = bc; c + 1 < n && c < bc + kTerrainBlockCells; ++c) {
+                    const uint32_t a = static_cast<uint32_t>(r * n + c), b = a + 1;
+                    const uint32_t d = a + static_cast<uint32_t>(n), e = d + 1;
+                    // Outward (up) by the mesh winding rule: Cross(b - a, c - a) up.
+                    mesh.indices.insert(mesh.indices.end(), {a, d, e, a, e, b});
+                    for (uint32_t corner : {a, b, d, e}) {
+                        const float* p = mesh.vertices[corner].position;
+                        for (int k = 0; k < 3; ++k) {
+                            lo[k] = std::min(lo[k], p[k]);
+                            hi[k] = std::max(hi[k], p[k]);
+                        }
+                    }
+                }
+            block.indexCount = static_cast<uint32_t>(mesh.indices.size()) - block.firstIndex;
+            block.center = (lo + hi) * 0.5f;
+            block.radius = Length(hi - lo) * 0.5f;
+            if (blocks) blocks->push_back(block);
         }
     return mesh;
 }

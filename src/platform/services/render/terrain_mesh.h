@@ -2,6 +2,8 @@
 // height and slope happens in the shader, so the mesh carries only shape.
 #pragma once
 
+#include <vector>
+
 #include "platform/services/render/mesh_builder.h"
 #include "platform/services/render/render_types.h"
 
@@ -11,7 +13,19 @@ namespace eng {
 // rasteriser pays per vertex and a 256-cell grid already holds 130k triangles.
 inline constexpr int kTerrainMaxCells = 256;
 
-MeshData BuildTerrainMesh(const RenderTerrain& terrain);
+// Square blocks of the grid, each a contiguous run of the mesh's indices
+// with a sphere round it, so a pass draws only the blocks in its view.
+inline constexpr int kTerrainBlockCells = 16;  // cells a side of a block
+
+struct TerrainBlock {
+    uint32_t firstIndex = 0, indexCount = 0;
+    Vec3 center;
+    float radius = 0;
+};
+
+// The indices are laid out block by block (row-major blocks, row-major
+// cells within each); `blocks`, when given, gets one entry per block.
+MeshData BuildTerrainMesh(const RenderTerrain& terrain, std::vector<TerrainBlock>* blocks = nullptr);
 
 // Bilinear height in world units at world (x, z), clamped to the field's edge;
 // origin.y when the terrain has no samples.
