@@ -5,7 +5,7 @@
 // simulation, filling the frame, the driver's rasterising and the swap are
 // all in it.
 //
-//   bench_render [--frames N] [--warmup N] [--size WxH] [--passes]
+//   bench_render [--frames N] [--warmup N] [--size WxH] [--shadow-map N] [--passes]
 //                [--screenshots DIR] [--smoke]
 //                [--report FILE --machine TEXT --date YYYY-MM-DD]
 //
@@ -14,7 +14,8 @@
 // xvfb-run (Xvfb, Mesa's software renderer llvmpipe). --passes draws the path
 // a second time with the renderer finishing and timing each pass
 // (RendererConfig::timePasses); those frames are slower, since the passes no
-// longer overlap, and are reported apart. --screenshots writes the frames at
+// longer overlap, and are reported apart. --shadow-map sets the shadow map's
+// size (0: no shadows), for seeing what the shadows cost. --screenshots writes the frames at
 // a quarter, a half and three quarters of the path as PNGs, to look at.
 // Timings are reported, not judged: the exit status is 1 only when the
 // benchmark could not run.
@@ -60,6 +61,7 @@ constexpr float kTargetMedianMs = 16.7f, kTargetP90Ms = 20.0f;
 struct Options {
     int frames = 600, warmup = 60;
     int width = 1280, height = 720;
+    int shadowMap = eng::RendererConfig{}.shadowMapSize;
     bool passes = false, smoke = false;
     std::string screenshots, report, machine, date;
 };
@@ -77,7 +79,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--warmup" && value(v)) o.warmup = std::max(0, std::atoi(v.c_str()));
         else if (a == "--size" && value(v)) {
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) return false;
-        } else if (a == "--passes") o.passes = true;
+        } else if (a == "--shadow-map" && value(v)) o.shadowMap = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--passes") o.passes = true;
         else if (a == "--smoke") o.smoke = true;
         else if (a == "--screenshots" && value(o.screenshots)) {
         } else if (a == "--report" && value(o.report)) {
@@ -184,7 +187,9 @@ public:
         if (!camera_) return Fail("Tropical has no object tagged MainCamera");
 
         {
-            eng::Renderer renderer(*window_, models_);
+            eng::RendererConfig config;
+            config.shadowMapSize = o_.shadowMap;
+            eng::Renderer renderer(*window_, models_, config);
             if (!renderer.IsReady()) return Fail("cannot render: " + renderer.Error());
             device_ = renderer.DeviceName();
             DrawPath(renderer, o_.warmup, nullptr, "");
@@ -195,6 +200,7 @@ public:
         if (o_.passes) {
             eng::RendererConfig config;
             config.timePasses = true;
+            config.shadowMapSize = o_.shadowMap;
             eng::Renderer renderer(*window_, models_, config);
             if (!renderer.IsReady()) return Fail("cannot render: " + renderer.Error());
             DrawPath(renderer, std::min(o_.warmup, 10), nullptr, "");
@@ -382,7 +388,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: bench_render [--frames N] [--warmup N] [--size WxH] [--passes] [--screenshots DIR] "
+                     "usage: bench_render [--frames N] [--warmup N] [--size WxH] [--shadow-map N] [--passes] [--screenshots DIR] "
                      "[--smoke] [--report FILE --machine TEXT --date YYYY-MM-DD]\n");
         return 2;
     }

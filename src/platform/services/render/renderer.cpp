@@ -32,7 +32,7 @@ struct LitUniforms {
 struct GrassUniforms {
     GLint viewProj = -1, eye = -1, cells = -1, cellSize = -1, heights = -1, terrainOrigin = -1, terrainSize = -1,
           waterLevel = -1, grassLow = -1, grassHigh = -1, windLean = -1, time = -1, light = -1, fogColor = -1, fog = -1,
-          trails = -1, hasTrails = -1;
+          trails = -1, hasTrails = -1, gridOrigin = -1, blockCells = -1, blocks = -1;
 };
 
 struct RainUniforms {
@@ -60,6 +60,16 @@ constexpr float kGrassCell = 0.5f;
 constexpr int kMaxGrassCells = 160;  // per side of the grid
 // Texels per side of the trail mask over the terrain (0.8 m on a 400 m island).
 constexpr int kTrailMaskSize = 512;
+// The grid is drawn in blocks of this many cells a side, those out of view
+// left out; the shader holds at most kMaxGrassBlocks of them.
+constexpr int kGrassBlockCells = 16;
+constexpr int kMaxGrassBlocks = 100;
+static_assert((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells *
+                  ((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells) <= kMaxGrassBlocks,
+              "every block of the largest grid fits the shader's list");
+// How far a tuft (and the ground under a block) may rise above or sink below
+// the block's middle.
+constexpr float kGrassBlockSlack = 4;
 
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
@@ -364,7 +374,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
                     g.Uniform("uTerrainSize"),   g.Uniform("uWaterLevel"), g.Uniform("uGrassLow"),
                     g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),   g.Uniform("uTime"),
                     g.Uniform("uLight"),         g.Uniform("uFogColor"),   g.Uniform("uFog"),
-                    g.Uniform("uTrails"),        g.Uniform("uHasTrails")};
+                    g.Uniform("uTrails"),        g.Uniform("uHasTrails"),  g.Uniform("uGridOrigin"),
+                    g.Uniform("uBlockCells"),    g.Uniform("uBlocks")};
     }
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
@@ -586,11 +597,35 @@ void Renderer::Render(const RenderFrame& frame) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.heightTexture);
         glActiveTexture(GL_TEXTURE0);
+        // The blocks within reach and in view.
+        const float originX = std::floor(frame.camera.position.x / cell) - static_cast<float>(cells / 2);
+        const float originZ = std::floor(frame.camera.position.z / cell) - static_cast<float>(cells / 2);
+        std::array<float, 2 * kMaxGrassBlocks> blocks{};
+        int drawn = 0;
+        const float half = 0.5f * kGrassBlockCells * cell;
+        for (int bz = 0; bz * kGrassBlockCells < cells; ++bz)
+            for (int bx = 0; bx * kGrassBlockCells < cells && drawn < kMaxGrassBlocks; ++bx) {
+                const float x = (originX + static_cast<float>(bx * kGrassBlockCells)) * cell + half;
+                const float z = (originZ + static_cast<float>(bz * kGrassBlockCells)) * cell + half;
+                const float dx = std::max(std::fabs(x - frame.camera.position.x) - half, 0.0f);
+                const float dz = std::max(std::fabs(z - frame.camera.position.z) - half, 0.0f);
+                if (dx * dx + dz * dz > kGrassRadius * kGrassRadius) continue;
+                const Vec3 centre{x, SampleTerrainHeight(*frame.terrain, x, z), z};
+                if (!views.frustum.IsSphereVisible(centre, half * 1.4143f + kGrassBlockSlack)) continue;
+                blocks[static_cast<size_t>(2 * drawn)] = static_cast<float>(bx * kGrassBlockCells);
+                blocks[static_cast<size_t>(2 * drawn + 1)] = static_cast<float>(bz * kGrassBlockCells);
+                ++drawn;
+            }
+        glUniform2f(g.gridOrigin, originX, originZ);
+        SetUniform(g.blockCells, kGrassBlockCells);
+        glUniform2fv(g.blocks, drawn, blocks.data());
         glDisable(GL_CULL_FACE);
         glBindVertexArray(r.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, cells * cells * 9);
-        ++stats_.drawCalls;
-        stats_.triangles += static_cast<int64_t>(cells) * cells * 3;
+        if (drawn > 0) {
+            glDrawArraysInstanced(GL_TRIANGLES, 0, kGrassBlockCells * kGrassBlockCells * 9, drawn);
+            ++stats_.drawCalls;
+        }
+        stats_.triangles += static_cast<int64_t>(drawn) * kGrassBlockCells * kGrassBlockCells * 3;
         glEnable(GL_CULL_FACE);
         r.lit.Use();
         clock.Mark(RenderPass::Undergrowth);

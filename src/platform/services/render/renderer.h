@@ -41,7 +41,10 @@ struct RenderStats {
 };
 
 struct RendererConfig {
-    int shadowMapSize = 2048;  // texels a side; 0 turns shadows off
+    // Texels a side; 0 turns shadows off. 1024 over the 60 m the shadows
+    // cover is 6 cm a texel; 2048 looks the same and costs the software
+    // rasteriser three times as much.
+    int shadowMapSize = 1024;
     // Finish the GPU's work after every pass and time it (RenderStats::passMs).
     // Slower overall, since passes no longer overlap: for finding where a
     // frame's time goes, never for play.

@@ -91,14 +91,10 @@ float Shadow(vec3 n) {
     if (uUseShadow == 0) return 1.0;
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    // Slope-scaled bias against acne; four bilinear compares give soft edges.
+    // Slope-scaled bias against acne; one bilinear compare softens the edge
+    // over a texel (a few centimetres), as soft as the eye can tell.
     float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
-    float s = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        vec2 o = vec2(float(i & 1) - 0.5, float(i >> 1) - 0.5) * uShadowTexel * 1.5;
-        s += texture(uShadowMap, vec3(p.xy + o, p.z - bias));
-    }
-    return s * 0.25;
+    return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
 // The ground's look, from where it is: sand by the water, grass with dirt
@@ -220,7 +216,11 @@ void main() {
     // and glows warmer looking towards the sun, as the sky's haze does.
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     fog = 1.0 - (1.0 - fog) * (1.0 - fog);
-    vec3 fogColor = uFogColor + uSunColor * (pow(max(dot(-v, uSunDir), 0.0), 8.0) * 0.25);
+    // (Powers by squaring: pow() is dear on a software rasteriser.)
+    float glow = max(dot(-v, uSunDir), 0.0);
+    glow *= glow;
+    glow *= glow;
+    vec3 fogColor = uFogColor + uSunColor * (glow * glow * 0.25);
     color = mix(color, fogColor, fog);
     fragColor = vec4(color, alpha);
 }
@@ -239,18 +239,22 @@ void main() {
 )";
 
 const char* const kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
-    // One triangle covering the screen, drawn at the far plane.
+    // One triangle covering the screen, drawn at the far plane. The view ray
+    // (far point less near point) is linear across the screen, so it is
+    // found at the corners and only normalised per pixel.
     vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vNdc = p;
+    vec4 nearP = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 farP = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = farP.xyz / farP.w - nearP.xyz / nearP.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uFogColor;
@@ -271,11 +275,17 @@ float Noise(vec2 p) {
     return mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
 }
 void main() {
-    vec4 nearP = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 farP = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
+    vec3 dir = normalize(vRay);
     float up = dir.y;
     float sun = max(dot(dir, uSunDir), 0.0);
+    // Powers of `sun` by squaring (pow() is dear on a software rasteriser);
+    // the disc's 896th power is the old 900th to the eye.
+    float sun2 = sun * sun, sun4 = sun2 * sun2, sun8 = sun4 * sun4;
+    float sun128 = sun8 * sun8;
+    sun128 *= sun128;
+    sun128 *= sun128;
+    sun128 *= sun128;
+    float sun256 = sun128 * sun128, sun512 = sun256 * sun256;
     vec3 c = mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.55));
     // Clouds on a flat layer overhead, drifting slowly; thick cloud is darker
     // underneath and its edge towards the sun glows.
@@ -287,15 +297,15 @@ void main() {
         float edge = 1.0 - uClouds;
         cover = smoothstep(edge, edge + 0.3, f) * smoothstep(0.0, 0.15, up);
         vec3 cloud = uCloudColor * mix(1.0, 0.7, smoothstep(edge + 0.15, edge + 0.55, f)) +
-                     uSunColor * (pow(sun, 6.0) * 0.3);
+                     uSunColor * (sun4 * sun2 * 0.3);
         c = mix(c, cloud, cover * 0.95);
     }
     // Horizon haze: the fog's colour, warmer towards the sun, thickening down
     // to the horizon and filling below it, so distant terrain edges vanish.
-    vec3 haze = uFogColor + uSunColor * (pow(sun, 8.0) * 0.25);
+    vec3 haze = uFogColor + uSunColor * (sun8 * 0.25);
     c = mix(c, haze, exp(-max(up, 0.0) * 12.0) * 0.8);
     c = mix(c, haze, clamp(-up * 4.0, 0.0, 1.0));
-    c += uSunColor * (pow(sun, 900.0) * 2.0 + pow(sun, 12.0) * 0.18) * (1.0 - 0.85 * cover);
+    c += uSunColor * (sun512 * sun256 * sun128 * 2.0 + sun8 * sun4 * 0.18) * (1.0 - 0.85 * cover);
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -341,14 +351,18 @@ void main() {
 
 // Undergrowth: grass tufts on a grid of cells round the eye, each tuft three
 // blades (one triangle each), all from gl_VertexID and the height field, so
-// one draw covers them and nothing is stored per tuft. A cell's tuft comes
-// from a hash of where the cell is in the world, so walking never makes
-// them swim; they shrink away towards the edge of the grid.
+// nothing is stored per tuft. The grid is cut into square blocks and one
+// instanced draw covers the blocks in view (gl_InstanceID picks the block).
+// A cell's tuft comes from a hash of where the cell is in the world, so
+// walking never makes them swim; they shrink away towards the edge of the grid.
 const char* const kGrassVertex = R"(#version 330 core
 uniform mat4 uViewProj;
 uniform vec3 uEye;
 uniform int uCells;          // per side of the grid
 uniform float uCellSize;
+uniform vec2 uGridOrigin;    // the grid's first cell, in whole cells
+uniform int uBlockCells;     // cells a side of a block
+uniform vec2 uBlocks[100];   // the first cell of each drawn block, from the grid's first
 uniform sampler2D uHeights;  // the terrain's heights, metres above uTerrainOrigin.y
 uniform vec3 uTerrainOrigin;
 uniform vec2 uTerrainSize;
@@ -377,7 +391,8 @@ float HeightAt(vec2 xz) {
 }
 void main() {
     int tuft = gl_VertexID / 9, blade = (gl_VertexID / 3) % 3, corner = gl_VertexID % 3;
-    vec2 cell = floor(uEye.xz / uCellSize) + vec2(float(tuft % uCells), float(tuft / uCells)) - float(uCells / 2);
+    vec2 inGrid = uBlocks[gl_InstanceID] + vec2(float(tuft % uBlockCells), float(tuft / uBlockCells));
+    vec2 cell = uGridOrigin + inGrid;
     vec2 seed = vec2(Hash(cell), Hash(cell + 17.3));
     vec2 base = (cell + seed) * uCellSize;
     float radius = float(uCells / 2) * uCellSize;
@@ -408,7 +423,8 @@ void main() {
     // Far tufts take the ground's even shade, so the last of them melt in.
     vColor = grass * mix(mix(0.7, 1.2, tip), 0.95, smoothstep(radius * 0.4, radius, dist));
     vDist = length(p - uEye);
-    gl_Position = size > 0.01 ? uViewProj * vec4(p, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);
+    bool inside = inGrid.x < float(uCells) && inGrid.y < float(uCells);
+    gl_Position = size > 0.01 && inside ? uViewProj * vec4(p, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);
 }
 )";
 
