@@ -24,9 +24,34 @@ namespace eng {
 namespace {
 
 struct LitUniforms {
-    GLint viewProj, lightViewProj, mode, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
-        waterLevel, time, wetness, useShadow, shadowTexel, shadowMap, ground, flashPos,
-        flash, heights, trails, hasTrails, hasTerrain, terrainOrigin, terrainSize, skyTop, skyHorizon;
+    GLint viewProj, lightViewProj, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
+        waterLevel, time, wetness, useShadow, shadowMap, ground, flashPos, flash, heights, trails, hasTrails,
+        hasTerrain, terrainOrigin, terrainSize, skyTop, skyHorizon;
+};
+
+// The lit shader built once per kind of surface (props and creatures, the
+// ground, the ground wet, water): a software rasteriser runs both sides of a
+// branch for every pixel, so each surface gets only its own code.
+struct LitProgram {
+    GlProgram program;
+    LitUniforms u{};
+
+    bool Build(const char* defines, std::string& error) {
+        // The defines go after the #version line, which must come first.
+        std::string fragment = shaders::kLitFragment;
+        fragment.insert(fragment.find('\n') + 1, defines);
+        if (!program.Build(shaders::kLitVertex, fragment.c_str(), error)) return false;
+        const GLuint id = program.Id();
+        auto loc = [id](const char* name) { return glGetUniformLocation(id, name); };
+        u = {loc("uViewProj"),      loc("uLightViewProj"), loc("uSunDir"),      loc("uSunColor"),
+             loc("uSkyAmbient"),    loc("uGroundAmbient"), loc("uCameraPos"),   loc("uFogColor"),
+             loc("uFog"),           loc("uWaterLevel"),    loc("uTime"),        loc("uWetness"),
+             loc("uUseShadow"),     loc("uShadowMap"),     loc("uGround"),      loc("uFlashPos"),
+             loc("uFlash"),         loc("uHeights"),       loc("uTrails"),      loc("uHasTrails"),
+             loc("uHasTerrain"),    loc("uTerrainOrigin"), loc("uTerrainSize"), loc("uSkyTop"),
+             loc("uSkyHorizon")};
+        return true;
+    }
 };
 
 struct GrassUniforms {
@@ -115,9 +140,9 @@ const char* RenderPassName(RenderPass pass) {
 }
 
 struct Renderer::Impl {
-    GlProgram lit, depth, sky, rain, grass;
+    LitProgram litModel, litTerrain, litTerrainWet, litWater;
+    GlProgram depth, sky, rain, grass;
     GrassUniforms grassU;
-    LitUniforms u{};
     RainUniforms rainU;
     GLint skyInvViewProj = -1, skyTop = -1, skyHorizon = -1, skyFog = -1, skySun = -1, skySunColor = -1, skyTime = -1,
           skyClouds = -1, skyCloudColor = -1;
@@ -350,20 +375,13 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         deviceName_ = std::string(renderer ? renderer : "?") + "; " + (version ? version : "?");
     }
-    if (!r.lit.Build(shaders::kLitVertex, shaders::kLitFragment, error_) ||
-        !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
+    if (!r.litModel.Build("#define LIT_SURFACE 0\n", error_) || !r.litTerrain.Build("#define LIT_SURFACE 1\n", error_) ||
+        !r.litTerrainWet.Build("#define LIT_SURFACE 1\n#define LIT_WET 1\n", error_) ||
+        !r.litWater.Build("#define LIT_SURFACE 2\n", error_) || !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
         !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_) ||
         !r.rain.Build(shaders::kRainVertex, shaders::kRainFragment, error_) ||
         !r.grass.Build(shaders::kGrassVertex, shaders::kGrassFragment, error_))
         return;
-    const GLuint lit = r.lit.Id();
-    auto loc = [lit](const char* name) { return glGetUniformLocation(lit, name); };
-    r.u = {loc("uViewProj"),  loc("uLightViewProj"), loc("uMode"),     loc("uSunDir"),     loc("uSunColor"),
-           loc("uSkyAmbient"), loc("uGroundAmbient"), loc("uCameraPos"), loc("uFogColor"),   loc("uFog"),
-           loc("uWaterLevel"), loc("uTime"),          loc("uWetness"),   loc("uUseShadow"), loc("uShadowTexel"),
-           loc("uShadowMap"),  loc("uGround"),
-           loc("uFlashPos"),   loc("uFlash"),         loc("uHeights"),   loc("uTrails"),    loc("uHasTrails"),
-           loc("uHasTerrain"), loc("uTerrainOrigin"), loc("uTerrainSize"), loc("uSkyTop"),  loc("uSkyHorizon")};
     r.rainU = {r.rain.Uniform("uViewProj"), r.rain.Uniform("uEye"),    r.rain.Uniform("uTime"),
                r.rain.Uniform("uSpeed"),    r.rain.Uniform("uLength"), r.rain.Uniform("uSlant"),
                r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
@@ -477,91 +495,88 @@ void Renderer::Render(const RenderFrame& frame) {
     };
 
     if (frame.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    r.lit.Use();
-    const LitUniforms& u = r.u;
-    SetUniform(u.viewProj, views.viewProj);
-    SetUniform(u.lightViewProj, views.shadow.viewProj);
-    SetUniform(u.sunDir, sun);
     // Light from a low sun is weaker and redder; ambient follows the sky.
     const float sunStrength = Clamp01(sun.y * 3.0f);
-    SetUniform(u.sunColor, Scaled(frame.sunColor, 0.25f + 0.75f * sunStrength));
     const Color sky{(frame.skyTop.r + frame.skyHorizon.r) * 0.5f, (frame.skyTop.g + frame.skyHorizon.g) * 0.5f,
                     (frame.skyTop.b + frame.skyHorizon.b) * 0.5f, 1};
-    SetUniform(u.skyAmbient, Scaled(lit(sky, 1.0f), 0.62f * (1.0f + kFlashLight * flash)));
-    SetUniform(u.groundAmbient, Scaled(Color{0.30f, 0.28f, 0.22f, 1}, 1.0f + kFlashLight * flash));
-    SetUniform(u.cameraPos, frame.camera.position);
-    SetUniform(u.fogColor, lit(frame.fog, 0.6f));
-    glUniform2f(u.fog, frame.fogStart, frame.fogEnd);
     float waterLevel = frame.terrain != nullptr ? frame.terrain->origin.y : 0.0f;
     if (!frame.water.empty()) {
         waterLevel = frame.water[0].center.y;
         for (const RenderWater& w : frame.water) waterLevel = std::max(waterLevel, w.center.y);
     }
-    SetUniform(u.waterLevel, waterLevel);
+    float groundRgb[30];
     {
         const GroundColors& g = frame.ground;
         const Color pairs[10] = {g.sandLow, g.sandHigh, g.grassLow, g.grassHigh, g.dryLow,
                                  g.dryHigh, g.rockLow, g.rockHigh, g.dirtLow, g.dirtHigh};
-        float rgb[30];
         for (int i = 0; i < 10; ++i) {
-            rgb[3 * i] = pairs[i].r;
-            rgb[3 * i + 1] = pairs[i].g;
-            rgb[3 * i + 2] = pairs[i].b;
+            groundRgb[3 * i] = pairs[i].r;
+            groundRgb[3 * i + 1] = pairs[i].g;
+            groundRgb[3 * i + 2] = pairs[i].b;
         }
-        glUniform3fv(u.ground, 10, rgb);
     }
-    SetUniform(u.time, r.time);
-    SetUniform(u.wetness, Clamp01(frame.weather.wetness));
-    {
-        const RenderPointLight& f = frame.flash;
-        const float on = f.intensity > 0 && f.range > 0 ? f.intensity : 0.0f;
-        SetUniform(u.flashPos, f.position);
-        glUniform4f(u.flash, f.color.r * on, f.color.g * on, f.color.b * on, on > 0 ? f.range : 0.0f);
-    }
-    SetUniform(u.useShadow, views.shadows ? 1 : 0);
-    SetUniform(u.shadowTexel, r.shadowSize > 0 ? 1.0f / static_cast<float>(r.shadowSize) : 0.0f);
-    SetUniform(u.shadowMap, 0);
     // The height field and the trail mask: trails on the ground, the depth
     // of the water for its shallows and foam.
     const bool hasTerrain = r.terrainIndexCount > 0;
-    SetUniform(u.hasTerrain, hasTerrain ? 1 : 0);
-    SetUniform(u.hasTrails, hasTerrain && r.hasTrails ? 1 : 0);
-    SetUniform(u.heights, 1);
-    SetUniform(u.trails, 2);
-    SetUniform(u.terrainOrigin, r.terrainOrigin);
-    glUniform2f(u.terrainSize, r.terrainSizeX, r.terrainSizeZ);
-    SetUniform(u.skyTop, lit(frame.skyTop, 1.0f));
-    SetUniform(u.skyHorizon, lit(frame.skyHorizon, 1.0f));
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, r.hasTrails ? r.trailTexture : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, hasTerrain ? r.heightTexture : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+    // Each lit program keeps its own uniforms: all are set when it is taken up.
+    auto useLit = [&](const LitProgram& program) {
+        program.program.Use();
+        const LitUniforms& u = program.u;
+        SetUniform(u.viewProj, views.viewProj);
+        SetUniform(u.lightViewProj, views.shadow.viewProj);
+        SetUniform(u.sunDir, sun);
+        SetUniform(u.sunColor, Scaled(frame.sunColor, 0.25f + 0.75f * sunStrength));
+        SetUniform(u.skyAmbient, Scaled(lit(sky, 1.0f), 0.62f * (1.0f + kFlashLight * flash)));
+        SetUniform(u.groundAmbient, Scaled(Color{0.30f, 0.28f, 0.22f, 1}, 1.0f + kFlashLight * flash));
+        SetUniform(u.cameraPos, frame.camera.position);
+        SetUniform(u.fogColor, lit(frame.fog, 0.6f));
+        glUniform2f(u.fog, frame.fogStart, frame.fogEnd);
+        SetUniform(u.waterLevel, waterLevel);
+        glUniform3fv(u.ground, 10, groundRgb);
+        SetUniform(u.time, r.time);
+        SetUniform(u.wetness, Clamp01(frame.weather.wetness));
+        const RenderPointLight& f = frame.flash;
+        const float on = f.intensity > 0 && f.range > 0 ? f.intensity : 0.0f;
+        SetUniform(u.flashPos, f.position);
+        glUniform4f(u.flash, f.color.r * on, f.color.g * on, f.color.b * on, on > 0 ? f.range : 0.0f);
+        SetUniform(u.useShadow, views.shadows ? 1 : 0);
+        SetUniform(u.shadowMap, 0);
+        SetUniform(u.hasTerrain, hasTerrain ? 1 : 0);
+        SetUniform(u.hasTrails, hasTerrain && r.hasTrails ? 1 : 0);
+        SetUniform(u.heights, 1);
+        SetUniform(u.trails, 2);
+        SetUniform(u.terrainOrigin, r.terrainOrigin);
+        glUniform2f(u.terrainSize, r.terrainSizeX, r.terrainSizeZ);
+        SetUniform(u.skyTop, lit(frame.skyTop, 1.0f));
+        SetUniform(u.skyHorizon, lit(frame.skyHorizon, 1.0f));
+    };
 
     // First-person guns first, in the front sliver of the depth range, so
     // they never clip into the world and nothing behind them is shaded; no
     // fog, no shadow.
     if (!r.drawList.Batches(DrawPass::ViewModel).empty()) {
         glDepthRange(0.0, kViewModelDepth);
-        SetUniform(u.mode, shaders::kModeVertexColor);
-        SetUniform(u.viewProj, views.viewModelViewProj);
-        SetUniform(u.useShadow, 0);
-        glUniform2f(u.fog, 1e6f, 1e6f + 1);
+        useLit(r.litModel);
+        SetUniform(r.litModel.u.viewProj, views.viewModelViewProj);
+        SetUniform(r.litModel.u.useShadow, 0);
+        glUniform2f(r.litModel.u.fog, 1e6f, 1e6f + 1);
         r.DrawBatches(DrawPass::ViewModel, stats_.drawCalls, &stats_.instances, &stats_.triangles);
-        SetUniform(u.viewProj, views.viewProj);
-        SetUniform(u.useShadow, views.shadows ? 1 : 0);
-        glUniform2f(u.fog, frame.fogStart, frame.fogEnd);
         clock.Mark(RenderPass::ViewModels);
     }
     glDepthRange(kViewModelDepth, 1.0);
 
     // Props and creatures before the ground they stand on: they hide more of
     // it than it hides of them, and hidden ground is not shaded.
-    SetUniform(u.mode, shaders::kModeVertexColor);
+    useLit(r.litModel);
     r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
     clock.Mark(RenderPass::Models);
-    SetUniform(u.mode, shaders::kModeTerrain);
+    useLit(frame.weather.wetness > 0 ? r.litTerrainWet : r.litTerrain);
     stats_.triangles += r.DrawTerrain(
         stats_.drawCalls, [&views](Vec3 c, float radius) { return views.frustum.IsSphereVisible(c, radius); });
     clock.Mark(RenderPass::Terrain);
@@ -602,6 +617,7 @@ void Renderer::Render(const RenderFrame& frame) {
         const float originZ = std::floor(frame.camera.position.z / cell) - static_cast<float>(cells / 2);
         std::array<float, 2 * kMaxGrassBlocks> blocks{};
         int drawn = 0;
+        int64_t tufts = 0;  // in the drawn blocks' cells that lie in the grid
         const float half = 0.5f * kGrassBlockCells * cell;
         for (int bz = 0; bz * kGrassBlockCells < cells; ++bz)
             for (int bx = 0; bx * kGrassBlockCells < cells && drawn < kMaxGrassBlocks; ++bx) {
@@ -615,6 +631,8 @@ void Renderer::Render(const RenderFrame& frame) {
                 blocks[static_cast<size_t>(2 * drawn)] = static_cast<float>(bx * kGrassBlockCells);
                 blocks[static_cast<size_t>(2 * drawn + 1)] = static_cast<float>(bz * kGrassBlockCells);
                 ++drawn;
+                tufts += static_cast<int64_t>(std::min(kGrassBlockCells, cells - bx * kGrassBlockCells)) *
+                         std::min(kGrassBlockCells, cells - bz * kGrassBlockCells);
             }
         glUniform2f(g.gridOrigin, originX, originZ);
         SetUniform(g.blockCells, kGrassBlockCells);
@@ -625,9 +643,8 @@ void Renderer::Render(const RenderFrame& frame) {
             glDrawArraysInstanced(GL_TRIANGLES, 0, kGrassBlockCells * kGrassBlockCells * 9, drawn);
             ++stats_.drawCalls;
         }
-        stats_.triangles += static_cast<int64_t>(drawn) * kGrassBlockCells * kGrassBlockCells * 3;
+        stats_.triangles += tufts * 3;
         glEnable(GL_CULL_FACE);
-        r.lit.Use();
         clock.Mark(RenderPass::Undergrowth);
     }
 
@@ -652,7 +669,6 @@ void Renderer::Render(const RenderFrame& frame) {
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, frame.wireframe ? GL_LINE : GL_FILL);
-    r.lit.Use();
     clock.Mark(RenderPass::Sky);
 
     // Water: translucent, after the opaque world, not writing depth.
@@ -661,7 +677,7 @@ void Renderer::Render(const RenderFrame& frame) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        SetUniform(u.mode, shaders::kModeWater);
+        useLit(r.litWater);
         r.DrawBatches(DrawPass::Water, stats_.drawCalls, nullptr, nullptr);
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
@@ -692,7 +708,6 @@ void Renderer::Render(const RenderFrame& frame) {
         ++stats_.drawCalls;
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        r.lit.Use();
         clock.Mark(RenderPass::Rain);
     }
 

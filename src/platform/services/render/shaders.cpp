@@ -35,7 +35,15 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vLight;
-uniform int uMode;
+#ifndef LIT_SURFACE
+#define LIT_SURFACE 0
+#endif
+#ifndef LIT_WET
+#define LIT_WET 0
+#endif
+// Constants, not uniforms, so each build keeps only its own surface's code.
+const int kSurface = LIT_SURFACE;  // 0 vertex colours, 1 ground, 2 water
+const bool kWet = LIT_WET == 1;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
@@ -48,7 +56,6 @@ uniform vec3 uGround[10];   // low and high of sand, grass, dry grass, rock, dir
 uniform float uTime;
 uniform float uWetness;     // 0..1: ground darkened and glossy with rain
 uniform int uUseShadow;
-uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uFlashPos;
 uniform vec4 uFlash;        // colour times intensity, range
@@ -152,9 +159,9 @@ void main() {
     vec3 toEye = uCameraPos - vWorld;
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
-    if (uMode == 1) albedo = TerrainColor(n, dist) * (1.0 - 0.38 * uWetness);
+    if (kSurface == 1) albedo = TerrainColor(n, dist) * (1.0 - 0.38 * uWetness);
     float waterDepth = 100.0, fresnel = 0.0, foam = 0.0;
-    if (uMode == 2) {
+    if (kSurface == 2) {
         // Two swells crossing and a fine chop, each drifting its own way:
         // the surface stays flat, its normals move.
         vec2 q = vWorld.xz;
@@ -191,7 +198,7 @@ void main() {
         float facing = 0.35 + 0.65 * max(dot(n, toFlash / max(d, 1e-4)), 0.0);
         color += albedo * uFlash.rgb * fall * fall * facing;
     }
-    if (uMode == 2) {
+    if (kSurface == 2) {
         // The sky mirrored at grazing angles, the sun's glitter, then foam.
         vec3 r = reflect(-v, n);
         vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(r.y, 0.0, 1.0), 0.55));
@@ -203,7 +210,7 @@ void main() {
         color = mix(color, white * 0.95, foam * 0.85);
         alpha = max(alpha, foam * 0.95);
     }
-    if (uMode == 1 && uWetness > 0.0) {
+    if (kSurface == 1 && kWet) {
         // Wet ground: a sheen of the sky at grazing angles and a soft glint,
         // broken up where puddles gather and where they do not.
         float puddle = smoothstep(0.35, 0.7, Noise(vWorld.xz * 0.08));

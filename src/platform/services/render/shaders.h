@@ -15,9 +15,9 @@ extern const char* const kRainFragment;
 extern const char* const kGrassVertex;
 extern const char* const kGrassFragment;
 
-// Values of the lit shader's uMode.
-inline constexpr int kModeVertexColor = 0;
-inline constexpr int kModeTerrain = 1;
-inline constexpr int kModeWater = 2;
+// The lit fragment shader is built once per surface, with defines put
+// after its #version line: LIT_SURFACE 0 props, creatures and guns (their
+// vertex colours), 1 the ground (its look made from where it is), 2 water;
+// LIT_WET 1 adds the wet ground's sheen.
 
 }  // namespace eng::shaders

@@ -251,7 +251,22 @@ TEST_F(OffscreenRender, UndergrowthIsOneDrawOnTheGroundAndFollowsItsDensity) {
     EXPECT_EQ(dense.drawCalls, bare.drawCalls + 1) << "every tuft in one draw";
     EXPECT_GT(dense.triangles, bare.triangles + 10000);
     EXPECT_GT(sparse.triangles - bare.triangles, 0);
-    EXPECT_LT((sparse.triangles - bare.triangles) * 3, dense.triangles - bare.triangles) << "a quarter the density";
+    // A quarter the tufts in all; the sparser grid's blocks are larger, so
+    // a little more of it is kept at the edge of the view.
+    EXPECT_LT((sparse.triangles - bare.triangles) * 2, dense.triangles - bare.triangles) << "a quarter the density";
+    // Blocks out of view are left out: looking down at the feet draws a
+    // fraction of what looking across the ground does.
+    const Quat ahead = frame.camera.rotation;
+    frame.camera.rotation = Quat::Euler(85, 0, 0);
+    frame.undergrowth = 0;
+    renderer->Render(frame);
+    const int64_t groundDown = renderer->LastStats().triangles;
+    frame.undergrowth = 1;
+    renderer->Render(frame);
+    const int64_t tuftsDown = renderer->LastStats().triangles - groundDown;
+    frame.camera.rotation = ahead;
+    EXPECT_GT(tuftsDown, 0) << "the tufts underfoot";
+    EXPECT_LT(tuftsDown * 2, dense.triangles - bare.triangles) << "only the blocks round the feet";
     // Tufts are the grass's own colours, so count the pixels they change.
     int changed = 0;
     for (int y = 180; y < kHeight; ++y)
