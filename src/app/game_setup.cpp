@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/console.h"
+#include "app/scene_view.h"
 #include "ads/ads_kinds.h"
 #include "cameras/cameras_kinds.h"
 #include "creatures/creature_kinds.h"
@@ -64,8 +65,8 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     cfg.seed = options.seed;
     cfg.echoLog = options.echoLog;
     auto engine = std::make_unique<eng::Engine>(cfg);
-    // The scene view reads the scene's look; a headless run has none.
-    engine->AcceptSettingsSection("render");
+    // The scene's look is read (and checked) even where nothing draws it.
+    InstallSceneLook(*engine);
     // Order matters within a frame phase: physics steps first; agents move
     // objects before animation reads their speed; audio and the user interface
     // see the frame's final placements. At a scene load the same order holds:

@@ -6,6 +6,7 @@
 #include "platform/services/anim/animator_component.h"
 #include "platform/services/anim/clip_animation.h"
 #include "platform/engine/prop_scatter.h"
+#include "platform/engine/settings_reader.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/model.h"
 #include "platform/engine/terrain.h"
@@ -18,72 +19,96 @@ namespace app {
 
 namespace {
 
+// A colour a scene may leave out, keeping the renderer's own.
+struct OptionalColor {
+    eng::Color color;
+    bool given = false;
+};
+
+}  // namespace
+}  // namespace app
+
+template <>
+struct eng::Codec<app::OptionalColor> {
+    static constexpr const char* kType = "color";
+    static Json Save(const app::OptionalColor& c) { return Codec<Color>::Save(c.color); }
+    static bool Load(const Json& j, app::OptionalColor& out, CodecContext& ctx, std::string& err) {
+        out.given = Codec<Color>::Load(j, out.color, ctx, err);
+        return out.given;
+    }
+};
+
+namespace app {
+namespace {
+
+// One colour each; the ground's grain varies it a little either way.
+struct GroundColorSettings {
+    OptionalColor sand, grass, dry, rock, dirt;
+    static void Describe(eng::RecordBuilder<GroundColorSettings>& r) {
+        r.field("sand", &GroundColorSettings::sand);
+        r.field("grass", &GroundColorSettings::grass);
+        r.field("dry", &GroundColorSettings::dry);
+        r.field("rock", &GroundColorSettings::rock);
+        r.field("dirt", &GroundColorSettings::dirt);
+    }
+};
+
+// "settings.render" as level files write it: the look itself, ground colours
+// by name, and the sun's direction the way its light travels.
+struct RenderSettings : SceneLook {
+    GroundColorSettings groundColors;
+    static void Describe(eng::RecordBuilder<RenderSettings>& r) {
+        auto unit = [](const float& v, std::string& err) {
+            if (v >= 0 && v <= 1) return true;
+            err = "must be from 0 to 1";
+            return false;
+        };
+        r.field("skyTop", &SceneLook::skyTop);
+        r.field("skyHorizon", &SceneLook::skyHorizon);
+        r.field("fog", &SceneLook::fog);
+        r.field("fogStart", &SceneLook::fogStart);
+        r.field("fogEnd", &SceneLook::fogEnd);
+        r.field("sunDirection", &SceneLook::sunDirection, [](const eng::Vec3& v, std::string& err) {
+            if (LengthSquared(v) > 1e-6f) return true;
+            err = "must not be zero";
+            return false;
+        });
+        r.field("sunColor", &SceneLook::sunColor);
+        r.field("clouds", &SceneLook::clouds, unit);
+        r.field("cloudColor", &SceneLook::cloudColor);
+        r.field("undergrowth", &SceneLook::undergrowth, unit);
+        r.field("groundColors", &RenderSettings::groundColors);
+    }
+};
+
 // Reads the sky and sun of each scene from its settings as the scene loads,
-// so SceneView never has to parse files itself.
+// so SceneView never has to parse files itself. A bad value stops the load.
 class SceneLookService : public eng::EngineService {
 public:
     SceneLook look;
 
     std::vector<std::string_view> SettingsSections() const override { return {"render"}; }
-    bool OnSceneLoading(const eng::Json& settings, const std::string&, std::string&) override {
-        look = SceneLook{};
-        if (!settings.is_object() || !settings.contains("render") || !settings["render"].is_object()) return true;
-        const eng::Json& r = settings["render"];
-        ReadColor(r, "skyTop", look.skyTop);
-        ReadColor(r, "skyHorizon", look.skyHorizon);
-        ReadColor(r, "fog", look.fog);
-        ReadNumber(r, "fogStart", look.fogStart);
-        ReadNumber(r, "fogEnd", look.fogEnd);
-        ReadColor(r, "sunColor", look.sunColor);
-        if (ReadNumber(r, "clouds", look.clouds)) look.clouds = std::clamp(look.clouds, 0.0f, 1.0f);
-        ReadColor(r, "cloudColor", look.cloudColor);
-        if (ReadNumber(r, "undergrowth", look.undergrowth))
-            look.undergrowth = std::clamp(look.undergrowth, 0.0f, 1.0f);
-        if (r.contains("groundColors") && r["groundColors"].is_object()) {
-            // One colour each; the ground's grain varies it a little either way.
-            const eng::Json& g = r["groundColors"];
-            ReadGround(g, "sand", look.ground.sandLow, look.ground.sandHigh);
-            ReadGround(g, "grass", look.ground.grassLow, look.ground.grassHigh);
-            ReadGround(g, "dry", look.ground.dryLow, look.ground.dryHigh);
-            ReadGround(g, "rock", look.ground.rockLow, look.ground.rockHigh);
-            ReadGround(g, "dirt", look.ground.dirtLow, look.ground.dirtHigh);
-        }
-        eng::Vec3 sun;
-        if (ReadVec(r, "sunDirection", sun) && LengthSquared(sun) > 1e-6f) {
-            // Level files write the direction the light travels (downwards);
-            // the renderer wants the direction towards the sun.
-            look.sunDirection = sun.y < 0 ? -sun : sun;
-        }
+    bool OnSceneLoading(const eng::Json& settings, const std::string& file, std::string& err) override {
+        RenderSettings next;
+        if (!eng::ReadSettingsSection(settings, "render", file, next, err)) return false;
+        look = next;
+        // Level files write the direction the light travels (downwards); the
+        // renderer wants the direction towards the sun.
+        if (look.sunDirection.y < 0) look.sunDirection = -look.sunDirection;
+        Shade(next.groundColors.sand, look.ground.sandLow, look.ground.sandHigh);
+        Shade(next.groundColors.grass, look.ground.grassLow, look.ground.grassHigh);
+        Shade(next.groundColors.dry, look.ground.dryLow, look.ground.dryHigh);
+        Shade(next.groundColors.rock, look.ground.rockLow, look.ground.rockHigh);
+        Shade(next.groundColors.dirt, look.ground.dirtLow, look.ground.dirtHigh);
         return true;
     }
 
 private:
-    static bool ReadNumber(const eng::Json& r, const char* key, float& out) {
-        if (!r.contains(key) || !r[key].is_number()) return false;
-        out = r[key].get<float>();
-        return true;
-    }
-    static bool ReadVec(const eng::Json& r, const char* key, eng::Vec3& out) {
-        if (!r.contains(key) || !r[key].is_array() || r[key].size() != 3) return false;
-        for (const auto& v : r[key])
-            if (!v.is_number()) return false;
-        out = {r[key][0].get<float>(), r[key][1].get<float>(), r[key][2].get<float>()};
-        return true;
-    }
-    static void ReadGround(const eng::Json& g, const char* key, eng::Color& low, eng::Color& high) {
-        eng::Color c;
-        if (!ReadColor(g, key, c)) return;
+    static void Shade(const OptionalColor& c, eng::Color& low, eng::Color& high) {
+        if (!c.given) return;
         auto shift = [](float v, float d) { return std::clamp(v + d, 0.0f, 1.0f); };
-        low = {shift(c.r, -0.04f), shift(c.g, -0.04f), shift(c.b, -0.04f), 1};
-        high = {shift(c.r, 0.04f), shift(c.g, 0.04f), shift(c.b, 0.04f), 1};
-    }
-    static bool ReadColor(const eng::Json& r, const char* key, eng::Color& out) {
-        if (!r.contains(key) || !r[key].is_array() || r[key].size() < 3 || r[key].size() > 4) return false;
-        for (const auto& v : r[key])
-            if (!v.is_number()) return false;
-        out = {r[key][0].get<float>(), r[key][1].get<float>(), r[key][2].get<float>(),
-               r[key].size() == 4 ? r[key][3].get<float>() : 1.0f};
-        return true;
+        low = {shift(c.color.r, -0.04f), shift(c.color.g, -0.04f), shift(c.color.b, -0.04f), 1};
+        high = {shift(c.color.r, 0.04f), shift(c.color.g, 0.04f), shift(c.color.b, 0.04f), 1};
     }
 };
 
@@ -96,8 +121,12 @@ float ClockOffsetFor(uint64_t serial) {
 
 }  // namespace
 
+void InstallSceneLook(eng::Engine& engine) {
+    if (!engine.service<SceneLookService>()) engine.AddService(std::make_unique<SceneLookService>());
+}
+
 SceneView::SceneView(eng::Engine& engine, const eng::ModelRegistry& models) : engine_(engine), registry_(models) {
-    if (!engine_.service<SceneLookService>()) engine_.AddService(std::make_unique<SceneLookService>());
+    InstallSceneLook(engine_);
 }
 
 void SceneView::Fill(eng::RenderFrame& frame) {

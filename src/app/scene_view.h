@@ -57,6 +57,11 @@ struct SceneLook {
     eng::GroundColors ground;
 };
 
+// Reads each scene's "settings.render" as it loads, so a bad value stops the
+// load even in a run that draws nothing. Once per engine; SceneView installs
+// it too.
+void InstallSceneLook(eng::Engine& engine);
+
 class SceneView {
 public:
     // Installs the scene-look reader on the engine (once per engine); call

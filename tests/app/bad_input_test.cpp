@@ -125,6 +125,48 @@ TEST_F(BadInputTest, BrokenScenesAreRejectedByNameAndPlaceAndTheRunningSceneStay
     }
 }
 
+TEST_F(BadInputTest, BadSettingsStopTheLoadNamingFileSectionAndField) {
+    struct Case {
+        std::string name;
+        std::string settings;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"PhysicsGravity", R"({"physics": {"gravity": [0, "down", 0]}})", "settings.physics: gravity: expected numbers"},
+        {"PhysicsLayer", R"({"physics": {"ignoreLayers": [[8, 9], [8, 40]]}})",
+         "settings.physics: ignoreLayers: [1]: expected [a, b] with layers 0..31, got [8,40]"},
+        {"PhysicsTriggers", R"({"physics": {"queriesHitTriggers": 1}})",
+         "settings.physics: queriesHitTriggers: expected true or false"},
+        {"PhysicsUnknown", R"({"physics": {"gravityScale": 2}})",
+         "settings.physics: unknown field 'gravityScale' (known: gravity, ignoreLayers, queriesHitTriggers)"},
+        {"NavCell", R"({"navigation": {"cellSize": -1}})", "settings.navigation: cellSize: must be more than 0"},
+        {"NavSlope", R"({"navigation": {"agentMaxSlopeDegrees": 90}})",
+         "settings.navigation: agentMaxSlopeDegrees: must be from 0 to below 90"},
+        {"NavTile", R"({"navigation": {"tileSizeCells": 8}})", "settings.navigation: tileSizeCells: must be from 16"},
+        {"NavPartition", R"({"navigation": {"partition": "Diagonal"}})", "settings.navigation: partition: "},
+        {"NavList", R"({"navigation": []})", "settings.navigation: expected a record of fields, got []"},
+        {"RenderClouds", R"({"render": {"clouds": 1.5}})", "settings.render: clouds: must be from 0 to 1"},
+        {"RenderFog", R"({"render": {"fogEnd": "far"}})", "settings.render: fogEnd: expected a number"},
+        {"RenderSun", R"({"render": {"sunDirection": [0, 0, 0]}})", "settings.render: sunDirection: must not be zero"},
+        {"RenderSky", R"({"render": {"skyTop": [1, 1]}})", "settings.render: skyTop: expected a list of 3 to 4 numbers"},
+        {"RenderGround", R"({"render": {"groundColors": {"sand": "beige"}}})",
+         "settings.render: groundColors: sand: expected a list of 3 to 4 numbers"},
+        {"RenderUnknown", R"({"render": {"skyColour": [1, 1, 1]}})", "settings.render: unknown field 'skyColour'"},
+        {"AdsDelay", R"({"ads": {"closeDelay": -1}})", "settings.ads: closeDelay: must not be negative"},
+        {"AdsFail", R"({"ads": {"loadsFail": "yes"}})", "settings.ads: loadsFail: expected true or false"},
+    };
+    std::vector<std::pair<std::string, std::string>> scenes;
+    for (const Case& c : cases) scenes.emplace_back(c.name, Scene("", c.settings));
+    Start(scenes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        EXPECT_FALSE(engine->loader().LoadSceneNow(c.name, err));
+        EXPECT_NE(err.find(c.name + ".json: " + c.error), std::string::npos) << err;
+        ExpectGoodSceneRuns();
+    }
+}
+
 TEST_F(BadInputTest, InstantiatingATemplateThatIncludesItselfFails) {
     Start({});
     std::string err;

@@ -136,10 +136,6 @@ public:
         return ref;
     }
 
-    // A "settings" section read by something that may not be installed in
-    // this run (the renderer's, when headless), so it is not warned about.
-    void AcceptSettingsSection(std::string name) { acceptedSections_.push_back(std::move(name)); }
-
     // Console commands registered by services (see ConsoleHandler).
     void AddConsoleCommand(std::string name, ConsoleHandler handler) {
         consoleCommands_.emplace_back(std::move(name), std::move(handler));
@@ -186,7 +182,6 @@ private:
 
     std::unordered_map<std::type_index, EngineService*> services_;
     std::vector<std::unique_ptr<EngineService>> serviceOrder_;
-    std::vector<std::string> acceptedSections_;
     std::vector<std::pair<std::string, ConsoleHandler>> consoleCommands_;
 
     // ~Engine empties the store while the services still exist.

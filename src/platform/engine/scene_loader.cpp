@@ -143,7 +143,6 @@ void SceneLoader::WarnUnknownSettings(const Json& settings, const std::string& p
     std::vector<std::string_view> known;
     for (auto& s : engine_.serviceOrder_)
         for (std::string_view section : s->SettingsSections()) known.push_back(section);
-    for (const std::string& section : engine_.acceptedSections_) known.push_back(section);
     std::sort(known.begin(), known.end());
     known.erase(std::unique(known.begin(), known.end()), known.end());
     for (auto it = settings.begin(); it != settings.end(); ++it) {

@@ -368,8 +368,10 @@ template <class R>
 class RecordBuilder {
 public:
     explicit RecordBuilder(std::vector<FieldInfo>& fields) : fields_(fields) {}
-    template <class V>
-    RecordBuilder& field(std::string name, V R::*member) {
+    // The member may be declared in a base of the record.
+    template <class V, class B>
+        requires std::is_base_of_v<B, R>
+    RecordBuilder& field(std::string name, V B::*member) {
         FieldInfo f;
         f.name = std::move(name);
         f.typeName = Codec<V>::kType;
@@ -378,6 +380,20 @@ public:
             return Codec<V>::Load(j, static_cast<R*>(o)->*member, ctx, err);
         };
         fields_.push_back(std::move(f));
+        return *this;
+    }
+    // A field whose value must pass `check` (bool(const V&, std::string& err));
+    // a value that fails leaves the field as it was.
+    template <class V, class B, class Check>
+        requires std::is_base_of_v<B, R>
+    RecordBuilder& field(std::string name, V B::*member, Check check) {
+        field(std::move(name), member);
+        fields_.back().load = [member, check](void* o, const Json& j, CodecContext& ctx, std::string& err) {
+            V value{};
+            if (!Codec<V>::Load(j, value, ctx, err) || !check(static_cast<const V&>(value), err)) return false;
+            static_cast<R*>(o)->*member = std::move(value);
+            return true;
+        };
         return *this;
     }
 

@@ -23,9 +23,14 @@ struct AdSimSettings {
     bool videoFills = false;
 
     static void Describe(eng::RecordBuilder<AdSimSettings>& r) {
-        r.field("loadDelay", &AdSimSettings::loadDelay);
+        auto notNegative = [](const double& v, std::string& err) {
+            if (v >= 0) return true;
+            err = "must not be negative";
+            return false;
+        };
+        r.field("loadDelay", &AdSimSettings::loadDelay, notNegative);
         r.field("loadsFail", &AdSimSettings::loadsFail);
-        r.field("closeDelay", &AdSimSettings::closeDelay);
+        r.field("closeDelay", &AdSimSettings::closeDelay, notNegative);
         r.field("videoFills", &AdSimSettings::videoFills);
     }
 };

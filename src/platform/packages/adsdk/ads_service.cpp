@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/engine/settings_reader.h"
 #include "platform/packages/adsdk/ads_console.h"
 #include "platform/services/ui/gui.h"
 #include "platform/services/ui/ui_service.h"
@@ -16,17 +17,7 @@ AdsService::AdsService(eng::Engine& engine)
 
 bool AdsService::OnSceneLoading(const eng::Json& settings, const std::string& file, std::string& err) {
     AdSimSettings next;
-    if (settings.is_object() && settings.contains("ads")) {
-        eng::CodecContext ctx{&engine_, nullptr};
-        if (!eng::LoadRecord(&next, eng::RecordFields<AdSimSettings>(), settings["ads"], ctx, err)) {
-            err = file + ": settings.ads: " + err;
-            return false;
-        }
-        if (next.loadDelay < 0 || next.closeDelay < 0) {
-            err = file + ": settings.ads: loadDelay and closeDelay must not be negative";
-            return false;
-        }
-    }
+    if (!eng::ReadSettingsSection(settings, "ads", file, next, err, eng::CodecContext{&engine_, nullptr})) return false;
     settings_ = next;
     return true;
 }

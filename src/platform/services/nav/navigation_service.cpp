@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/engine/settings_reader.h"
 #include "platform/engine/terrain.h"
 #include "platform/services/nav/nav_agent.h"
 #include "platform/services/nav/nav_obstacle.h"
@@ -15,19 +16,41 @@ const std::vector<FieldInfo>& SettingsFields() {
     static const std::vector<FieldInfo> fields = [] {
         std::vector<FieldInfo> f;
         RecordBuilder<NavBuildSettings> b(f);
-        b.field("cellSize", &NavBuildSettings::cellSize)
-            .field("cellHeight", &NavBuildSettings::cellHeight)
-            .field("agentHeight", &NavBuildSettings::agentHeight)
-            .field("agentRadius", &NavBuildSettings::agentRadius)
-            .field("agentMaxClimb", &NavBuildSettings::agentMaxClimb)
-            .field("agentMaxSlopeDegrees", &NavBuildSettings::agentMaxSlopeDegrees)
-            .field("regionMinSizeCells", &NavBuildSettings::regionMinSizeCells)
-            .field("regionMergeSizeCells", &NavBuildSettings::regionMergeSizeCells)
-            .field("edgeMaxLength", &NavBuildSettings::edgeMaxLength)
-            .field("edgeMaxError", &NavBuildSettings::edgeMaxError)
-            .field("detailSampleDistance", &NavBuildSettings::detailSampleDistance)
-            .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError)
-            .field("tileSizeCells", &NavBuildSettings::tileSizeCells)
+        // Each value alone; how they must agree with each other is checked when
+        // the mesh is built.
+        auto positive = [](const float& v, std::string& err) {
+            if (v > 0) return true;
+            err = "must be more than 0";
+            return false;
+        };
+        auto notNegative = [](const auto& v, std::string& err) {
+            if (v >= 0) return true;
+            err = "must not be negative";
+            return false;
+        };
+        b.field("cellSize", &NavBuildSettings::cellSize, positive)
+            .field("cellHeight", &NavBuildSettings::cellHeight, positive)
+            .field("agentHeight", &NavBuildSettings::agentHeight, positive)
+            .field("agentRadius", &NavBuildSettings::agentRadius, notNegative)
+            .field("agentMaxClimb", &NavBuildSettings::agentMaxClimb, notNegative)
+            .field("agentMaxSlopeDegrees", &NavBuildSettings::agentMaxSlopeDegrees,
+                   [](const float& v, std::string& err) {
+                       if (v >= 0 && v < 90) return true;
+                       err = "must be from 0 to below 90 degrees";
+                       return false;
+                   })
+            .field("regionMinSizeCells", &NavBuildSettings::regionMinSizeCells, notNegative)
+            .field("regionMergeSizeCells", &NavBuildSettings::regionMergeSizeCells, notNegative)
+            .field("edgeMaxLength", &NavBuildSettings::edgeMaxLength, notNegative)
+            .field("edgeMaxError", &NavBuildSettings::edgeMaxError, notNegative)
+            .field("detailSampleDistance", &NavBuildSettings::detailSampleDistance, notNegative)
+            .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError, notNegative)
+            .field("tileSizeCells", &NavBuildSettings::tileSizeCells,
+                   [](const int& v, std::string& err) {
+                       if (v >= 16 && v <= 1024) return true;
+                       err = "must be from 16 to 1024";
+                       return false;
+                   })
             .field("partition", &NavBuildSettings::partition);
         return f;
     }();
@@ -85,41 +108,10 @@ NavigationService::NavigationService(Engine& engine) : engine_(engine) {}
 
 NavigationService::~NavigationService() = default;
 
-bool NavigationService::ParseSettings(const Json& nav, NavBuildSettings& out, std::string& err) {
-    NavBuildSettings s;
-    if (!nav.is_object()) {
-        err = "expected a record of navigation build settings, got " + nav.dump();
-        return false;
-    }
-    CodecContext ctx;
-    for (auto it = nav.begin(); it != nav.end(); ++it) {
-        const FieldInfo* field = nullptr;
-        for (const FieldInfo& f : SettingsFields())
-            if (f.name == it.key()) field = &f;
-        if (!field) {
-            err = "unknown key '" + it.key() + "'";
-            return false;
-        }
-        if (!field->load(&s, it.value(), ctx, err)) {
-            err = it.key() + ": " + err;
-            return false;
-        }
-    }
-    out = s;
-    return true;
-}
-
 bool NavigationService::OnSceneLoading(const Json& settings, const std::string& file, std::string& err) {
     settings_ = {};
     state_ = MeshState::Pending;
-    if (!settings.is_object() || !settings.contains("navigation")) return true;
-    std::string why;
-    if (!ParseSettings(settings["navigation"], settings_, why)) {
-        err = file + ": settings: navigation: " + why;
-        settings_ = {};
-        return false;
-    }
-    return true;
+    return ReadSettingsSection(settings, "navigation", SettingsFields(), file, settings_, err);
 }
 
 void NavigationService::OnSceneUnloading() {

@@ -71,8 +71,6 @@ public:
     bool IsOnMesh(Vec3 point, float tolerance = 0.5f) const;
     std::optional<Vec3> ClosestPoint(Vec3 point) const;
 
-    // The "navigation" block of scene settings over the defaults.
-    static bool ParseSettings(const Json& navigation, NavBuildSettings& out, std::string& err);
     static Json DescribeAgent(const NavAgent& agent);
 
 private:

@@ -4,19 +4,49 @@
 // command in physics_service_queries.cpp.
 #include "platform/services/physics/physics_service.h"
 
+#include "platform/engine/settings_reader.h"
+
 namespace eng {
 
 namespace {
 
-constexpr Vec3 kDefaultGravity{0, -9.81f, 0};
+// Two layers whose bodies pass through each other: [a, b] in scene data.
+struct LayerPair {
+    int a = 0, b = 0;
+};
 
-bool ReadLayer(const Json& j, int& out) {
-    if (!j.is_number_integer()) return false;
-    long long v = j.get<long long>();
-    if (v < 0 || v >= physics::kLayerCount) return false;
-    out = static_cast<int>(v);
-    return true;
-}
+}  // namespace
+
+template <>
+struct Codec<LayerPair> {
+    static constexpr const char* kType = "layer pair";
+    static Json Save(const LayerPair& p) { return Json::array({p.a, p.b}); }
+    static bool Load(const Json& j, LayerPair& out, CodecContext&, std::string& err) {
+        auto layer = [](const Json& v, int& to) {
+            if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() >= physics::kLayerCount)
+                return false;
+            to = static_cast<int>(v.get<long long>());
+            return true;
+        };
+        if (j.is_array() && j.size() == 2 && layer(j[0], out.a) && layer(j[1], out.b)) return true;
+        err = "expected [a, b] with layers 0.." + std::to_string(physics::kLayerCount - 1) + ", got " + j.dump();
+        return false;
+    }
+};
+
+namespace {
+
+// "settings.physics" of a scene; every scene starts from these defaults.
+struct PhysicsSettings {
+    Vec3 gravity{0, -9.81f, 0};
+    std::vector<LayerPair> ignoreLayers;
+    bool queriesHitTriggers = false;
+    static void Describe(RecordBuilder<PhysicsSettings>& r) {
+        r.field("gravity", &PhysicsSettings::gravity);
+        r.field("ignoreLayers", &PhysicsSettings::ignoreLayers);
+        r.field("queriesHitTriggers", &PhysicsSettings::queriesHitTriggers);
+    }
+};
 
 }  // namespace
 
@@ -37,57 +67,14 @@ PhysicsService::~PhysicsService() {
 }
 
 bool PhysicsService::OnSceneLoading(const Json& settings, const std::string& file, std::string& err) {
-    Vec3 gravity = kDefaultGravity;
-    bool hitTriggers = false;
-    std::vector<std::pair<int, int>> ignored;
-    if (settings.is_object() && settings.contains("physics")) {
-        const Json& p = settings["physics"];
-        const std::string where = file + ": settings.physics";
-        if (!p.is_object()) {
-            err = where + ": expected an object";
-            return false;
-        }
-        for (auto it = p.begin(); it != p.end(); ++it) {
-            const std::string& key = it.key();
-            const Json& v = it.value();
-            if (key == "gravity") {
-                if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
-                    err = where + ".gravity: expected [x, y, z], got " + v.dump();
-                    return false;
-                }
-                gravity = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-            } else if (key == "ignoreLayers") {
-                if (!v.is_array()) {
-                    err = where + ".ignoreLayers: expected a list of [layerA, layerB] pairs";
-                    return false;
-                }
-                for (size_t i = 0; i < v.size(); ++i) {
-                    int a = 0, b = 0;
-                    if (!v[i].is_array() || v[i].size() != 2 || !ReadLayer(v[i][0], a) || !ReadLayer(v[i][1], b)) {
-                        err = where + ".ignoreLayers[" + std::to_string(i) + "]: expected [a, b] with layers 0..31, got " +
-                              v[i].dump();
-                        return false;
-                    }
-                    ignored.emplace_back(a, b);
-                }
-            } else if (key == "queriesHitTriggers") {
-                if (!v.is_boolean()) {
-                    err = where + ".queriesHitTriggers: expected true or false";
-                    return false;
-                }
-                hitTriggers = v.get<bool>();
-            } else {
-                err = where + ": unknown key '" + key + "' (expected gravity, ignoreLayers, queriesHitTriggers)";
-                return false;
-            }
-        }
-    }
-    // Every scene starts from the defaults; nothing carries over from the last.
-    world_.SetGravity(gravity);
-    queriesHitTriggers_ = hitTriggers;
+    PhysicsSettings next;
+    if (!ReadSettingsSection(settings, "physics", file, next, err)) return false;
+    // Nothing carries over from the last scene.
+    world_.SetGravity(next.gravity);
+    queriesHitTriggers_ = next.queriesHitTriggers;
     for (int a = 0; a < physics::kLayerCount; ++a)
         for (int b = a; b < physics::kLayerCount; ++b) world_.SetLayerCollision(a, b, true);
-    for (auto [a, b] : ignored) world_.SetLayerCollision(a, b, false);
+    for (const LayerPair& p : next.ignoreLayers) world_.SetLayerCollision(p.a, p.b, false);
     return true;
 }
 

@@ -269,7 +269,7 @@ TEST_F(NavBindingTest, BadNavigationSettingsFailTheLoadNamingTheKey) {
         const char* scene;
         const char* expected;
     } cases[] = {
-        {"nav_unknown_key.json", "settings: navigation: unknown key 'cellSise'"},
+        {"nav_unknown_key.json", "settings.navigation: unknown field 'cellSise'"},
         {"nav_bad_value.json", "partition"},
     };
     for (const Case& c : cases) {

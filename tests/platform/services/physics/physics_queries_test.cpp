@@ -255,8 +255,8 @@ TEST_F(PhysicsSceneTest, BadPhysicsSettingsStopTheLoadNamingTheKey) {
         const char* file;
         const char* error;
     };
-    for (Row row : {Row{"unknown_key.json", "settings.physics: unknown key 'gravityScale'"},
-                    Row{"bad_layer_pair.json", "settings.physics.ignoreLayers[1]: expected [a, b] with layers 0..31"}}) {
+    for (Row row : {Row{"unknown_key.json", "settings.physics: unknown field 'gravityScale'"},
+                    Row{"bad_layer_pair.json", "settings.physics: ignoreLayers: [1]: expected [a, b] with layers 0..31"}}) {
         std::string err;
         EXPECT_FALSE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/" + row.file, err));
         EXPECT_NE(err.find(row.error), std::string::npos) << err;
