@@ -18,7 +18,6 @@
 #include <random>
 #include <string>
 
-#include "bench/alloc_counter.h"
 #include "bench/game_bench.h"
 #include "platform/engine/snap_to_ground.h"
 #include "platform/engine/terrain.h"
@@ -125,34 +124,16 @@ struct EnemyStress {
             return;
         }
         // Half a turn of the walker: the chase near its path has begun.
-        for (int i = 0; i < 600; ++i) engine->Step(kFrameDt);
+        StepFrames(*engine, 600);
     }
 };
 
 void Level_EnemyStress(benchmark::State& state) {
-    static std::unique_ptr<EnemyStress> fixture;
-    static int fixtureSize = -1;
-    const int n = static_cast<int>(state.range(0));
-    if (!fixture || fixtureSize != n) {
-        fixture.reset();  // the old scene goes before the new one is built
-        fixture = std::make_unique<EnemyStress>(n);
-        fixtureSize = n;
-    }
-    if (!fixture->error.empty()) {
-        state.SkipWithError(fixture->error.c_str());
-        return;
-    }
-    eng::Engine& engine = *fixture->engine;
-    for (auto _ : state) engine.Step(kFrameDt);
-    if (!fixture->allocsPerFrame) {
-        constexpr int kCounted = 240;
-        AllocationScope allocations;
-        for (int i = 0; i < kCounted; ++i) engine.Step(kFrameDt);
-        fixture->allocsPerFrame = static_cast<double>(allocations.count()) / kCounted;
-    }
-    state.counters["allocs_per_frame"] = *fixture->allocsPerFrame;
-    state.counters["enemies"] = n;
-    state.counters["alive"] = static_cast<double>(engine.objects().CountWithTag("Enemy"));
+    EnemyStress* f = CachedFixture<EnemyStress>(state, static_cast<int>(state.range(0)));
+    if (!f) return;
+    TimeFrames(state, *f->engine, f->allocsPerFrame);
+    state.counters["enemies"] = f->enemies;
+    state.counters["alive"] = static_cast<double>(f->engine->objects().CountWithTag("Enemy"));
 }
 BENCHMARK(Level_EnemyStress)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -11,10 +11,14 @@
 // scratch folder, so runs never touch the player's saved progress.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/game_setup.h"
+#include "bench/alloc_counter.h"
 #include "platform/engine/engine.h"
 
 namespace bench {
@@ -29,5 +33,45 @@ const std::string& ScratchDir();
 // The whole game (every kind, every service, silent audio, log not echoed)
 // with an empty preferences file of its own.
 std::unique_ptr<eng::Engine> CreateBenchEngine();
+
+inline void StepFrames(eng::Engine& engine, int frames) {
+    while (frames-- > 0) engine.Step(kFrameDt);
+}
+
+// Google Benchmark calls a benchmark function several times while it picks an
+// iteration count; building a scene each time would cost more than the
+// measurement. One fixture is kept and reused while the same `key` (a size)
+// is asked for. `Fixture` is built from the key and sets `error` when it
+// could not be made: then the benchmark is skipped with that error and this
+// returns null.
+template <class Fixture>
+Fixture* CachedFixture(benchmark::State& state, int key) {
+    static std::unique_ptr<Fixture> fixture;
+    static int fixtureKey = -1;
+    if (!fixture || fixtureKey != key) {
+        fixture.reset();  // the old scene goes before the new one is built
+        fixture = std::make_unique<Fixture>(key);
+        fixtureKey = key;
+    }
+    if (!fixture->error.empty()) {
+        state.SkipWithError(fixture->error.c_str());
+        return nullptr;
+    }
+    return fixture.get();
+}
+
+// Times frames. The allocations are counted once per fixture, over frames
+// outside the timed loop (the benchmark library's own loop allocates now and
+// then) after the first timed run, so they are the steady state's.
+inline void TimeFrames(benchmark::State& state, eng::Engine& engine, std::optional<double>& allocsPerFrame) {
+    for (auto _ : state) engine.Step(kFrameDt);
+    if (!allocsPerFrame) {
+        constexpr int kFrames = 240;
+        AllocationScope allocations;
+        StepFrames(engine, kFrames);
+        allocsPerFrame = static_cast<double>(allocations.count()) / kFrames;
+    }
+    state.counters["allocs_per_frame"] = *allocsPerFrame;
+}
 
 }  // namespace bench

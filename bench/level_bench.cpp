@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_counter.h"
 #include "bench/game_bench.h"
 #include "bench/tropical_wave.h"
 #include "creatures/dino_ai.h"
@@ -40,53 +39,6 @@
 
 namespace bench {
 namespace {
-
-// Steps until `done` holds or `maxSeconds` of game time ran out.
-template <class F>
-bool StepUntil(eng::Engine& engine, double maxSeconds, F&& done) {
-    for (int frames = static_cast<int>(maxSeconds / kFrameDt); frames > 0; --frames) {
-        if (done()) return true;
-        engine.Step(kFrameDt);
-    }
-    return done();
-}
-
-void StepFrames(eng::Engine& engine, int frames) {
-    while (frames-- > 0) engine.Step(kFrameDt);
-}
-
-// Heap allocations per frame over a counted stretch of frames outside the
-// timed loop (the benchmark library's own loop allocates now and then).
-constexpr int kCountedFrames = 240;
-
-double AllocationsPerFrame(eng::Engine& engine) {
-    AllocationScope allocations;
-    StepFrames(engine, kCountedFrames);
-    return static_cast<double>(allocations.count()) / kCountedFrames;
-}
-
-// Times frames; the allocation count is taken once per fixture, after the
-// first timed run, so it sees the steady state.
-void TimeFrames(benchmark::State& state, eng::Engine& engine, std::optional<double>& allocsPerFrame) {
-    for (auto _ : state) engine.Step(kFrameDt);
-    if (!allocsPerFrame) allocsPerFrame = AllocationsPerFrame(engine);
-    state.counters["allocs_per_frame"] = *allocsPerFrame;
-}
-
-// Google Benchmark calls a benchmark function several times while it picks an
-// iteration count; building a level each time would cost more than the
-// measurement. One fixture is kept and reused while the same one is asked for.
-template <class Fixture>
-Fixture* CachedFixture(int key) {
-    static std::unique_ptr<Fixture> fixture;
-    static int fixtureKey = -1;
-    if (!fixture || fixtureKey != key) {
-        fixture.reset();  // the old level goes before the new one is built
-        fixture = std::make_unique<Fixture>(key);
-        fixtureKey = key;
-    }
-    return fixture.get();
-}
 
 // ---------------------------------------------------------------------------
 // Tropical at its largest wave
@@ -107,11 +59,8 @@ struct TropicalLargestWave {
 };
 
 void Level_TropicalLargestWave(benchmark::State& state) {
-    TropicalLargestWave* f = CachedFixture<TropicalLargestWave>(0);
-    if (!f->error.empty()) {
-        state.SkipWithError(f->error.c_str());
-        return;
-    }
+    TropicalLargestWave* f = CachedFixture<TropicalLargestWave>(state, 0);
+    if (!f) return;
     TimeFrames(state, *f->engine, f->allocsPerFrame);
     state.counters["wave"] = f->waveIndex;
     state.counters["creatures"] = f->creatures;
@@ -209,11 +158,8 @@ struct DinosaurStress {
 };
 
 void Level_DinosaurStress(benchmark::State& state) {
-    DinosaurStress* f = CachedFixture<DinosaurStress>(static_cast<int>(state.range(0)));
-    if (!f->error.empty()) {
-        state.SkipWithError(f->error.c_str());
-        return;
-    }
+    DinosaurStress* f = CachedFixture<DinosaurStress>(state, static_cast<int>(state.range(0)));
+    if (!f) return;
     TimeFrames(state, *f->engine, f->allocsPerFrame);
     state.counters["dinosaurs"] = f->dinosaurs;
     state.SetComplexityN(state.range(0));

@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 
-#include "bench/alloc_counter.h"
 #include "bench/game_bench.h"
 #include "npc/ai.h"
 #include "platform/engine/terrain.h"
@@ -82,37 +81,19 @@ struct NpcBattle {
         // Twenty seconds: everyone has seen an enemy, turned and fired many
         // times, and the routine lists and queues have their working size; the
         // timed frames see the settled fight.
-        for (int i = 0; i < 1200; ++i) engine->Step(kFrameDt);
+        StepFrames(*engine, 1200);
     }
 };
 
 void Level_NpcBattle(benchmark::State& state) {
-    static std::unique_ptr<NpcBattle> fixture;
-    static int fixtureSize = -1;
-    const int n = static_cast<int>(state.range(0));
-    if (!fixture || fixtureSize != n) {
-        fixture.reset();  // the old scene goes before the new one is built
-        fixture = std::make_unique<NpcBattle>(n);
-        fixtureSize = n;
-    }
-    if (!fixture->error.empty()) {
-        state.SkipWithError(fixture->error.c_str());
-        return;
-    }
-    eng::Engine& engine = *fixture->engine;
-    for (auto _ : state) engine.Step(kFrameDt);
-    if (!fixture->allocsPerFrame) {
-        constexpr int kCounted = 240;
-        AllocationScope allocations;
-        for (int i = 0; i < kCounted; ++i) engine.Step(kFrameDt);
-        fixture->allocsPerFrame = static_cast<double>(allocations.count()) / kCounted;
-    }
+    NpcBattle* f = CachedFixture<NpcBattle>(state, static_cast<int>(state.range(0)));
+    if (!f) return;
+    TimeFrames(state, *f->engine, f->allocsPerFrame);
     // How many were fighting at the end of the timed frames.
     int engaged = 0;
-    for (const npc::AI* ai : engine.objects().FindAll<npc::AI>())
+    for (const npc::AI* ai : f->engine->objects().FindAll<npc::AI>())
         if (ai->target.get()) ++engaged;
-    state.counters["allocs_per_frame"] = *fixture->allocsPerFrame;
-    state.counters["npcs"] = n;
+    state.counters["npcs"] = f->npcs;
     state.counters["engaged"] = engaged;
 }
 BENCHMARK(Level_NpcBattle)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/autopilot.h"
+#include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/run_tally.h"
 #include "level/pref_keys.h"
@@ -26,13 +27,6 @@ extern char** environ;
 namespace app {
 
 namespace {
-
-bool ToNumber(const std::string& s, double& out) {
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end == s.c_str() + s.size() && errno == 0 && std::isfinite(out);
-}
 
 struct WaveMark {
     double startTime = 0;
@@ -146,14 +140,7 @@ std::optional<BalanceOptions> ParseBalanceArguments(const std::vector<std::strin
     bool sawBalance = false, sawRuns = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                err = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return FlagValue(args, i, out, err); };
         std::string v;
         double n = 0;
         auto whole = [&](double lo, double hi, const char* what) {

@@ -1,12 +1,12 @@
 #include "app/headless.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <sys/stat.h>
 #include <fstream>
 #include <iostream>
 
+#include "app/command_line.h"
 #include "app/console.h"
 #include "app/demo.h"
 #include "app/game_setup.h"
@@ -14,11 +14,6 @@
 namespace app {
 
 namespace {
-bool ToNumber(const std::string& s, double& v) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
-}
-
 // A file named on the command line must be a file: a directory, FIFO or
 // device would hang the run, crash it or (a directory as the script) do
 // nothing and report success. A missing file is left to the run, which
@@ -48,14 +43,7 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
     RunOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                err = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return FlagValue(args, i, out, err); };
         std::string v;
         double n;
         if (a == "--headless") o.headless = true;

@@ -1,7 +1,6 @@
 #include "creatures/deer_ai.h"
 
-#include <string>
-
+#include "creatures/roaming.h"
 #include "level/game_master.h"
 #include "platform/engine/engine.h"
 #include "platform/services/physics/rigidbody.h"
@@ -40,8 +39,7 @@ void DeerAi::Start() {
     togle = true;
     Player = engine().objects().FindWithTag("Player");
     // The deer's own waypoints are named by the bare numbers "1" to "10".
-    Targets.assign(kWaypointCount, eng::ObjectRef());
-    for (int i = 0; i < kWaypointCount; ++i) Targets[static_cast<size_t>(i)] = engine().objects().Find(std::to_string(i + 1));
+    Targets = FindWaypoints(engine(), "", kWaypointCount);
     agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
     anim = eng::Ref<eng::AnimatorComponent>(GetComponent<eng::AnimatorComponent>());
 }
@@ -76,9 +74,7 @@ void DeerAi::Update() {
 
 bool DeerAi::ChooseWhenDue() {
     if (timethink > 0) return false;
-    timethink = engine().random().Range(200, 400);
-    index = engine().random().Range(0, kWaypointCount);
-    targetPosition = index < static_cast<int>(Targets.size()) ? Targets[static_cast<size_t>(index)] : eng::ObjectRef();
+    targetPosition = PickWaypoint(engine().random(), Targets, kWaypointCount, 200, timethink, index);
     return true;
 }
 
@@ -91,26 +87,17 @@ void DeerAi::Roam(eng::Vec3 self) {
         // An empty waypoint slot: stand, and choose again next frame.
         timethink = 0;
         SetAnimState(0);
-        if (a) {
-            a->speed = 0;
-            a->SetDestination(self);
-        }
+        Steer(a, self, 0);
         return;
     }
     const eng::Vec3 goal = target->transform().position();
     distance = eng::Distance(goal, self);
     if (distance < kArrivedWithin) {
         SetAnimState(0);
-        if (a) {
-            a->speed = 0;
-            a->SetDestination(self);
-        }
+        Steer(a, self, 0);
     } else {
         SetAnimState(1);
-        if (a) {
-            a->speed = walkSpeed;
-            a->SetDestination(goal);
-        }
+        Steer(a, goal, walkSpeed);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "creatures/dino_ai.h"
 
 #include "creatures/clear_view.h"
+#include "creatures/roaming.h"
 
 #include "level/game_master.h"
 #include "level/pref_keys.h"
@@ -44,12 +45,7 @@ void DinoAi::Start() {
     fireDelay = kAttackInterval;
     Player = engine().objects().FindWithTag("Player");
     painEffect = eng::Ref<level::bloodFind>(engine().objects().FindFirst<level::bloodFind>());
-    Targets.assign(kWaypointCount, eng::ObjectRef());
-    char name[16];
-    for (int i = 0; i < kWaypointCount; ++i) {
-        std::snprintf(name, sizeof name, "Waypoint%d", i + 1);
-        Targets[static_cast<size_t>(i)] = engine().objects().Find(name);
-    }
+    Targets = FindWaypoints(engine(), "Waypoint", kWaypointCount);
     agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
 }
 
@@ -97,9 +93,8 @@ void DinoAi::Update() {
 
 void DinoAi::Roam(eng::Vec3 self) {
     if (timethink <= 0) {
-        timethink = engine().random().Range(200, 400);
-        index = engine().random().Range(0, static_cast<int>(Targets.size()));
-        targetPosition = index < static_cast<int>(Targets.size()) ? Targets[static_cast<size_t>(index)] : eng::ObjectRef();
+        targetPosition =
+            PickWaypoint(engine().random(), Targets, static_cast<int>(Targets.size()), 200, timethink, index);
         return;
     }
     timethink -= 1;
@@ -110,16 +105,10 @@ void DinoAi::Roam(eng::Vec3 self) {
     if (target) distance = eng::Distance(target->transform().position(), self);
     if (!target || distance < kArrivedWithin) {
         SetAnimState(0);
-        if (a) {
-            a->speed = 0;
-            a->SetDestination(self);
-        }
+        Steer(a, self, 0);
     } else {
         SetAnimState(1);
-        if (a) {
-            a->speed = kWalkSpeed;
-            a->SetDestination(target->transform().position());
-        }
+        Steer(a, target->transform().position(), kWalkSpeed);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "creatures/enemy_ai.h"
 
-#include <cstdio>
-
+#include "creatures/roaming.h"
 #include "level/score_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/services/anim/clip_animation.h"
@@ -51,12 +50,7 @@ void EnemyAi::Start() {
     fireDelay = kAttackInterval;
     togle = true;
     Player = engine().objects().FindWithTag("Player");  // once: a later player is not seen
-    Targets.assign(kWaypointCount, eng::ObjectRef());
-    char name[16];
-    for (int i = 0; i < kWaypointCount; ++i) {
-        std::snprintf(name, sizeof name, "Waypoint%d", i + 1);
-        Targets[static_cast<size_t>(i)] = engine().objects().Find(name);
-    }
+    Targets = FindWaypoints(engine(), "Waypoint", kWaypointCount);
     agent = eng::Ref<eng::NavAgent>(GetComponent<eng::NavAgent>());
 }
 
@@ -111,9 +105,7 @@ void EnemyAi::Update() {
 }
 
 void EnemyAi::ChooseWaypoint(int countdownFrom) {
-    timethink = engine().random().Range(countdownFrom, 400);
-    index = engine().random().Range(0, kWaypointCount);
-    targetPosition = index < static_cast<int>(Targets.size()) ? Targets[static_cast<size_t>(index)] : eng::ObjectRef();
+    targetPosition = PickWaypoint(engine().random(), Targets, kWaypointCount, countdownFrom, timethink, index);
 }
 
 float EnemyAi::DistanceToWaypoint(eng::Vec3 self) {
@@ -132,16 +124,10 @@ void EnemyAi::Patrol(eng::Vec3 self) {
     if (!target) timethink = 0;  // an empty waypoint slot: stand, and choose again next frame
     if (!target || DistanceToWaypoint(self) < kArrivedWithin) {
         Fade(kIdle, 0.5f);
-        if (a) {
-            a->speed = 0;
-            a->SetDestination(self);
-        }
+        Steer(a, self, 0);
     } else {
         Fade(kWalk, 0.5f);
-        if (a) {
-            a->speed = kWalkSpeed;
-            a->SetDestination(target->transform().position());
-        }
+        Steer(a, target->transform().position(), kWalkSpeed);
     }
 }
 

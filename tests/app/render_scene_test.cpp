@@ -1,6 +1,7 @@
 // The windowed runner's pieces: the scene-to-frame view (no GL needed), the
 // input bridge, the console overlay, and end-to-end offscreen screenshots of
 // the `primeval` binary read back and checked region by region, a shot among them.
+#include "support/pixels.h"
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
@@ -116,23 +117,9 @@ struct Image {
         stbi_image_free(data);
         return true;
     }
-    struct Rgb {
-        float r = 0, g = 0, b = 0;
-    };
+    using Rgb = testsupport::Rgb;
     // Mean colour over a pixel box, clipped to the image.
-    Rgb Mean(int x0, int y0, int x1, int y1) const {
-        x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(w, x1), y1 = std::min(h, y1);
-        Rgb m;
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
-                m.r += p[0], m.g += p[1], m.b += p[2];
-                ++count;
-            }
-        if (count) m.r /= static_cast<float>(count), m.g /= static_cast<float>(count), m.b /= static_cast<float>(count);
-        return m;
-    }
+    Rgb Mean(int x0, int y0, int x1, int y1) const { return testsupport::Mean(rgb.data(), w, h, 3, x0, y0, x1, y1); }
     // Largest per-pixel colour difference from `o` over a box: one drawn
     // model changes some pixels a lot even where the box mean barely moves.
     float MaxDiff(const Image& o, int x0, int y0, int x1, int y1) const {
@@ -148,7 +135,6 @@ struct Image {
     }
 };
 
-float Distance(Image::Rgb a, Image::Rgb b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b); }
 
 // The clear colour is the scene's fog colour (0.70, 0.80, 0.88).
 const Image::Rgb kClear{0.70f * 255, 0.80f * 255, 0.88f * 255};
@@ -710,7 +696,7 @@ TEST(OffscreenScreenshot, DrawsSkyTerrainCreatureTreeGunAndText) {
     };
     for (const auto& g : regions) {
         SCOPED_TRACE(g.part);
-        EXPECT_GT(Distance(a.Mean(g.x0, g.y0, g.x1, g.y1), kClear), 12.0f) << "looks like the clear colour";
+        EXPECT_GT(testsupport::ColourDistance(a.Mean(g.x0, g.y0, g.x1, g.y1), kClear), 12.0f) << "looks like the clear colour";
         if (g.removedInBare) {
             EXPECT_GT(a.MaxDiff(b, g.x0, g.y0, g.x1, g.y1), 60.0f) << "same with the part removed";
         }
@@ -730,7 +716,7 @@ TEST(OffscreenScreenshot, WithoutScriptWritesAfterTheFramesAtTheGivenSize) {
     ASSERT_TRUE(img.Load(shot));
     EXPECT_EQ(img.w, 200);
     EXPECT_EQ(img.h, 150);
-    EXPECT_GT(Distance(img.Mean(0, 100, 200, 150), kClear), 12.0f);
+    EXPECT_GT(testsupport::ColourDistance(img.Mean(0, 100, 200, 150), kClear), 12.0f);
 }
 
 TEST(OffscreenScreenshot, BadRequestsFailWithAReason) {
@@ -835,5 +821,5 @@ TEST(OffscreenScreenshot, AShotChangesTheGunAndTheFlashButNotTheSky) {
     EXPECT_GT(b.MaxDiff(a, gx0, gy0, gx1, gy1), 120.0f) << "the gun did not move";
     // Far from both, the sky looks the same: a shot is not a flash of the whole screen.
     const int sx0 = kW * 16 / 100, sy0 = kH * 15 / 100, sx1 = kW * 29 / 100, sy1 = kH * 26 / 100;
-    EXPECT_LT(Distance(a.Mean(sx0, sy0, sx1, sy1), b.Mean(sx0, sy0, sx1, sy1)), 12.0f) << "the sky changed";
+    EXPECT_LT(testsupport::ColourDistance(a.Mean(sx0, sy0, sx1, sy1), b.Mean(sx0, sy0, sx1, sy1)), 12.0f) << "the sky changed";
 }

@@ -11,47 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/game_setup.h"
 #include "npc/ai.h"
-#include "platform/engine/engine.h"
 #include "platform/engine/terrain.h"
 #include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/fps_player.h"
 #include "platform/packages/shooter/mouse_look.h"
 #include "platform/packages/shooter/npc_attack.h"
-#include "support/temp_dir.h"
+#include "support/game_fixture.h"
 
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
 constexpr float kPi = 3.14159265f;
 
-class JungleScenario : public ::testing::Test {
+class JungleScenario : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
+    void SetUp() override { Boot(PRIMEVAL_ASSETS, 7); }
 
-    void SetUp() override {
-        app::GameOptions o;
-        o.assetsRoot = PRIMEVAL_ASSETS;
-        o.prefsPath = dir / "prefs.json";
-        o.echoLog = false;
-        o.seed = 7;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, kDt);
-    }
-    void TearDown() override {
-        console.reset();
-        engine.reset();
-    }
-
-    app::Json Run(const std::string& line) {
-        app::Json a = console->Execute(line);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
-        return a;
-    }
     void Note(const std::string& what) { engine->log().Info("Jungle scenario: " + what); }
     bool Logged(const std::string& what) const { return engine->log().Contains("Jungle scenario: " + what); }
 

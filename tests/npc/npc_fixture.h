@@ -6,15 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "app/console.h"
-#include "app/game_setup.h"
 #include "npc/ai.h"
-#include "platform/engine/engine.h"
 #include "platform/packages/shooter/fps_player.h"
-#include "support/temp_dir.h"
+#include "support/game_fixture.h"
 
 namespace npc {
 
@@ -39,31 +35,16 @@ using app::Json;
 using npc::AI;
 using npc::AiTestAccess;
 
-class NpcTest : public ::testing::Test {
+class NpcTest : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
-
     void SetUp() override {
-        app::GameOptions o;
-        o.assetsRoot = PRIMEVAL_ASSETS;
-        o.prefsPath = dir / "prefs.json";
-        o.echoLog = false;
-        o.seed = 42;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
+        Boot(PRIMEVAL_ASSETS, 42);
         std::string err;
         ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/npc/scenes/NpcField.json", err))
             << err;
         Frames(1);
     }
-    void TearDown() override {
-        console.reset();
-        engine.reset();
-    }
 
-    void Frames(int n) { console->RunFrames(n); }
     void Seconds(double s) { Frames(static_cast<int>(s * 60.0 + 0.5)); }
     float Now() const { return static_cast<float>(engine->time().time); }
 

@@ -1,6 +1,7 @@
 // End-to-end rendering in an offscreen window: a frame with sky, terrain, a
 // dinosaur, a tree and UI is drawn, read back and saved as a PNG, and the
 // regions where each should appear are checked by colour.
+#include "support/pixels.h"
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
@@ -29,29 +30,13 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-struct Rgb {
-    float r = 0, g = 0, b = 0;
-};
+using testsupport::ColourDistance;
+using testsupport::Rgb;
 
-// Mean colour of a pixel rectangle [x0, x1) x [y0, y1), rows from the top.
+// Mean colour of a pixel rectangle [x0, x1) x [y0, y1) of a frame read back.
 Rgb Mean(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1) {
-    Rgb m;
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
-            m.r += p[0];
-            m.g += p[1];
-            m.b += p[2];
-            ++n;
-        }
-    m.r /= static_cast<float>(n);
-    m.g /= static_cast<float>(n);
-    m.b /= static_cast<float>(n);
-    return m;
+    return testsupport::Mean(px.data(), kWidth, kHeight, 4, x0, y0, x1, y1);
 }
-
-float ColourDistance(Rgb a, Rgb b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b); }
 
 // A temporary directory removed with everything in it.
 using testsupport::TempDir;
