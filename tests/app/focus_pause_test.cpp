@@ -1,45 +1,27 @@
 // Losing the window's focus: a level in play pauses through the level state
 // (its pause panel shows), a paused or lost level is not paused again, and
 // the menu only stops its sound, which goes on when the focus comes back.
-#include "support/temp_dir.h"
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
-#include "app/console.h"
 #include "app/focus_pause.h"
-#include "app/game_setup.h"
 #include "frontend/music_manager.h"
 #include "platform/services/audio/audio_service.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class FocusPauseTest : public ::testing::Test {
+class FocusPauseTest : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
     std::unique_ptr<app::FocusPause> focus;
 
     void SetUp() override {
-        app::GameOptions o;
-        o.assetsRoot = PRIMEVAL_ASSETS;
-        o.prefsPath = dir / "prefs.json";
-        o.echoLog = false;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
+        Boot(PRIMEVAL_ASSETS, 1);
         focus = std::make_unique<app::FocusPause>(*engine);
     }
     void TearDown() override {
         focus.reset();
-        console.reset();
-        engine.reset();
-    }
-    app::Json Run(const std::string& line) {
-        app::Json a = console->Execute(line);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
-        return a;
+        GameTest::TearDown();
     }
     float TimeScale() { return Run("time")["timeScale"].get<float>(); }
     std::string Panel() { return Run("get GameManager:GameMaster.PanelName")["value"].get<std::string>(); }

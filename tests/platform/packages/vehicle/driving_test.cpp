@@ -2,47 +2,23 @@
 // throttle to the speed limit, braking, steering both ways, staying upright
 // over hills, holding still while paused, binding again after being hidden,
 // and the engine sound following the revs.
-#include "support/temp_dir.h"
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "app/console.h"
-#include "app/game_setup.h"
-#include "platform/engine/engine.h"
 #include "platform/packages/vehicle/vehicle_controller.h"
 #include "platform/services/audio/audio_source_component.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class DrivingTest : public ::testing::Test {
+class DrivingTest : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
-
     void SetUp() override {
-        app::GameOptions o;
-        o.assetsRoot = std::string(PRIMEVAL_TEST_DATA) + "/vehicle";
-        o.prefsPath = (dir.path / "prefs.json").string();
-        o.echoLog = false;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
+        Boot(std::string(PRIMEVAL_TEST_DATA) + "/vehicle", 1);
         Run("load DriveFixture");
         Run("seconds 1");  // settle on the springs
     }
-    void TearDown() override {
-        console.reset();
-        engine.reset();
-    }
 
-    app::Json Run(const std::string& line) {
-        app::Json a = console->Execute(line);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
-        return a;
-    }
     eng::GameObject& car() { return *engine->objects().FindAnyByName("Car"); }
     vehicle::VehicleController& controller() { return *car().GetComponent<vehicle::VehicleController>(); }
     float heading() {
