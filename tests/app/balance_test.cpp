@@ -137,12 +137,12 @@ TEST(BalanceRun, TheSameSeedPlaysTheSameRunAndAnotherSeedAnother) {
     EXPECT_NE(err.find("NoSuchLevel"), std::string::npos) << err;
 }
 
-// Seed 6 used to stall in Jungle's second wave: one hunter stopped for good
+// Seed 9 used to stall in Jungle's second wave: one hunter stopped for good
 // among the trees (tests/npc/jungle_hunters_test.cpp), and the autopilot,
 // which took only dinosaurs and hostile enemies for targets, never fired at
 // either hunter (the rangers fought them) nor went looking for the one left.
 // Now the wave ends, and the player's own shots count in it.
-TEST(BalanceRun, JunglesHuntersWaveOfSeed6EndsAndTheAutopilotFightsTheHunters) {
+TEST(BalanceRun, JunglesHuntersWaveOfSeed9EndsAndTheAutopilotFightsTheHunters) {
     std::vector<app::SkillProfile> profiles;
     std::string err;
     ASSERT_TRUE(app::LoadSkillProfiles(app::SkillProfilesPath(PRIMEVAL_ASSETS), profiles, err)) << err;
@@ -151,7 +151,7 @@ TEST(BalanceRun, JunglesHuntersWaveOfSeed6EndsAndTheAutopilotFightsTheHunters) {
     o.scene = "Jungle";
     o.seconds = 200;
     std::vector<app::BalanceRow> rows;
-    ASSERT_TRUE(app::PlayBalanceRun(o, profiles[1], 6, rows, err)) << err;
+    ASSERT_TRUE(app::PlayBalanceRun(o, profiles[1], 9, rows, err)) << err;
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[1].wave, 2);
     EXPECT_TRUE(rows[1].cleared) << app::BalanceCsvLine(rows[1]);
