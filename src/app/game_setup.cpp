@@ -14,6 +14,7 @@
 #include "npc/npc_kinds.h"
 #include "platform/packages/adsdk/adsdk_kinds.h"
 #include "platform/packages/adsdk/ads_service.h"
+#include "platform/packages/creaturepack/bone_poser.h"
 #include "platform/packages/creaturepack/creaturepack_kinds.h"
 #include "platform/packages/vehicle/vehicle_kinds.h"
 #include "platform/services/anim/animation_service.h"
@@ -75,6 +76,7 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     eng::InstallPhysicsService(*engine);
     eng::InstallNavService(*engine);
     eng::InstallAnimService(*engine);
+    creaturepack::InstallBonePoser(*engine);  // poses hit volumes from the frame's animation states
     eng::InstallAudioService(*engine, options.useDesktop);
     frontend::AddMusicClips(*engine);  // before any scene names them
     eng::PlatformConfig platform;

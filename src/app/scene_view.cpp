@@ -113,11 +113,7 @@ private:
 };
 
 // A stable spread of clock offsets, so neighbours start their cycles apart.
-float ClockOffsetFor(uint64_t serial) {
-    uint64_t h = serial * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    return static_cast<float>(h % 10000) * 0.001f;
-}
+float ClockOffsetFor(uint64_t serial) { return eng::AnimationClockOffset(serial); }
 
 }  // namespace
 

@@ -1,14 +1,21 @@
 // The creatures' hit volumes match what is drawn: a shot from the side at the
 // head, neck, tail or body of the model (placed from the model description
 // at rest) registers one hit and names the part; the air above the back is
-// not the creature.
+// not the creature. The volumes follow the animated pose the view draws (an
+// attack's lunge, a fall), and a creature out of view is not posed again
+// until its pose changes.
 #include "../level/level_fixture.h"
 
+#include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 
+#include "app/scene_view.h"
 #include "creatures/dino_ai.h"
 #include "platform/engine/model.h"
+#include "platform/packages/creaturepack/bone_colliders.h"
+#include "platform/services/anim/animator_component.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/services/render/model_registry.h"
 #include "platform/packages/shooter/hit_delivery.h"
@@ -22,33 +29,65 @@ namespace {
 class HitVolumeTest : public LevelTest {
 protected:
     eng::ModelRegistry models;
+    std::unique_ptr<app::SceneView> view;
+    eng::RenderFrame frame;
     eng::GameObject* creature = nullptr;
     float modelScale = 1;
 
-    void Place(const std::string& tpl) {
+    enum class Eye { None, Watching, LookingAway };
+    // The creature at the origin facing +Z; the view (when there is one) 12
+    // units to its left looking at it, or 30 units off looking the other way.
+    void Place(const std::string& tpl, Eye eye = Eye::None) {
         Boot(PRIMEVAL_ASSETS);
         std::string err;
         if (models.Count() == 0) {
             ASSERT_TRUE(models.LoadFolder(std::string(PRIMEVAL_ASSETS) + "/models", err)) << err;
         }
+        view = std::make_unique<app::SceneView>(*engine, models);
+        Json objects = Json::array({{{"template", tpl}, {"name", "Creature"}}});
+        if (eye != Eye::None)
+            objects.push_back({{"name", "Eye"},
+                               {"tag", "MainCamera"},
+                               {"position", eye == Eye::Watching ? Json{-12, 1.5, 0} : Json{-30, 1.5, 0}},
+                               {"rotation", {0, eye == Eye::Watching ? 90 : -90, 0}},
+                               {"components", Json::array({{{"kind", "Camera"}}})}});
         const std::string path = (dir.path / "scene.json").string();
-        std::ofstream(path) << Json{{"name", "HitVolumes"},
-                                    {"objects", Json::array({{{"template", tpl}, {"name", "Creature"}}})}}
-                                   .dump();
+        std::ofstream(path) << Json{{"name", "HitVolumes"}, {"objects", objects}}.dump();
         ASSERT_TRUE(engine->loader().LoadSceneFileNow(path, err)) << err;
-        Frames(2);
+        Step(2);
         creature = engine->objects().Find("Creature");
         ASSERT_NE(creature, nullptr);
         modelScale = creature->GetComponent<eng::Model>()->size.y;
     }
 
-    // The world box of a bone's shapes at rest.
-    void BoneBox(const std::string& model, const std::string& bone, eng::Vec3& lo, eng::Vec3& hi) {
+    // Frames as the windowed game runs them: each one is drawn.
+    void Step(int n) {
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            view->Fill(frame);
+        }
+    }
+
+    // How the view drew the creature in the last frame.
+    const eng::RenderModel& Drawn(const std::string& model) {
+        const eng::ModelId id = models.Find(model);
+        for (const eng::RenderModel& m : frame.models)
+            if (m.model == id) return m;
+        ADD_FAILURE() << model << " is not drawn";
+        static const eng::RenderModel none;
+        return none;
+    }
+
+    // The world box of a bone's shapes at rest, or as drawn.
+    void BoneBox(const std::string& model, const std::string& bone, eng::Vec3& lo, eng::Vec3& hi,
+                 const eng::RenderModel* drawn = nullptr) {
         const eng::ModelId id = models.Find(model);
         eng::Rig rest = models.RigOf(id);
-        rest.animated = false;
+        rest.animated = drawn != nullptr;
         std::vector<eng::Mat4> m(rest.parts.size());
-        eng::PoseRig(rest, eng::ModelPose{}, m);
+        eng::PoseRig(rest, drawn ? drawn->pose : eng::ModelPose{}, m);
+        const eng::Mat4 place = drawn ? eng::Mat4::TRS(drawn->position, drawn->rotation, drawn->scale)
+                                      : eng::Mat4::Scaling(eng::Vec3::One() * modelScale);
         const std::vector<std::string>& names = BoneNames(model);
         for (size_t i = 0; i < names.size(); ++i) {
             if (names[i] != bone) continue;
@@ -58,7 +97,7 @@ protected:
             hi = {-1e9f, -1e9f, -1e9f};
             for (int c = 0; c < 8; ++c) {
                 const eng::Vec3 corner{c & 1 ? b.x : a.x, c & 2 ? b.y : a.y, c & 4 ? b.z : a.z};
-                const eng::Vec3 w = m[i].TransformPoint(corner) * modelScale;
+                const eng::Vec3 w = place.TransformPoint(m[i].TransformPoint(corner));
                 lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
                 hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
             }
@@ -86,6 +125,12 @@ protected:
         int hits = 0;
         std::string part;
     };
+    eng::Vec3 Centre(const std::string& model, const std::string& bone, const eng::RenderModel* drawn = nullptr) {
+        eng::Vec3 lo, hi;
+        BoneBox(model, bone, lo, hi, drawn);
+        return (lo + hi) * 0.5f;
+    }
+
     // One shot along +X (from the creature's left side) through `at`.
     Shot FireFromTheSideAt(eng::Vec3 at) {
         auto* dino = creature->GetComponent<creatures::DinoAi>();
@@ -157,4 +202,90 @@ TEST_F(HitVolumeTest, AHeadHitCountsDoubleDamageButStillOneCreatureHit) {
     EXPECT_EQ(batch.Deliver(), 1);
     EXPECT_TRUE(batch.deliveredHeadHit());
     EXPECT_EQ(dino->BulletHit, before + 1);
+}
+
+TEST_F(HitVolumeTest, TheVolumesFollowTheDrawnAttackAndFallNotTheRestPose) {
+    struct Case {
+        const char* tpl;
+        bool dies;  // else it attacks
+        Eye eye;
+    };
+    // A fall is followed to the end out of view too: it is a change of pose.
+    static const Case kCases[] = {
+        {"raptor", false, Eye::Watching},
+        {"raptor", true, Eye::LookingAway},
+        {"trex", true, Eye::Watching},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.tpl) + (c.dies ? " falling" : " attacking"));
+        Place(c.tpl, c.eye);
+        auto* anim = creature->GetComponent<eng::AnimatorComponent>();
+        ASSERT_NE(anim, nullptr);
+        if (c.dies) {
+            anim->SetBool("die", true);
+            Step(200);  // the fall takes 2.2 s here
+        } else {
+            anim->SetInteger("AnimState", 3);
+            // Up to the height of a lunge (the attack's phase runs with the clock).
+            Step(20);
+            for (int i = 0; i < 120; ++i) {
+                const float t = Drawn(c.tpl).pose.time;
+                if (std::sin(3.14159265f * (t - std::floor(t))) > 0.97f) break;
+                Step(1);
+            }
+        }
+        const eng::RenderModel drawn = Drawn(c.tpl);
+        const auto* volumes = creature->GetComponent<creaturepack::BoneColliders>();
+        ASSERT_NE(volumes, nullptr);
+        EXPECT_EQ(volumes->lastPose().pose, drawn.pose.pose);
+        const eng::Rig& rig = models.RigOf(models.Find(c.tpl));
+        if (c.eye == Eye::Watching) {
+            EXPECT_FLOAT_EQ(volumes->lastPose().poseTime, drawn.pose.poseTime);
+        } else {  // posed until it lay flat, and left there
+            EXPECT_FLOAT_EQ(eng::DeathProgress(rig, volumes->lastPose()), 1.0f);
+        }
+        if (c.dies) {
+            EXPECT_FLOAT_EQ(eng::DeathProgress(rig, drawn.pose), 1.0f);
+        }
+
+        const eng::Vec3 head = Centre(c.tpl, "head", &drawn);
+        const eng::Vec3 restHead = Centre(c.tpl, "head");
+        ASSERT_GT(eng::Length(head - restHead), 0.12f * modelScale) << "the pose does not move the head";
+        const Shot posed = FireFromTheSideAt(head);
+        EXPECT_EQ(posed.hits, 1);
+        EXPECT_EQ(posed.part, "head");
+        const Shot rest = FireFromTheSideAt(restHead);
+        EXPECT_NE(rest.part, "head");
+        if (c.dies) {
+            // Lying down, nothing stands where the head, neck and back were.
+            EXPECT_EQ(rest.hits, 0) << rest.part;
+            for (const char* bone : {"neck", "body"}) {
+                const Shot air = FireFromTheSideAt(Centre(c.tpl, bone) + eng::Vec3{0, 0.1f * modelScale, 0});
+                EXPECT_EQ(air.hits, 0) << bone << " still stands: " << air.part;
+            }
+        }
+    }
+}
+
+TEST_F(HitVolumeTest, ACreatureOutOfViewIsPosedOnlyWhenItsPoseChangesAndAgainWhenSeen) {
+    Place("raptor", Eye::LookingAway);
+    auto* volumes = creature->GetComponent<creaturepack::BoneColliders>();
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_EQ(volumes->bones, 10);
+    Step(30);
+    const float idleSince = volumes->posedTime;
+    Step(30);
+    EXPECT_EQ(volumes->posedTime, idleSince) << "posed while nobody can see or shoot it";
+
+    creature->GetComponent<eng::AnimatorComponent>()->SetInteger("AnimState", 3);
+    Step(2);
+    EXPECT_GT(volumes->posedTime, idleSince);
+    const float attackSince = volumes->posedTime;
+    Step(30);
+    EXPECT_EQ(volumes->posedTime, attackSince);
+
+    // Turned to it, the view sees it follow every frame.
+    engine->objects().FindWithTag("MainCamera")->transform().SetRotation(eng::Quat::Euler(0, 90, 0));
+    Step(2);
+    EXPECT_FLOAT_EQ(volumes->posedTime, static_cast<float>(engine->time().time));
 }

@@ -261,7 +261,7 @@ void ShotFeedback::OnShot(Weapon& w, const WeaponFeel* feel, eng::GameObject& gu
     if (w.melee || w.magazineSize <= 0) {
         // A knife or a throw: no flash, no case; a strike still marks what it struck.
         for (const ShotRay& r : w.lastShotRays())
-            if (r.object) Impact(r.to, r.normal, r.object);
+            if (r.object) Impact(r);
         if (feel && !feel->shotSound.empty())
             if (eng::AudioSource* a = audio_.get()) {
                 a->mute = false;
@@ -287,18 +287,24 @@ void ShotFeedback::OnShot(Weapon& w, const WeaponFeel* feel, eng::GameObject& gu
     }
     for (const ShotRay& r : w.lastShotRays()) {
         if (feel && feel->tracers) Tracer(muzzle, r.to);
-        if (r.object) Impact(r.to, r.normal, r.object);
+        if (r.object) Impact(r);
     }
 }
 
-void ShotFeedback::Impact(eng::Vec3 point, eng::Vec3 normal, eng::GameObject* struck) {
+void ShotFeedback::Impact(const ShotRay& ray) {
+    eng::GameObject* struck = ray.object;
+    const bool creature = WeaponsManager::IsCreature(struck, ray.body);
+    if (creature)
+        if (const WeaponsManager* manager = GetComponent<WeaponsManager>(); manager && !manager->fleshHitEffect.empty())
+            return;  // the creature's own blood shows where it was hit
+    const eng::Vec3 point = ray.to, normal = ray.normal;
     if (impacts_.empty()) return;
     Puff& p = impacts_[nextImpact_];
     nextImpact_ = (nextImpact_ + 1) % impacts_.size();
     eng::GameObject* obj = p.object.get();
     if (!obj) return;
     eng::Color c = dustColor;
-    if (struck && struck->CompareTag(fleshTag)) c = bloodColor;
+    if (creature || (struck && struck->CompareTag(fleshTag))) c = bloodColor;
     else if (struck && struck->CompareTag(woodTag)) c = splinterColor;
     if (auto* m = obj->GetComponent<eng::Model>()) {
         m->tint = c;

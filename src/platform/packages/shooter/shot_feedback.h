@@ -6,8 +6,10 @@
 //   - a kick: the gun jumps back and up and recovers at `kickRecovery`;
 //   - the gun's shot sound, and its shell sound `shellDelay` later;
 //   - a tracer along each ray for guns whose feel asks for them;
-//   - an impact puff where each ray struck, coloured by the surface: blood
-//     on objects tagged `fleshTag`, splinters on `woodTag`, dust elsewhere;
+//   - an impact puff where each ray struck, coloured by the surface:
+//     splinters on `woodTag`, dust elsewhere; on a creature the blood is
+//     the WeaponsManager's `fleshHitEffect` (one blood effect per hit), and
+//     only without one does the puff show blood (on `fleshTag` objects too);
 //   - a hit marker round the crosshair when the shot reached a target, a
 //     larger red one when it brought the target down.
 // While the player aims, the gun eases to its feel's aim position (the
@@ -37,6 +39,7 @@ class AudioSource;
 namespace shooter {
 
 class Weapon;
+struct ShotRay;
 class WeaponFeel;
 
 class ShotFeedback : public eng::Component {
@@ -95,7 +98,7 @@ private:
     void MakeOverlay();
     void MakePools();
     void OnShot(Weapon& w, const WeaponFeel* feel, eng::GameObject& gunObj);
-    void Impact(eng::Vec3 point, eng::Vec3 normal, eng::GameObject* struck);
+    void Impact(const ShotRay& ray);
     void Tracer(eng::Vec3 from, eng::Vec3 to);
     void PlaceGun(eng::GameObject& gunObj, const WeaponFeel* feel, Gun& gun);
     void PlaceFlash(eng::Vec3 world);

@@ -129,6 +129,7 @@ void Weapon::Trace(eng::Vec3 from, eng::Vec3 dir, float length, const eng::Rayca
     r.to = hit ? hit->point : from + dir * length;
     r.normal = hit ? hit->normal : -dir;
     r.object = hit ? hit->object : nullptr;
+    r.body = hit ? hit->rigidbodyObject : nullptr;
     lastRays_.push_back(r);
 }
 

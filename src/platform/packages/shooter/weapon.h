@@ -27,6 +27,7 @@ class HitBatch;
 struct ShotRay {
     eng::Vec3 from, to, normal;
     eng::GameObject* object = nullptr;  // null: the ray hit nothing
+    eng::GameObject* body = nullptr;    // the object of the hit collider's rigid body, if any
 };
 
 class Weapon : public eng::Component {

@@ -152,16 +152,25 @@ void WeaponsManager::Update() {
 
 namespace shooter {
 
-void WeaponsManager::ShowHitEffect(const eng::RaycastHit& hit) {
+bool WeaponsManager::IsCreature(const eng::GameObject* struck, const eng::GameObject* body) {
     const auto takesHits = [](const eng::GameObject* o) { return o && o->GetComponent<WeaponHitReceiver>(); };
-    const bool flesh = takesHits(hit.object) || takesHits(hit.rigidbodyObject);
+    return takesHits(struck) || takesHits(body);
+}
+
+void WeaponsManager::ShowHitEffect(const eng::RaycastHit& hit) {
+    const bool flesh = IsCreature(hit.object, hit.rigidbodyObject);
     const eng::TemplateRef& effect = flesh ? fleshHitEffect : hitEffect;
     if (effect.empty()) return;
     std::string err;
     const eng::Quat facing = eng::Quat::LookRotation(hit.normal);
-    if (!engine().loader().Instantiate(effect, hit.point + hit.normal * 0.02f, facing, &err))
+    eng::GameObject* made = engine().loader().Instantiate(effect, hit.point + hit.normal * 0.02f, facing, &err);
+    if (!made) {
         engine().log().Error("WeaponsManager on '" + gameObject().name() + "': hit effect '" + effect.name +
                              "': " + err);
+        return;
+    }
+    // Blood stays on the wound as the creature runs, turns and falls.
+    if (flesh && hit.object) made->transform().SetParent(&hit.object->transform(), true);
 }
 
 }  // namespace shooter

@@ -15,6 +15,8 @@
 // `fleshHitEffect` on a creature (an object that takes weapon hits), of
 // `hitEffect` anywhere else, facing back along the surface normal. The
 // effect templates clear themselves (the game's self-removing component).
+// Blood is the creature's: it is placed on the part that was hit and moves
+// with it, and it is the only blood a hit shows (ShotFeedback adds no puff).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,8 @@ public:
     bool isSwitching() const;
     // Places the effect for one ray hit of the current weapon.
     void ShowHitEffect(const eng::RaycastHit& hit);
+    // A hit on a creature: the struck object, or its rigid body's, takes weapon hits.
+    static bool IsCreature(const eng::GameObject* struck, const eng::GameObject* body);
     int32_t carriedCount() const;
 
 private:

@@ -28,6 +28,12 @@ int FindPose(const Rig& rig, std::string_view name) {
     return ModelPose::kByGait;
 }
 
+float AnimationClockOffset(uint64_t serial) {
+    uint64_t h = serial * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    return static_cast<float>(h % 10000) * 0.001f;
+}
+
 float DeathProgress(const Rig& rig, const ModelPose& pose) {
     if (MotionOf(rig, pose) != PoseMotion::Fall) return 0;
     const float seconds = rig.poses[static_cast<size_t>(pose.pose)].seconds;

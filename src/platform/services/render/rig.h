@@ -6,6 +6,7 @@
 // (model_description.h) or from code, through the ModelRegistry.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ PoseMotion MotionOf(const Rig& rig, const ModelPose& pose);
 
 // Index of the pose called `name`, or ModelPose::kByGait when there is none.
 int FindPose(const Rig& rig, std::string_view name);
+
+// Seconds added to game time for the animation clock of the object with this
+// serial (0 to 10): a stable spread, so neighbours start their cycles apart.
+// The view and the bones' hit volumes both use it, so they pose alike.
+float AnimationClockOffset(uint64_t serial);
 
 // The standard generic shapes of MeshKind.
 MeshData BuildPrimitiveMesh(MeshKind kind);

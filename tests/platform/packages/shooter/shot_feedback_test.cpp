@@ -85,15 +85,17 @@ TEST_F(ShotFeedbackTest, ImpactsTakeTheColourOfWhatWasStruck) {
         bool ground;  // the shot goes into the ground in front
         eng::Color (*colour)(const shooter::ShotFeedback&);
     };
+    // Props; a creature's blood is its own effect, not a puff (the next test).
     const Case cases[] = {
-        {"Flesh", false, [](const shooter::ShotFeedback& f) { return f.bloodColor; }},
         {"Wood", false, [](const shooter::ShotFeedback& f) { return f.splinterColor; }},
         {"Untagged", false, [](const shooter::ShotFeedback& f) { return f.dustColor; }},
         {"Untagged", true, [](const shooter::ShotFeedback& f) { return f.dustColor; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + (c.ground ? " (ground)" : ""));
-        LoadScene(Json::array({TargetObject("Thing", {0, 0, 8}, false, c.tag)}));
+        Json thing = TargetObject("Thing", {0, 0, 8}, false, c.tag);
+        thing["components"].erase(0);  // a prop: it takes no hits
+        LoadScene(Json::array({thing}));
         engine->objects().Find("Thing")->transform().SetPosition({0, GroundAt(0, 8), c.ground ? 30.0f : 8.0f});
         Equip(kPistol);
         if (c.ground) look().vertical = -40;
@@ -107,6 +109,36 @@ TEST_F(ShotFeedbackTest, ImpactsTakeTheColourOfWhatWasStruck) {
         Seconds(1);
         EXPECT_EQ(ActiveNamed("ShotImpact"), 0);
     }
+}
+
+TEST_F(ShotFeedbackTest, ACreatureHitShowsOneBloodEffectOnThePartHitAndNoPuff) {
+    // Hit volumes on a child, as the dinosaurs' bones are.
+    LoadScene(Json::array({TargetObject("Beast", {0, 0, 8}, true, "Flesh")}));
+    eng::GameObject* beast = engine->objects().Find("Beast");
+    beast->transform().SetPosition({0, GroundAt(0, 8), 8});
+    Equip(kPistol);
+    Frames(2);
+    Click();
+    ASSERT_EQ(beast->GetComponent<HitCounter>()->hits, 1);
+    EXPECT_EQ(feedback().impactsShown, 0);
+    EXPECT_EQ(ActiveNamed("ShotImpact"), 0);
+    ASSERT_EQ(ActiveNamed("BloodSplash"), 1);
+    eng::GameObject* blood = engine->objects().FindAnyByName("BloodSplash");
+    ASSERT_NE(blood, nullptr);
+    EXPECT_EQ(blood->transform().parent(), &engine->objects().FindByPath("Beast/Hull")->transform());
+    // It stays on the wound as the creature moves.
+    const eng::Vec3 was = blood->transform().position();
+    const eng::Vec3 home = beast->transform().position();
+    beast->transform().SetPosition(home + eng::Vec3{2, 0, 0});
+    EXPECT_LT(eng::Distance(blood->transform().position(), was + eng::Vec3{2, 0, 0}), 1e-4f);
+
+    // Without a blood effect of its own the puff shows the blood.
+    weapons().fleshHitEffect = {};
+    beast->transform().SetPosition(home);
+    Seconds(0.5);
+    Click();
+    ASSERT_EQ(feedback().impactsShown, 1);
+    EXPECT_FLOAT_EQ(PuffColour().r, feedback().bloodColor.r);
 }
 
 TEST_F(ShotFeedbackTest, AHitShowsTheMarkerAndTheShotThatBringsATargetDownAStrongerOne) {
