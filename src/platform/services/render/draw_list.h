@@ -44,7 +44,7 @@ struct FrameViews {
 // covers little is drawn from its coarser copies (ModelCatalog): radii in
 // pixels on screen.
 inline constexpr float kCullBelowPixels = 1.5f;
-inline constexpr float kCoarserBelowPixels[2] = {90.0f, 40.0f};
+inline constexpr float kCoarserBelowPixels[2] = {60.0f, 25.0f};
 
 class DrawList {
 public:

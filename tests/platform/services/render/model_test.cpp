@@ -229,7 +229,7 @@ TEST(DrawList, BatchesOneDrawPerMeshAndCullsWhatIsOutOfView) {
     std::vector<RenderModel> models;
     for (int i = 0; i < 300; ++i) {
         RenderModel m;
-        m.model = Shipped().Find("tree");
+        m.model = Shipped().Find("rock");  // one part and no coarser copies
         m.position = {static_cast<float>(i % 20) - 10, 0, 20 + static_cast<float>(i / 20) * 3};
         models.push_back(m);
     }
@@ -253,7 +253,7 @@ TEST(DrawList, BatchesOneDrawPerMeshAndCullsWhatIsOutOfView) {
         list.Finish();
         if (f == 1) firstData = list.Instances().data();
     }
-    ASSERT_EQ(list.Batches(DrawPass::Main).size(), 1u) << "300 trees, one instanced draw";
+    ASSERT_EQ(list.Batches(DrawPass::Main).size(), 1u) << "300 rocks, one instanced draw";
     EXPECT_EQ(list.Batches(DrawPass::Main)[0].count, 300u);
     EXPECT_EQ(list.CulledModels(), 1) << "the T-rex behind the camera";
     EXPECT_TRUE(list.Batches(DrawPass::Shadow).empty());
@@ -395,7 +395,7 @@ TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
     const CatalogModel& raptor = *catalog.Model(raptorId);
     ASSERT_NE(raptor.coarser[0], kNoModel) << "raptor.json asks for coarser copies";
     ASSERT_NE(raptor.coarser[1], kNoModel);
-    EXPECT_EQ(catalog.Model(Shipped().Find("tree"))->coarser[0], kNoModel) << "the tree has none";
+    EXPECT_EQ(catalog.Model(Shipped().Find("rock"))->coarser[0], kNoModel) << "the rock has none";
     // Each copy's part meshes are its own and lighter.
     auto trianglesOf = [&](ModelId id) { return catalog.Model(id)->triangles; };
     EXPECT_LT(trianglesOf(raptor.coarser[0]), trianglesOf(raptorId));
@@ -411,10 +411,10 @@ TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
         int level;  // -1: left out
     };
     // A raptor's bounds (padded for its motion) are about 2.2 m in radius: in
-    // a view 720 pixels high that is 90 pixels at 15 m, 40 at 35 m and under
+    // a view 720 pixels high that is 60 pixels at 23 m, 25 at 56 m and under
     // 1.5 pixels past 930 m.
-    const Case cases[] = {{"raptor", 5, 0}, {"raptor", 25, 1}, {"raptor", 60, 2}, {"raptor", 1500, -1},
-                          {"tree", 150, 0}};
+    const Case cases[] = {{"raptor", 5, 0}, {"raptor", 35, 1}, {"raptor", 80, 2}, {"raptor", 1500, -1},
+                          {"rock", 60, 0}};
     for (const Case& c : cases) {
         RenderModel m;
         m.model = Shipped().Find(c.model);
