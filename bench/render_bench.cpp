@@ -17,6 +17,8 @@
 // longer overlap, and are reported apart. --shadow-map sets the shadow map's
 // size (0: no shadows), for seeing what the shadows cost. --screenshots writes the frames at
 // a quarter, a half and three quarters of the path as PNGs, to look at.
+// Heap allocations are counted while the path is drawn once more after the
+// timed frames (alloc_counter.h), when every list has grown to its size.
 // Timings are reported, not judged: the exit status is 1 only when the
 // benchmark could not run.
 #include <algorithm>
@@ -193,9 +195,13 @@ public:
             if (!renderer.IsReady()) return Fail("cannot render: " + renderer.Error());
             device_ = renderer.DeviceName();
             DrawPath(renderer, o_.warmup, nullptr, "");
-            bench::AllocationScope allocations;
             DrawPath(renderer, o_.frames, &timed_, o_.screenshots);
-            allocsPerFrame_ = static_cast<double>(allocations.count()) / o_.frames;
+            // The steady state: the same path again, its lists already grown
+            // to the busiest view of it.
+            bench::AllocationScope allocations;
+            DrawPath(renderer, o_.frames, nullptr, "");
+            allocations_ = allocations.count();
+            allocsPerFrame_ = static_cast<double>(allocations_) / o_.frames;
         }
         if (o_.passes) {
             eng::RendererConfig config;
@@ -280,7 +286,7 @@ private:
         std::printf("bench_render: %dx%d, wave %d (%d creatures), %zu frames, LP_NUM_THREADS=%s\n", window_->Width(),
                     window_->Height(), wave_.waveIndex + 1, wave_.creatures, timed_.size(), Threads().c_str());
         std::printf("bench_render: frame median %.2f ms, p90 %.2f ms, max %.2f ms; render call %.2f ms, swap %.2f ms; "
-                    "%.0f draws, %.0f triangles; %.2f allocations per frame\n",
+                    "%.0f draws, %.0f triangles; %.3f allocations per frame\n",
                     Percentile(ms, 0.5), Percentile(ms, 0.9), Percentile(ms, 1.0),
                     Median(timed_, [](const FrameRecord& f) { return f.renderCpuMs; }),
                     Median(timed_, [](const FrameRecord& f) { return f.swapMs; }),
@@ -336,12 +342,13 @@ private:
                       "| … of which the swap (median) | – | %.2f ms | – |\n"
                       "| Draw calls (median) | – | %.0f | – |\n"
                       "| Triangles, main pass (median) | – | %.0f | – |\n"
-                      "| Heap allocations per frame | 0 | %.2f | %s |\n",
+                      "| Heap allocations per frame (the path drawn again) | 0 | %.3f (%llu in %d frames) | %s |\n",
                       Percentile(ms, 1.0), Median(timed_, [](const FrameRecord& f) { return f.renderCpuMs; }),
                       Median(timed_, [](const FrameRecord& f) { return f.swapMs; }),
                       Median(timed_, [](const FrameRecord& f) { return f.draws; }),
                       Median(timed_, [](const FrameRecord& f) { return static_cast<double>(f.triangles); }),
-                      allocsPerFrame_, allocsPerFrame_ == 0 ? "met" : "MISSED");
+                      allocsPerFrame_, static_cast<unsigned long long>(allocations_), o_.frames,
+                      allocations_ == 0 ? "met" : "MISSED");
         out << buf;
         if (!passes_.empty()) {
             out << "\n### Where the time goes\n\nThe same path drawn again with the renderer finishing each pass "
@@ -373,6 +380,7 @@ private:
     std::string device_;
     std::vector<FrameRecord> timed_, passes_;
     std::vector<uint8_t> pixels_;
+    uint64_t allocations_ = 0;
     double allocsPerFrame_ = 0;
 };
 
