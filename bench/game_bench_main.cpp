@@ -191,10 +191,21 @@ Table BuildTable(const std::map<std::string, Result>& results) {
             t.Missing(figure, n == 10000 ? "< 16.7 ms" : "–");
             continue;
         }
-        Row row{figure, n == 10000 ? "< 16.7 ms" : "– (growth below)",
+        Row row{figure, n == 10000 ? "< 5 ms (one core)" : "– (growth below)",
                 FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / n) + ")", {}};
-        if (n == 10000) row.met = r->cpuNs < 16.7e6;
+        if (n == 10000) row.met = r->cpuNs < 5e6;
         t.Add(row);
+        // Where that frame goes, by service.
+        auto share = [r](const char* key) {
+            auto it = r->counters.find(key);
+            return it == r->counters.end() ? std::string("?") : Format(it->second, 0) + " %";
+        };
+        if (r->counters.count("share_physics_pct"))
+            t.Add({"2. … share of the frame, " + std::to_string(n) + " dinosaurs", "–",
+                   "physics " + share("share_physics_pct") + ", navigation " + share("share_navigation_pct") +
+                       ", animation " + share("share_animation_pct") + ", audio " + share("share_audio_pct") +
+                       ", behaviours " + share("share_behaviours_pct") + ", rest " + share("share_rest_pct"),
+                   {}});
     }
     if (auto k = GrowthExponent(t, "Level_DinosaurStress"))
         t.Add({"2. Stress scene: growth k in time ∝ N^k, 100 → 10,000", "≤ 1 (linear; 1.1 allowed for noise)",

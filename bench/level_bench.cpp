@@ -35,10 +35,62 @@
 #include "level/wave_spawner.h"
 #include "platform/engine/terrain.h"
 #include "platform/engine/water.h"
+#include "platform/services/anim/animation_service.h"
+#include "platform/services/audio/audio_service.h"
 #include "platform/services/nav/navigation_service.h"
+#include "platform/services/physics/physics_service.h"
 
 namespace bench {
 namespace {
+
+// Each service's share of the frame, in percent, over a profiled stretch of
+// frames outside the timed loop: physics, navigation, animation and audio by
+// their service hooks, behaviours by the components' Update, LateUpdate and
+// FixedUpdate, and the rest (routines, other services, starts and removals).
+struct Shares {
+    double physics = 0, navigation = 0, animation = 0, audio = 0, behaviours = 0, rest = 0;
+    double physicsPairSearchBodies = 0;
+};
+
+Shares MeasureShares(eng::Engine& engine, int frames) {
+    engine.SetProfiling(true);
+    StepFrames(engine, frames);
+    const eng::FrameProfile& p = engine.profile();
+    Shares s;
+    double total = static_cast<double>(p.fixedUpdateNs + p.updateNs + p.routinesNs + p.lateUpdateNs + p.otherNs);
+    const eng::EngineService* physics = engine.service<eng::PhysicsService>();
+    const eng::EngineService* nav = engine.service<eng::NavigationService>();
+    const eng::EngineService* anim = engine.service<eng::AnimationService>();
+    const eng::EngineService* audio = engine.service<eng::AudioService>();
+    double rest = static_cast<double>(p.routinesNs + p.otherNs);
+    for (const auto& [service, ns] : p.serviceNs) {
+        total += static_cast<double>(ns);
+        const double v = static_cast<double>(ns);
+        if (service == physics) s.physics += v;
+        else if (service == nav) s.navigation += v;
+        else if (service == anim) s.animation += v;
+        else if (service == audio) s.audio += v;
+        else rest += v;
+    }
+    s.behaviours = static_cast<double>(p.fixedUpdateNs + p.updateNs + p.lateUpdateNs);
+    s.rest = rest;
+    if (total > 0)
+        for (double* v : {&s.physics, &s.navigation, &s.animation, &s.audio, &s.behaviours, &s.rest}) *v *= 100 / total;
+    engine.SetProfiling(false);
+    if (auto* service = engine.service<eng::PhysicsService>())
+        s.physicsPairSearchBodies = static_cast<double>(service->world().PairSearchBodyCount());
+    return s;
+}
+
+void ReportShares(benchmark::State& state, const Shares& s) {
+    state.counters["share_physics_pct"] = s.physics;
+    state.counters["share_navigation_pct"] = s.navigation;
+    state.counters["share_animation_pct"] = s.animation;
+    state.counters["share_audio_pct"] = s.audio;
+    state.counters["share_behaviours_pct"] = s.behaviours;
+    state.counters["share_rest_pct"] = s.rest;
+    state.counters["pair_search_bodies"] = s.physicsPairSearchBodies;
+}
 
 // ---------------------------------------------------------------------------
 // Tropical at its largest wave
@@ -121,6 +173,7 @@ struct DinosaurStress {
     std::unique_ptr<eng::Engine> engine;
     int dinosaurs = 0;
     std::optional<double> allocsPerFrame;
+    std::optional<Shares> shares;
     std::string error;
 
     explicit DinosaurStress(int n) : engine(CreateBenchEngine()), dinosaurs(n) {
@@ -161,6 +214,8 @@ void Level_DinosaurStress(benchmark::State& state) {
     DinosaurStress* f = CachedFixture<DinosaurStress>(state, static_cast<int>(state.range(0)));
     if (!f) return;
     TimeFrames(state, *f->engine, f->allocsPerFrame);
+    if (!f->shares) f->shares = MeasureShares(*f->engine, 120);
+    ReportShares(state, *f->shares);
     state.counters["dinosaurs"] = f->dinosaurs;
     state.SetComplexityN(state.range(0));
 }

@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,8 @@ namespace eng {
 
 namespace {
 enum Phase { kUpdate = 0, kLateUpdate = 1, kFixedUpdate = 2 };
+// Parts of the frame that are not a phase of components, for RunTimed.
+enum FramePart { kStarts = 10, kRoutines, kRemovals };
 
 bool KindUsesPhase(const TypeInfo& t, int phase) {
     switch (phase) {
@@ -65,14 +68,56 @@ void Engine::Step(double unscaledDt) {
         time_.frameCount == 1 ? time_.deltaTime : time_.smoothDeltaTime * 0.8 + time_.deltaTime * 0.2;
 
     input_.BeginFrame();
-    RunPendingStarts();
+    if (profiling_) ++profile_.frames;
+    RunTimed(kStarts, &FrameProfile::otherNs);
     RunFixedSteps();
-    RunPhase(kUpdate);
-    routines_.ResumeDue();
-    for (auto& s : serviceOrder_) s->AfterUpdate(time_.deltaTime);
-    RunPhase(kLateUpdate);
-    for (auto& s : serviceOrder_) s->AfterLateUpdate(time_.deltaTime);
-    ProcessRemovals();
+    RunTimed(kUpdate, &FrameProfile::updateNs);
+    RunTimed(kRoutines, &FrameProfile::routinesNs);
+    RunServices(&EngineService::AfterUpdate, time_.deltaTime);
+    RunTimed(kLateUpdate, &FrameProfile::lateUpdateNs);
+    RunServices(&EngineService::AfterLateUpdate, time_.deltaTime);
+    RunTimed(kRemovals, &FrameProfile::otherNs);
+}
+
+namespace {
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void Engine::SetProfiling(bool on) {
+    profiling_ = on;
+    ResetProfile();
+}
+
+void Engine::ResetProfile() {
+    profile_ = FrameProfile{};
+    for (auto& s : serviceOrder_) profile_.serviceNs.emplace_back(s.get(), 0);
+}
+
+void Engine::RunTimed(int part, int64_t FrameProfile::*into) {
+    const int64_t t0 = profiling_ ? NowNs() : 0;
+    switch (part) {
+        case kStarts: RunPendingStarts(); break;
+        case kRoutines: routines_.ResumeDue(); break;
+        case kRemovals: ProcessRemovals(); break;
+        default: RunPhase(part); break;
+    }
+    if (profiling_) profile_.*into += NowNs() - t0;
+}
+
+void Engine::RunServices(void (EngineService::*hook)(double), double dt) {
+    if (!profiling_) {
+        for (auto& s : serviceOrder_) (s.get()->*hook)(dt);
+        return;
+    }
+    if (profile_.serviceNs.size() != serviceOrder_.size()) ResetProfile();
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) {
+        const int64_t t0 = NowNs();
+        (serviceOrder_[i].get()->*hook)(dt);
+        profile_.serviceNs[i].second += NowNs() - t0;
+    }
 }
 
 void Engine::RunFixedSteps() {
@@ -84,8 +129,8 @@ void Engine::RunFixedSteps() {
     const double frameDt = time_.deltaTime;
     while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxFixedSteps) {
         time_.deltaTime = time_.fixedDeltaTime;
-        RunPhase(kFixedUpdate);
-        for (auto& s : serviceOrder_) s->FixedStep(time_.fixedDeltaTime);
+        RunTimed(kFixedUpdate, &FrameProfile::fixedUpdateNs);
+        RunServices(&EngineService::FixedStep, time_.fixedDeltaTime);
         fixedAccumulator_ -= time_.fixedDeltaTime;
         ++steps;
     }

@@ -86,6 +86,20 @@ public:
 using ConsoleHandler =
     std::function<bool(const std::vector<std::string>& words, std::string_view rest, Json& out)>;
 
+// Where the frames' time went while profiling is on (the benchmarks turn it
+// on; the game never does): nanoseconds of wall time summed since the last
+// reset, per phase of components and per service hook.
+struct FrameProfile {
+    int64_t frames = 0;
+    int64_t fixedUpdateNs = 0;  // components' FixedUpdate
+    int64_t updateNs = 0;       // components' Update
+    int64_t routinesNs = 0;
+    int64_t lateUpdateNs = 0;   // components' LateUpdate
+    int64_t otherNs = 0;        // starts, removals, the loader
+    // Per service in install order: FixedStep, AfterUpdate and AfterLateUpdate together.
+    std::vector<std::pair<const EngineService*, int64_t>> serviceNs;
+};
+
 struct EngineConfig {
     std::string assetsRoot = "assets";
     std::string prefsPath;  // empty: the per-user default
@@ -106,6 +120,10 @@ public:
     float timeScale() const { return time_.timeScale; }
     void SetTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
     void SetFixedDeltaTime(double dt) { time_.fixedDeltaTime = dt > 0 ? dt : 0.02; }
+    // Off by default: no clock is read when off.
+    void SetProfiling(bool on);
+    const FrameProfile& profile() const { return profile_; }
+    void ResetProfile();
 
     // ---- Systems
     Log& log() { return log_; }
@@ -189,6 +207,11 @@ private:
     SceneLoader loader_;
 
     PhaseList phases_[3];  // Update, LateUpdate, FixedUpdate
+    bool profiling_ = false;
+    FrameProfile profile_;
+    // With profiling on, these add their time to `into` (or the service's entry).
+    void RunTimed(int phase, int64_t FrameProfile::*into);
+    void RunServices(void (EngineService::*hook)(double), double dt);
     std::vector<Component*> pendingStart_;
 };
 

@@ -139,7 +139,7 @@ public:
         btTransform start(btQuaternion::getIdentity(), ToBullet(from));
         btTransform end(btQuaternion::getIdentity(), ToBullet(from + dir * reach));
         CapsuleSweep callback(w_, slot_, ToBullet(dir));
-        w_.world.convexSweepTest(shape_, start, end, callback, 0);
+        w_.SweepTest(shape_, start, end, callback);
         out.travel = len;
         if (!callback.hasHit()) return out;
         out.hit = true;
@@ -154,7 +154,7 @@ public:
         for (int pass = 0; pass < kDepenetrationPasses; ++pass) {
             rigid.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(pos)));
             Penetrations callback(w_, &rigid, slot_);
-            w_.world.contactTest(&rigid, callback);
+            w_.ContactTest(&rigid, callback);
             if (callback.deepest <= 1e-4f) break;
             pos += FromBullet(callback.push) + FromBullet(callback.push.normalized()) * c_.skinWidth * 0.5f;
         }
@@ -225,7 +225,7 @@ private:
         if (LengthSquared(outward) < 0.5f) return false;
         Vec3 probe = s.point + outward * 0.02f + Vec3{0, 0.05f, 0};
         SupportRay ray(w_, slot_);
-        w_.world.rayTest(ToBullet(probe), ToBullet(probe - Vec3{0, 0.1f, 0}), ray);
+        w_.RayTest(ToBullet(probe), ToBullet(probe - Vec3{0, 0.1f, 0}), ray);
         if (!ray.hasHit()) return false;
         Vec3 n = Normalize(FromBullet(ray.normal));
         if (!IsWalkable(n)) return false;
@@ -285,6 +285,7 @@ BodyId PhysicsWorld::CreateCharacter(const CharacterDesc& desc) {
     state->skinWidth = std::max(0.001f, desc.skinWidth);
     state->gravity = desc.gravity;
     impl_->bodies[id.index].character = std::move(state);
+    impl_->Place(impl_->bodies[id.index]);  // a character stays in the world
     return id;
 }
 

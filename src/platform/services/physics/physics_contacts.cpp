@@ -81,6 +81,9 @@ void PhysicsWorld::Impl::RefreshPairs(BodyRecord& body) {
     // Dropping and re-creating the proxy (which keeps its group and mask)
     // throws away pairs that no longer pass the filter and finds the ones that
     // now do.
+    // A parked body out of the world has no pairs; the filter is asked
+    // afresh when it is promoted.
+    if (!body.inWorld) return;
     if (btBroadphaseProxy* proxy = body.rigid->getBroadphaseHandle()) {
         proxy->m_collisionFilterGroup = PairClassGroup(body);
         proxy->m_collisionFilterMask = PairClassMask(body);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/services/physics/kinematic_grid.h"
 #include "platform/services/physics/physics_world.h"
 
 namespace eng::physics {
@@ -76,6 +77,21 @@ struct BodyRecord {
     // or step; listed in Impl::staleBounds.
     bool hasStaleBounds = false;
 
+    // Kinematic solid bodies (parked) live on Impl::parked rather than in
+    // Bullet's world; one is added to the world (promoted) for the steps
+    // in which a trigger or a dynamic body comes near it. See kinematic_grid.h.
+    bool inWorld = false;
+    bool parked = false;
+    uint64_t neededAtStep = 0;  // the last step a trigger or dynamic body came near
+    // Where a parked body stood at the end of the last step, kept by its
+    // first move in the next one: a promoted body pushes with the velocity
+    // of that step's move, as it would had it stayed in the world.
+    uint64_t movedAtStep = 0;
+    btTransform stepStart = btTransform::getIdentity();
+    btVector3 sphereCentre{0, 0, 0};  // bounding sphere, in the body's frame
+    float sphereRadius = 0;
+    int32_t partnerIndex = -1;  // in Impl::partners
+
     std::vector<uint32_t> ignored;  // slots of bodies this one does not collide with
     std::unique_ptr<CharacterState> character;
 
@@ -122,6 +138,30 @@ struct PhysicsWorld::Impl {
     // or ignore list changed.
     void RefreshPairs(BodyRecord& body);
     void AddToWorld(BodyRecord& body);
+    void RemoveFromWorld(BodyRecord& body);
+    uint32_t SlotOf(const BodyRecord& body) const { return static_cast<uint32_t>(&body - bodies.data()); }
+
+    // ---- Parked bodies (physics_parked.cpp) ---------------------------------
+    static bool IsParkable(const BodyRecord& body);
+    // Triggers and dynamic bodies: what a parked body can pair with.
+    static bool IsPartner(const BodyRecord& body);
+    // Puts a body where its motion, trigger flag and role say: in the world,
+    // or parked (kept in the world for the coming step if it was there), and
+    // on the partner list or not. Call after any of those change.
+    void Place(BodyRecord& body);
+    // Takes a body out of the world, the grid and the lists before removal.
+    void Unplace(BodyRecord& body);
+    // A parked body's transform was set.
+    void MoveParked(BodyRecord& body, const btTransform& before);
+    // Before a step: parked bodies near a partner join the world, promoted
+    // ones no partner came near leave it.
+    void PromoteNearPartners();
+    // Bullet's world query, then the same narrow test on the parked bodies
+    // out of the world that the query's reach may meet.
+    void RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& callback) const;
+    void SweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                   btCollisionWorld::ConvexResultCallback& callback) const;
+    void ContactTest(btCollisionObject* object, btCollisionWorld::ContactResultCallback& callback);
     void ApplyMotion(BodyRecord& body);
     void CollectEvents();
     // Brings the broad-phase bounds of kinematic bodies moved since the last
@@ -155,6 +195,11 @@ struct PhysicsWorld::Impl {
     uint32_t layerMatrix[kLayerCount];
 
     std::vector<uint32_t> staleBounds;  // slots with hasStaleBounds set
+
+    KinematicGrid parked;               // every parked body, in the world or not
+    std::vector<uint32_t> promoted;     // parked bodies in the world
+    std::vector<uint32_t> partners;     // triggers and dynamic bodies
+    uint64_t stepIndex = 1;             // the coming step
 
     std::vector<VehicleRecord> vehicles;
     VehicleRecord* FindVehicle(VehicleId id);

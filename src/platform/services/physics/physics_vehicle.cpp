@@ -32,7 +32,7 @@ public:
                 return self.w_.PassesQuery(object, self.layers_, QueryTriggers::Ignore);
             }
         } nearest(*this, from, to);
-        w_.world.rayTest(from, to, nearest);
+        w_.RayTest(from, to, nearest);
         if (!nearest.hasHit()) return nullptr;
         const btRigidBody* body = btRigidBody::upcast(nearest.m_collisionObject);
         if (!body) return nullptr;

@@ -112,7 +112,7 @@ PhysicsWorld::Impl::~Impl() {
     for (VehicleRecord& v : vehicles)
         if (v.isAlive) world.removeAction(v.vehicle.get());
     for (BodyRecord& body : bodies) {
-        if (body.isAlive) world.removeRigidBody(body.rigid.get());
+        if (body.isAlive && body.inWorld) world.removeRigidBody(body.rigid.get());
     }
 }
 
@@ -172,12 +172,6 @@ void PhysicsWorld::Impl::ApplyMotion(BodyRecord& body) {
     rigid.updateInertiaTensor();
 }
 
-void PhysicsWorld::Impl::AddToWorld(BodyRecord& body) {
-    // The proxy carries the body's pair class, not its layer: layers, masks
-    // and ignored pairs are read from the records by the pair filter.
-    world.addRigidBody(body.rigid.get(), PairClassGroup(body), PairClassMask(body));
-}
-
 // ---- Simulation ---------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -187,10 +181,12 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     // Kinematic bodies never sleep, so the step's own bounds update covers
     // every stale one.
+    impl_->PromoteNearPartners();
     for (uint32_t slot : impl_->staleBounds) impl_->bodies[slot].hasStaleBounds = false;
     impl_->staleBounds.clear();
     impl_->world.stepSimulation(dt, 0, dt);
     impl_->CollectEvents();
+    ++impl_->stepIndex;
 }
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
@@ -274,7 +270,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     body.rigid = std::make_unique<btRigidBody>(info);
     body.rigid->setUserIndex(static_cast<int>(slot));
     w.ApplyMotion(body);
-    w.AddToWorld(body);
+    w.Place(body);
     ++w.liveCount;
     return body.Id(slot);
 }
@@ -285,7 +281,7 @@ void PhysicsWorld::RemoveBody(BodyId id) {
     if (!body) return;
     for (VehicleRecord& v : w.vehicles)
         if (v.isAlive && v.chassis == id) w.RemoveVehicle(v);
-    w.world.removeRigidBody(body->rigid.get());
+    w.Unplace(*body);
     std::erase_if(w.touching, [slot = id.index](const Impl::TouchingPair& p) {
         return static_cast<uint32_t>(p.key >> 32) == slot || static_cast<uint32_t>(p.key) == slot;
     });
@@ -307,6 +303,9 @@ void PhysicsWorld::RemoveBody(BodyId id) {
 
 bool PhysicsWorld::HasBody(BodyId id) const { return impl_->Find(id) != nullptr; }
 size_t PhysicsWorld::BodyCount() const { return impl_->liveCount; }
+size_t PhysicsWorld::PairSearchBodyCount() const {
+    return static_cast<size_t>(impl_->world.getNumCollisionObjects());
+}
 
 void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
     BodyRecord* body = impl_->Find(id);
@@ -318,6 +317,7 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
     btTransform t = ToBulletTransform(position, rotation);
     if (body->hasShapeOffset) t = t * body->shapeOffset;  // only height fields have one
     btRigidBody& rigid = *body->rigid;
+    const btTransform before = rigid.getWorldTransform();
     rigid.setWorldTransform(t);
     // Kinematic bodies keep their last-step transform as the interpolation
     // start, from which Bullet derives the velocity that pushes others.
@@ -326,7 +326,9 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
     // Thousands of creatures move every frame, and the step updates the bounds
     // of kinematic bodies anyway: doing it here as well cost as much again.
     // Queries catch up on the stale ones first.
+    if (body->parked) impl_->MoveParked(*body, before);
     if (body->motion == Motion::Kinematic) {
+        if (!body->inWorld) return;
         if (!body->hasStaleBounds) {
             body->hasStaleBounds = true;
             impl_->staleBounds.push_back(id.index);
@@ -358,13 +360,16 @@ void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
     Impl& w = *impl_;
     // Bullet sorts bodies into static, kinematic and dynamic lists (and hands
     // out gravity) when they are added, so re-add the body.
-    w.world.removeRigidBody(body->rigid.get());
+    if (body->inWorld) w.RemoveFromWorld(*body);
+    if (body->parked) std::erase(w.promoted, id.index);
     body->motion = wanted;
     body->rigid->setLinearVelocity(btVector3(0, 0, 0));
     body->rigid->setAngularVelocity(btVector3(0, 0, 0));
     body->rigid->setInterpolationWorldTransform(body->rigid->getWorldTransform());
     w.ApplyMotion(*body);
     w.AddToWorld(*body);
+    if (body->parked) w.promoted.push_back(id.index);
+    w.Place(*body);
 }
 
 bool PhysicsWorld::IsKinematic(BodyId id) const { return GetMotion(id) == Motion::Kinematic; }
@@ -401,6 +406,7 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     body->rigid->setCollisionFlags(isTrigger ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
                                              : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE));
     impl_->RefreshPairs(*body);
+    impl_->Place(*body);
 }
 
 bool PhysicsWorld::IsTrigger(BodyId id) const {

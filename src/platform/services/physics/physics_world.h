@@ -51,6 +51,11 @@ public:
     void RemoveBody(BodyId id);
     bool HasBody(BodyId id) const;
     size_t BodyCount() const;
+    // Bodies in Bullet's pair search at the moment. Kinematic solid bodies
+    // (creatures and their hit volumes) stay out of it, on a grid of their
+    // own, except in the steps a trigger or a dynamic body comes near them;
+    // queries, contacts and trigger events see them all the same.
+    size_t PairSearchBodyCount() const;
 
     // Teleports the body. Kinematic bodies moved this way between steps push
     // dynamic ones with the velocity the move implies; dynamic ones are woken.

@@ -138,7 +138,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float m
     if (!layerMask || !MakeSegment(origin, direction, maxDistance, seg)) return std::nullopt;
     impl_->RefreshStaleBounds();
     NearestRay callback(*impl_, layerMask, triggers);
-    impl_->world.rayTest(seg.from, seg.to, callback);
+    impl_->RayTest(seg.from, seg.to, callback);
     if (!callback.hasHit()) return std::nullopt;
     btVector3 point = seg.from.lerp(seg.to, callback.m_closestHitFraction);
     return MakeHit(*impl_, callback.m_collisionObject, point, callback.normal,
@@ -152,7 +152,7 @@ size_t PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, 
     if (!layerMask || !MakeSegment(origin, direction, maxDistance, seg)) return 0;
     impl_->RefreshStaleBounds();
     EveryRayHit callback(*impl_, layerMask, triggers, seg, hits);
-    impl_->world.rayTest(seg.from, seg.to, callback);
+    impl_->RayTest(seg.from, seg.to, callback);
     // Bullet reports in broadphase order; callers walk hits nearest first.
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
     return hits.size();
@@ -167,7 +167,7 @@ std::optional<RayHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 d
     btTransform to(btQuaternion::getIdentity(), seg.to);
     impl_->RefreshStaleBounds();
     NearestSweep callback(*impl_, layerMask, triggers);
-    impl_->world.convexSweepTest(&sphere, from, to, callback, 0);
+    impl_->SweepTest(&sphere, from, to, callback);
     if (!callback.hasHit()) return std::nullopt;
     return MakeHit(*impl_, callback.object, callback.point, callback.normal,
                    static_cast<float>(callback.m_closestHitFraction) * seg.length);
