@@ -52,7 +52,14 @@ public:
 private:
     static constexpr uint32_t kNone = 0xffffffffu;
 
-    static int32_t CellOf(float v) { return static_cast<int32_t>(std::floor(v / kCell)); }
+    // Far-off or broken coordinates land on the outermost cells instead of
+    // overflowing the cell index.
+    static int32_t CellOf(float v) {
+        const float c = std::floor(v / kCell);
+        if (!(c > -1e9f)) return -1000000000;
+        if (!(c < 1e9f)) return 1000000000;
+        return static_cast<int32_t>(c);
+    }
     uint32_t Bucket(int32_t cx, int32_t cz) const {
         const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
         return h & (static_cast<uint32_t>(heads_.size()) - 1);

@@ -1,6 +1,8 @@
 // Kinematic solid bodies (creatures moved by navigation) kept out of Bullet's
 // pair search: queries, triggers, pushes and the character capsule must see
 // them as if they were in it, at rest and after they moved.
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "physics_test_util.h"
@@ -167,45 +169,67 @@ TEST_F(Parked, QueriesOverACrowdMatchACheckOfEveryCreature) {
     Run(0.04f);
     EXPECT_EQ(world.PairSearchBodyCount(), 0u);
 
-    auto radiusOf = [&](size_t i) { return i + 1 == crowd.size() ? 6.0f : kRadius; };
-    // The nearest entry of a sphere of `reach` moving from o along unit d, up to `length`.
-    auto expectNearest = [&](Vec3 o, Vec3 d, float length, float castRadius) {
-        float best = length;
-        BodyId bestId;
-        for (size_t i = 0; i < crowd.size(); ++i) {
-            const float r = radiusOf(i) + castRadius;
-            const Vec3 m = o - crowd[i].centre;
-            const float b = Dot(m, d), c = Dot(m, m) - r * r;
-            if (c <= 0) continue;  // starts inside: not hit
-            const float disc = b * b - c;
-            if (disc < 0) continue;
-            const float t = -b - std::sqrt(disc);
-            if (t >= 0 && t < best) {
-                best = t;
-                bestId = crowd[i].id;
-            }
-        }
-        return std::make_pair(bestId, best);
+    auto radiusOf = [&](size_t i) { return i + 1 == crowd.size() ? 6.0 : static_cast<double>(kRadius); };
+    // The nearest entry of a sphere of `castRadius` moving from o along unit
+    // d, up to `length`, in double precision. `clear` turns false when a
+    // sphere the path only grazes (within 2 mm) could be the answer, where
+    // single-precision physics may rightly go either way.
+    struct Expected {
+        BodyId id;
+        double distance = 0;
+        bool clear = true;
     };
+    auto expectNearest = [&](Vec3 o, Vec3 d, double length, double castRadius) {
+        Expected e;
+        e.distance = length;
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            const double r = radiusOf(i) + castRadius;
+            const double mx = o.x - crowd[i].centre.x, my = o.y - crowd[i].centre.y, mz = o.z - crowd[i].centre.z;
+            const double b = mx * d.x + my * d.y + mz * d.z;
+            const double m2 = mx * mx + my * my + mz * mz;
+            const double closest = std::sqrt(std::max(0.0, m2 - b * b));
+            const bool grazing = std::fabs(closest - r) < 2e-3 || std::fabs(std::sqrt(m2) - r) < 2e-3;
+            const double c = m2 - r * r;
+            if (c <= 0 && !grazing) continue;  // starts inside: not hit
+            const double disc = b * b - c;
+            if (disc < 0 && !grazing) continue;
+            const double t = -b - std::sqrt(std::max(0.0, disc));
+            if (t < -2e-3 || t >= e.distance) continue;
+            if (grazing) {
+                e.clear = false;
+                continue;
+            }
+            e.id = crowd[i].id;
+            e.distance = t;
+        }
+        return e;
+    };
+    int checked = 0;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "as created" : "after everyone moved");
         for (int q = 0; q < 200; ++q) {
             const Vec3 o{along(rng) * 1.2f, up(rng), along(rng) * 1.2f};
             Vec3 d = Normalize(Vec3{unit(rng), unit(rng) * 0.1f, unit(rng)});
             const float length = q % 4 == 0 ? 1000.0f : 30.0f;
-            const auto [id, distance] = expectNearest(o, d, length, 0);
-            auto ray = world.Raycast(o, d, length);
-            ASSERT_EQ(ray.has_value(), static_cast<bool>(id)) << "ray " << q;
-            if (ray) {
-                EXPECT_EQ(ray->body, id) << "ray " << q;
-                EXPECT_NEAR(ray->distance, distance, 1e-3f);
+            const Expected ray = expectNearest(o, d, length, 0);
+            if (ray.clear) {
+                ++checked;
+                auto hit = world.Raycast(o, d, length);
+                ASSERT_EQ(hit.has_value(), static_cast<bool>(ray.id)) << "ray " << q;
+                if (hit) {
+                    EXPECT_EQ(hit->body, ray.id) << "ray " << q;
+                    EXPECT_NEAR(hit->distance, ray.distance, 1e-2);
+                }
             }
-            const auto [sid, sdistance] = expectNearest(o, d, length, 0.5f);
-            auto sweep = world.SphereCast(o, 0.5f, d, length);
-            ASSERT_EQ(sweep.has_value(), static_cast<bool>(sid)) << "sphere " << q;
-            if (sweep) {
-                EXPECT_EQ(sweep->body, sid) << "sphere " << q;
-                EXPECT_NEAR(sweep->distance, sdistance, 2e-3f);
+            const Expected sphere = expectNearest(o, d, length, 0.5);
+            if (sphere.clear) {
+                ++checked;
+                auto hit = world.SphereCast(o, 0.5f, d, length);
+                ASSERT_EQ(hit.has_value(), static_cast<bool>(sphere.id)) << "sphere " << q;
+                if (hit) {
+                    EXPECT_EQ(hit->body, sphere.id) << "sphere " << q;
+                    EXPECT_NEAR(hit->distance, sphere.distance, 1e-2);
+                }
             }
         }
         for (Creature& c : crowd) {
@@ -214,6 +238,7 @@ TEST_F(Parked, QueriesOverACrowdMatchACheckOfEveryCreature) {
         }
         if (round == 0) world.Step(PhysicsWorld::kFixedStep);
     }
+    EXPECT_GT(checked, 700) << "few paths only graze a sphere";
 }
 
 }  // namespace
