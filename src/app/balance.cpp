@@ -207,7 +207,7 @@ bool PlayBalanceRun(const BalanceOptions& o, const SkillProfile& skill, uint64_t
     g.seed = seed;
     g.echoLog = false;
     std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
-    if (!engine->loader().LoadSceneNow(o.scene, err)) {
+    if (!engine->loader().LoadSceneNow(o.scene, err) || !LoadedSceneIsWhole(*engine, err)) {
         engine.reset();
         std::filesystem::remove(prefs);
         return false;

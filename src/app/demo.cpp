@@ -106,7 +106,7 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     g.echoLog = false;
     std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
     std::string err;
-    if (!engine->loader().LoadSceneNow(o.scene, err)) {
+    if (!engine->loader().LoadSceneNow(o.scene, err) || !LoadedSceneIsWhole(*engine, err)) {
         r.error = err;
         return r;
     }
@@ -206,6 +206,50 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
                       r.wavesCompleted, r.kills, r.coins, r.shots, r.hits, 100.0 * r.headHitShare(), r.revives,
                       r.gameSeconds, r.wallSeconds, r.speedFactor(), r.longestWaveSeconds, r.memoryAfterLoadKb,
                       r.memoryPeakKb, r.memoryEndKb);
+        out << line << "\n" << std::flush;
+    }
+    engine.reset();
+    if (tempPrefs) std::filesystem::remove(prefsPath);
+    return r;
+}
+
+ReloadResult RunReloads(const DemoOptions& o, int loads, std::ostream& out) {
+    ReloadResult r;
+    std::string prefsPath = o.prefsPath;
+    const bool tempPrefs = prefsPath.empty();
+    if (tempPrefs)
+        prefsPath = (std::filesystem::temp_directory_path() / ("primeval-reloads-" + std::to_string(::getpid()) + ".json")).string();
+    GameOptions g;
+    g.assetsRoot = o.assetsRoot;
+    g.prefsPath = prefsPath;
+    g.seed = o.seed;
+    g.echoLog = false;
+    std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
+    const auto wallStart = std::chrono::steady_clock::now();
+    const int framesEach = static_cast<int>(std::ceil(1.0 / o.dt));
+    for (int i = 0; i < loads; ++i) {
+        std::string err;
+        if (!engine->loader().LoadSceneNow(o.scene, err) || !LoadedSceneIsWhole(*engine, err)) {
+            r.error = "load " + std::to_string(i + 1) + ": " + err;
+            break;
+        }
+        for (int f = 0; f < framesEach; ++f) engine->Step(o.dt);
+        engine->log().Drain();  // the log keeps what nobody read
+        ++r.loads;
+        const long now = ResidentKb();
+        if (i == 0) r.memoryAfterFirstKb = now;
+        r.memoryPeakKb = std::max(r.memoryPeakKb, now);
+    }
+    r.memoryEndKb = ResidentKb();
+    r.memoryPeakKb = std::max(r.memoryPeakKb, r.memoryEndKb);
+    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    r.ok = r.error.empty();
+    if (!o.quiet) {
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "reloads: %d load(s) of %s in %.1f s; memory %ld KiB after the first, %ld KiB at most, "
+                      "%ld KiB at the end",
+                      r.loads, o.scene.c_str(), r.wallSeconds, r.memoryAfterFirstKb, r.memoryPeakKb, r.memoryEndKb);
         out << line << "\n" << std::flush;
     }
     engine.reset();

@@ -60,6 +60,20 @@ struct DemoResult {
 
 DemoResult RunDemo(const DemoOptions& options, std::ostream& out);
 
+// The reload soak: loads the demo's scene `loads` times, a second of play
+// after each, and measures resident memory (KiB) after the first load, at
+// most and at the end. Prints one summary line ("reloads: ...") unless quiet.
+struct ReloadResult {
+    bool ok = false;
+    std::string error;
+    int loads = 0;
+    long memoryAfterFirstKb = 0;
+    long memoryPeakKb = 0;
+    long memoryEndKb = 0;
+    double wallSeconds = 0;
+};
+ReloadResult RunReloads(const DemoOptions& options, int loads, std::ostream& out);
+
 // Resident memory of this process in KiB (0 where /proc is missing).
 long ResidentKb();
 

@@ -89,4 +89,13 @@ std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options) {
     return engine;
 }
 
+bool LoadedSceneIsWhole(const eng::Engine& engine, std::string& err) {
+    const auto* nav = engine.service<eng::NavigationService>();
+    if (nav && !nav->buildError().empty()) {
+        err = "scene '" + engine.loader().activeSceneName() + "': " + nav->buildError();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace app

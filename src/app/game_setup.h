@@ -28,4 +28,10 @@ void RegisterAllKinds();
 
 std::unique_ptr<eng::Engine> CreateGameEngine(const GameOptions& options);
 
+// For the scene a run was started with, once it has loaded: false, with `err`
+// naming the scene and what is missing, when part of it could not be made (a
+// terrain whose navigation mesh failed to build, which leaves every creature
+// standing). The run then fails instead of playing a broken level.
+bool LoadedSceneIsWhole(const eng::Engine& engine, std::string& err);
+
 }  // namespace app

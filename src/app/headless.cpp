@@ -32,7 +32,7 @@ constexpr double kMaxFrames = 1e12;  // over 500 years at 60 frames a second
 }  // namespace
 
 std::string UsageText() {
-    return "usage: primeval [--headless] [--demo [--seconds S] [--waves N]] [--scene NAME | --scene-file PATH]\n"
+    return "usage: primeval [--headless] [--demo [--seconds S] [--waves N] [--reloads N]] [--scene NAME | --scene-file PATH]\n"
            "                [--prefs PATH] [--seed N] [--dt SECONDS] [--frames N] [--script PATH|-]\n"
            "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n"
            "       primeval --check-level NAME|all [--assets DIR]\n"
@@ -71,6 +71,9 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
         } else if (a == "--waves") {
             if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n)) { err = "--waves needs a whole number from 1"; return std::nullopt; }
             o.waves = static_cast<int>(n);
+        } else if (a == "--reloads") {
+            if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1e6 || n != std::floor(n)) { err = "--reloads needs a whole number from 1 to 1e6"; return std::nullopt; }
+            o.reloads = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             size_t x = v.find('x');
@@ -117,6 +120,11 @@ int RunHeadless(const RunOptions& o) {
         d.prefsPath = o.prefsPath;
         d.assetsRoot = o.assetsRoot;
         if (!o.scene.empty()) d.scene = o.scene;
+        if (o.reloads > 0) {
+            ReloadResult r = RunReloads(d, o.reloads, std::cout);
+            if (!r.ok) std::cerr << "error: " << r.error << "\n";
+            return r.ok ? 0 : 1;
+        }
         DemoResult r = RunDemo(d, std::cout);
         if (!r.ok) std::cerr << "error: " << r.error << "\n";
         return r.ok ? 0 : 1;
@@ -130,7 +138,7 @@ int RunHeadless(const RunOptions& o) {
 
     std::string err;
     if (!o.sceneFile.empty()) {
-        if (!engine->loader().LoadSceneFileNow(o.sceneFile, err)) {
+        if (!engine->loader().LoadSceneFileNow(o.sceneFile, err) || !LoadedSceneIsWhole(*engine, err)) {
             std::cerr << "error: " << err << "\n";
             return 1;
         }
@@ -143,7 +151,7 @@ int RunHeadless(const RunOptions& o) {
             return 1;
         }
         if (scene.empty() && !engine->loader().sceneNames().empty() && o.script.empty()) scene = engine->loader().sceneNames().front();
-        if (!scene.empty() && !engine->loader().LoadSceneNow(scene, err)) {
+        if (!scene.empty() && (!engine->loader().LoadSceneNow(scene, err) || !LoadedSceneIsWhole(*engine, err))) {
             std::cerr << "error: " << err << "\n";
             return 1;
         }

@@ -170,12 +170,13 @@ public:
 
 private:
     bool LoadFirstScene(std::string& err) {
-        if (!o_.sceneFile.empty()) return engine_->loader().LoadSceneFileNow(o_.sceneFile, err);
+        if (!o_.sceneFile.empty())
+            return engine_->loader().LoadSceneFileNow(o_.sceneFile, err) && LoadedSceneIsWhole(*engine_, err);
         // A plain start opens the first scene of the build list: the splash.
         std::string scene = o_.scene;
         if (scene.empty() && !engine_->loader().sceneNames().empty()) scene = engine_->loader().sceneNames().front();
         if (scene.empty()) return true;  // an empty world still opens, with the console to load one
-        return engine_->loader().LoadSceneNow(scene, err);
+        return engine_->loader().LoadSceneNow(scene, err) && LoadedSceneIsWhole(*engine_, err);
     }
 
     void SetScreenSize(int w, int h) {

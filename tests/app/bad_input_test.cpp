@@ -55,6 +55,9 @@ protected:
         Write("templates/loop.json", R"({"name": "Loop", "children": [{"template": "loop"}]})");
         Write("templates/ping.json", R"({"name": "Ping", "children": [{"template": "pong"}]})");
         Write("templates/pong.json", R"({"name": "Pong", "children": [{"template": "ping"}]})");
+        Write("templates/odd_kind.json", R"({"name": "Odd", "components": [{"kind": "Nope"}]})");
+        Write("templates/bad_pond.json", R"({"name": "Pond", "components": [{"kind": "Water", "fields": {"size": "wide"}}]})");
+        Write("templates/holder.json", R"({"name": "Holder", "children": [{"template": "bad_pond"}]})");
         app::GameOptions g;
         g.assetsRoot = dir.path.string();
         g.prefsPath = dir / "prefs.json";
@@ -103,6 +106,11 @@ TEST_F(BadInputTest, BrokenScenesAreRejectedByNameAndPlaceAndTheRunningSceneStay
          "nested deeper than 128 levels"},
         {"SelfTemplate", Scene(R"({"template": "loop"})"), "template 'loop' includes itself (loop > loop)"},
         {"MutualTemplates", Scene(R"({"template": "ping"})"), "includes itself (ping > pong > ping)"},
+        // A fault inside a template names the template and the scene that included it.
+        {"TemplateKind", Scene(R"({"template": "odd_kind"})"),
+         "TemplateKind.json: template 'odd_kind': object 'Odd': component 'Nope': unknown component kind"},
+        {"TemplateField", Scene(R"({"template": "holder"})"),
+         "TemplateField.json: template 'holder': template 'bad_pond': object 'Holder/Pond': component 'Water': field 'size'"},
         {"TerrainZeroSide", TerrainScene(R"({"size": [0, 100]})"), "component 'Terrain': field 'size': each side must be"},
         {"TerrainNoResolution", TerrainScene(R"({"resolution": 0})"), "field 'resolution': must be from 2 to 1025"},
     };
@@ -113,9 +121,8 @@ TEST_F(BadInputTest, BrokenScenesAreRejectedByNameAndPlaceAndTheRunningSceneStay
         SCOPED_TRACE(c.name);
         std::string err;
         EXPECT_FALSE(engine->loader().LoadSceneNow(c.name, err));
-        // Named by the file it is in: the scene's, or the template's.
-        const bool named = err.find(c.name + ".json") != std::string::npos || err.rfind("template '", 0) == 0;
-        EXPECT_TRUE(named) << err;
+        // Named by the scene's file, also when the fault is in a template it includes.
+        EXPECT_NE(err.find(c.name + ".json"), std::string::npos) << err;
         EXPECT_NE(err.find(c.error), std::string::npos) << err;
         ExpectGoodSceneRuns();
         // The console's `load` runs the game while it waits for the scene.
@@ -316,6 +323,9 @@ TEST(CommandLine, ArgumentsThatRanWronglyAreRefusedWithAReason) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     std::ofstream(dir / "ok.txt") << "scene\n";
+    // A terrain no agent of this size can walk on: the mesh cannot be built.
+    std::ofstream(dir / "nav.json") << R"({"name": "NavFail", "settings": {"navigation": {"agentRadius": 20}},
+        "objects": [{"name": "Ground", "components": [{"kind": "Terrain", "fields": {"size": [10, 10]}}]}]})";
     const std::string assets = " --assets '" + std::string(PRIMEVAL_ASSETS) + "'";
     struct Case {
         std::string args;
@@ -333,6 +343,9 @@ TEST(CommandLine, ArgumentsThatRanWronglyAreRefusedWithAReason) {
         {"--headless --prefs /dev/zero", 2, "is not a regular file"},
         {"--headless --prefs ''", 2, "--prefs needs a value, got an empty one"},
         {"--headless --scene-file ''", 2, "--scene-file needs a value, got an empty one"},
+        // Logged as an error, and the run went on to succeed.
+        {"--headless --frames 1 --scene-file '" + dir / "nav.json" + "'", 1,
+         "error: scene 'NavFail': navigation mesh not built: the geometry has no walkable area for this agent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

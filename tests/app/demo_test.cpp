@@ -141,3 +141,23 @@ TEST(Soak, ReloadingTheLevelLeavesMemoryWhereItWas) {
     const long after = app::ResidentKb();
     EXPECT_LT(after - before, 4 * 1024) << before << " KiB before, " << after << " KiB after";
 }
+
+// What scripts/soak runs for its thousand reloads: every load counted, memory
+// read, and a scene that does not load ends the run with the reason.
+TEST(Soak, TheReloadRunCountsLoadsAndStopsAtOneThatFails) {
+    app::DemoOptions o;
+    o.quiet = true;
+    std::ostringstream out;
+    const app::ReloadResult r = app::RunReloads(o, 3, out);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.loads, 3);
+    if (kMemoryIsMeasurable) {
+        EXPECT_GT(r.memoryAfterFirstKb, 0);
+        EXPECT_GE(r.memoryPeakKb, r.memoryEndKb);
+    }
+    o.scene = "Nowhere";
+    const app::ReloadResult bad = app::RunReloads(o, 3, out);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.loads, 0);
+    EXPECT_EQ(bad.error.rfind("load 1: ", 0), 0u) << bad.error;
+}

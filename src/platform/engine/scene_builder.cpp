@@ -55,7 +55,7 @@ GameObject* SceneBuilder::Build(const Json& j, GameObject* parent, const std::st
             }
             if (cj.contains("fields")) {
                 if (!cj["fields"].is_object()) return Fail(path, kind, "", "'fields' must be a JSON object");
-                pendingFields_.push_back({&ref, &cj["fields"], path, scopeRoot_});
+                pendingFields_.push_back({&ref, &cj["fields"], path, scopeRoot_, file_});
             }
         }
     }
@@ -68,7 +68,9 @@ GameObject* SceneBuilder::Build(const Json& j, GameObject* parent, const std::st
 }
 
 bool SceneBuilder::ApplyFields() {
+    const std::string file = file_;
     for (const PendingFields& p : pendingFields_) {
+        file_ = p.file;
         CodecContext ctx;
         ctx.engine = &engine_;
         GameObject* scope = p.scope;
@@ -92,6 +94,7 @@ bool SceneBuilder::ApplyFields() {
             }
         }
     }
+    file_ = file;
     return true;
 }
 
@@ -218,7 +221,8 @@ GameObject* SceneBuilder::BuildTemplateInstance(const Json& j, GameObject* paren
     if (!loader_.LoadTemplateDoc(tname, doc, err)) return Fail(Join(parentPath, tname), "", "template", err);
     GameObject* savedScope = scopeRoot_;
     std::string savedFile = file_;
-    file_ = "template '" + tname + "'";
+    // Errors inside name the template and the file that included it.
+    file_ = savedFile + ": template '" + tname + "'";
     scopeRoot_ = nullptr;
     templateChain_.push_back(tname);
     // The template's root becomes the scope for its own references.
@@ -265,7 +269,7 @@ bool SceneBuilder::OverrideFields(const Json& fields, GameObject& root, const st
             }
         if (!component) return bad(targetPath, kind, "", "the template has no such component here");
         if (!it.value().is_object()) return bad(targetPath, kind, "", "expected a JSON object of fields");
-        pendingFields_.push_back({component, &it.value(), targetPath, scopeRoot_});
+        pendingFields_.push_back({component, &it.value(), targetPath, scopeRoot_, file_});
     }
     return true;
 }

@@ -47,6 +47,7 @@ private:
         const Json* fields;
         std::string path;
         GameObject* scope;  // template instance root, or null for scene scope
+        std::string file;   // where the values are written, for errors
     };
 
     static std::string Join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "/" + b; }

@@ -34,7 +34,7 @@ void NpcSpawner::SpawnBatch() { StartRoutine(BatchRoutine(spawnCount)); }
 eng::Routine NpcSpawner::BatchRoutine(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         SpawnOne();
-        if (i + 1 < count) co_await eng::WaitSeconds(spawnInterval);
+        if (i + 1 < count) co_await eng::WaitSeconds{spawnInterval};
     }
 }
 

@@ -125,6 +125,7 @@ void NavigationService::OnSceneUnloading() {
     crowd_.reset();
     mesh_.reset();
     state_ = MeshState::Pending;
+    buildError_.clear();
 }
 
 bool NavigationService::BuildMesh() {
@@ -146,6 +147,7 @@ bool NavigationService::BuildMesh() {
         });
 
     state_ = MeshState::Absent;
+    buildError_.clear();
     if (!input.terrains.empty()) {
         NavBuildResult r = NavMesh::Build(input, settings_);
         if (r.status == NavBuildStatus::Ok) {
@@ -157,6 +159,7 @@ bool NavigationService::BuildMesh() {
                           r.tileCount, r.polygonCount);
             engine_.log().Info(line);
         } else {
+            buildError_ = "navigation mesh not built: " + r.error;
             engine_.log().Error("Navigation mesh not built: " + r.error);
         }
     }

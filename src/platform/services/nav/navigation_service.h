@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     // True until the current scene's build has run: agent orders are kept until then.
     bool isPending() const { return state_ == MeshState::Pending; }
     const NavBuildSettings& buildSettings() const { return settings_; }
+    // Why the scene's terrain gave no mesh (it was logged as an error); empty
+    // when the mesh was built or there is no terrain to build it from.
+    const std::string& buildError() const { return buildError_; }
 
     // Path queries for game code; with no mesh they report off-mesh / nothing.
     NavPath FindPath(Vec3 from, Vec3 to) const;
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<NavCrowd> crowd_;  // after mesh_: it must go first
     MeshState state_ = MeshState::Pending;
+    std::string buildError_;
     std::vector<NavAgent*> agents_;  // reused each frame
 };
 
