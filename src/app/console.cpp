@@ -463,7 +463,7 @@ bool Console::Pref(const std::vector<std::string>& w, std::string_view rest, Jso
 bool Console::InputCmd(const std::vector<std::string>& w, Json& out) {
     eng::Input& in = engine_.input();
     const auto src = eng::InputSource::Console;
-    if (w.empty()) return Fail(out, "input: expected axis, key, button, pointer or scroll");
+    if (w.empty()) return Fail(out, "input: expected axis, key, button, pointer, scroll, pad or pad-axis");
     const std::string& sub = w[0];
     // Names may hold spaces ("Mouse X", "Left Shift"): everything between the
     // subcommand and the last word.
@@ -500,6 +500,24 @@ bool Console::InputCmd(const std::vector<std::string>& w, Json& out) {
         if (w.size() != 2 || !ParseNumber(w[1], v)) return Fail(out, "usage: input scroll VALUE");
         in.SetAxis(src, "Mouse ScrollWheel", static_cast<float>(v));
         in.SetAxis(src, "Mouse Scroll Wheel", static_cast<float>(v));
+        return true;
+    }
+    // The gamepad as the window reports it, by SDL's standard names; it goes
+    // through the same mapping as a real controller (eng::Gamepad).
+    if (sub == "pad") {
+        if (w.size() != 3 || (w[2] != "down" && w[2] != "up")) return Fail(out, "usage: input pad BUTTON down|up");
+        const auto b = eng::ParseGamepadButton(w[1]);
+        if (!b) return Fail(out, "input pad: unknown button '" + w[1] + "' (one of " + eng::GamepadButtonNameList() + ")");
+        engine_.gamepad().SetButton(*b, w[2] == "down");
+        return true;
+    }
+    if (sub == "pad-axis") {
+        if (w.size() != 3) return Fail(out, "usage: input pad-axis AXIS VALUE");
+        const auto a = eng::ParseGamepadAxis(w[1]);
+        if (!a) return Fail(out, "input pad-axis: unknown axis '" + w[1] + "' (one of " + eng::GamepadAxisNameList() + ")");
+        if (!ParseNumber(w[2], v) || v < -1 || v > 1)
+            return Fail(out, "input pad-axis: value '" + w[2] + "' is not a number from -1 to 1");
+        engine_.gamepad().SetAxis(*a, static_cast<float>(v));
         return true;
     }
     return Fail(out, "input: unknown subcommand '" + sub + "'");

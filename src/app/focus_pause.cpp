@@ -24,6 +24,10 @@ void FocusPause::Lost() {
         }
 }
 
+void FocusPause::PadRemoved() {
+    if (level::GameMaster* state = engine_.objects().FindFirst<level::GameMaster>()) state->FocusLost();
+}
+
 void FocusPause::Gained() {
     if (!away_) return;
     away_ = false;

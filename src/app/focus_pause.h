@@ -19,6 +19,9 @@ public:
     explicit FocusPause(eng::Engine& engine) : engine_(engine) {}
     void Lost();
     void Gained();
+    // A game controller pulled out: a level in play pauses the same way;
+    // the menu and splash go on (their sound is not the controller's).
+    void PadRemoved();
     bool away() const { return away_; }
 
 private:

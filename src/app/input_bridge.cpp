@@ -114,8 +114,22 @@ void InputBridge::Handle(const eng::WindowEvent& e, bool uiWantsMouse, bool uiWa
                    {e.x * static_cast<float>(width_), e.y * static_cast<float>(height_)});
             return;
         }
+        case T::PadButtonDown:
+        case T::PadButtonUp:
+            if (!pad_) return;
+            if (const auto b = eng::ParseGamepadButton(e.key)) pad_->SetButton(*b, e.type == T::PadButtonDown);
+            return;
+        case T::PadAxis:
+            if (!pad_) return;
+            if (const auto a = eng::ParseGamepadAxis(e.key)) pad_->SetAxis(*a, e.x);
+            return;
+        case T::PadAdded:
+        case T::PadRemoved:
+            if (pad_) pad_->SetConnectedCount(e.pads);
+            return;
         case T::FocusLost:
             ReleaseAll();
+            if (pad_) pad_->ReleaseAll();
             return;
         case T::Resized:
             SetScreenSize(e.width, e.height);

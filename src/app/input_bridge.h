@@ -14,6 +14,10 @@
 // is captured for looking around it reads as the screen centre, where the
 // crosshair is, so a click never lands on a widget under a hidden cursor.
 //
+// Game controllers: their buttons and axes go to the engine's gamepad by
+// SDL's standard names, and it maps them (platform/engine/gamepad.h); a
+// controller plugged in or pulled out sets how many are open.
+//
 // Touch: each finger goes to the touch handler when one is set (the on-screen
 // sticks and buttons); without one the fingers are ignored, because the
 // window already turns a touch into mouse events.
@@ -23,6 +27,7 @@
 #include <functional>
 
 #include "platform/core/user_settings.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/input.h"
 #include "platform/services/render/window.h"
 
@@ -41,6 +46,7 @@ public:
     // Mouse look follows the player's mouse sensitivity and invert-Y, read at
     // every motion so a change in the settings panel applies at once.
     void SetSettings(const eng::UserSettings* settings) { settings_ = settings; }
+    void SetGamepad(eng::Gamepad* pad) { pad_ = pad; }
 
     void SetScreenSize(int width, int height);
     void SetTouchHandler(TouchHandler handler) { touch_ = std::move(handler); }
@@ -70,6 +76,7 @@ private:
     eng::Input& input_;
     TouchHandler touch_;
     const eng::UserSettings* settings_ = nullptr;
+    eng::Gamepad* pad_ = nullptr;
     bool captured_ = false;
     bool lookSuspended_ = false;
     bool captureOnClick_ = false;

@@ -200,6 +200,13 @@ void DrawUiItems(ImDrawList& dl, std::span<const UiDrawItem> items, const Pointe
             case eng::UiDrawKind::Box: DrawBox(dl, it); break;
             case eng::UiDrawKind::Text: DrawText(dl, it); break;
             case eng::UiDrawKind::Slider: DrawSlider(dl, it); break;
+            case eng::UiDrawKind::Focus: {
+                // Outside the control, thick enough to read over any face.
+                const float rounding = std::min(8.0f, std::min(it.rect.w, it.rect.h) * 0.3f);
+                dl.AddRect({it.rect.x - 4, it.rect.y - 4}, {it.rect.x + it.rect.w + 4, it.rect.y + it.rect.h + 4},
+                           Rgba(it.color), rounding, 0, 3.0f);
+                break;
+            }
             case eng::UiDrawKind::Button: {
                 const bool hasImage = i > 0 && it.objectSerial != 0 && items[i - 1].objectSerial == it.objectSerial &&
                                       items[i - 1].kind == eng::UiDrawKind::Rect && items[i - 1].color.a > 0.05f;

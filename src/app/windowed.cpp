@@ -126,6 +126,7 @@ public:
         overlay_ = std::make_unique<ConsoleOverlay>(*console_);
         bridge_ = std::make_unique<InputBridge>(engine_->input());
         bridge_->SetSettings(&engine_->settings());
+        bridge_->SetGamepad(&engine_->gamepad());
         focusPause_ = std::make_unique<FocusPause>(*engine_);
         // Fingers go to the scene's on-screen controls, looked up per touch
         // because a scene load replaces them; a full-screen ad over them
@@ -361,6 +362,10 @@ private:
                     case eng::WindowEventType::FocusGained:
                         focused = true;
                         focusPause_->Gained();
+                        break;
+                    case eng::WindowEventType::PadRemoved:
+                        // Pulled out mid-game: the player has lost the controls.
+                        focusPause_->PadRemoved();
                         break;
                     case eng::WindowEventType::MouseButtonDown:
                         // A click in the window takes the mouse back for looking.

@@ -11,6 +11,7 @@
 #include "frontend/panel_toggle.h"
 #include "frontend/scene_switch.h"
 #include "frontend/settings_panel.h"
+#include "frontend/control_hints.h"
 #include "frontend/sound_captions.h"
 #include "frontend/turntable.h"
 #include "frontend/weapon_switch.h"
@@ -32,6 +33,7 @@ void RegisterFrontendKinds() {
     eng::RegisterKind<SceneSwitch>("SceneSwitch");
     eng::RegisterKind<SettingsPanel>("SettingsPanel");
     eng::RegisterKind<SoundCaptions>("SoundCaptions");
+    eng::RegisterKind<ControlHints>("ControlHints");
 }
 
 }  // namespace frontend

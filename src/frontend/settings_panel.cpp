@@ -250,7 +250,7 @@ void SettingsPanel::OnGUI() {
         }
     }
     gui.SetColor(eng::Color::White());
-    if (gui.Button(BackRect(w, h), "Back")) Close();
+    if (gui.Button(BackRect(w, h), "Back", eng::GamepadButton::B)) Close();
     // Nothing under the panel takes a click while it is up.
     gui.UseAllClicks();
 }

@@ -67,6 +67,7 @@ void Engine::Step(double unscaledDt) {
     time_.smoothDeltaTime =
         time_.frameCount == 1 ? time_.deltaTime : time_.smoothDeltaTime * 0.8 + time_.deltaTime * 0.2;
 
+    gamepad_.Apply(input_, settings_, unscaledDt);
     input_.BeginFrame();
     if (profiling_) ++profile_.frames;
     RunTimed(kStarts, &FrameProfile::otherNs);

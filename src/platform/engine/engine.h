@@ -7,7 +7,8 @@
 //   1. a scene load asked for with LoadSceneNextFrame replaces the scene
 //      (survivors are kept), before anything else of the frame
 //   2. time advances (frame time = unscaled time x time scale at frame start)
-//   3. input takes the changes made since the last frame
+//   3. input takes the changes made since the last frame (the gamepad's
+//      buttons and sticks first, on their own layer)
 //   4. components that have not started get Start (enabled, on an active
 //      object, not being removed)
 //   5. fixed steps (at most 8 a frame; time owed beyond them is dropped):
@@ -38,6 +39,7 @@
 #include "platform/core/user_settings.h"
 #include "platform/core/wall_clock.h"
 #include "platform/engine/component.h"
+#include "platform/engine/gamepad.h"
 #include "platform/engine/input.h"
 #include "platform/engine/object.h"
 #include "platform/engine/object_store.h"
@@ -132,6 +134,11 @@ public:
     UserSettings& settings() { return settings_; }
     const UserSettings& settings() const { return settings_; }
     Input& input() { return input_; }
+    const Input& input() const { return input_; }
+    // The game controller (gamepad.h): the window and the console set its
+    // buttons and axes, and each frame start turns them into input.
+    Gamepad& gamepad() { return gamepad_; }
+    const Gamepad& gamepad() const { return gamepad_; }
     Random& random() { return random_; }
     WallClock& clock() { return clock_; }
     RoutineScheduler& routines() { return routines_; }
@@ -192,6 +199,7 @@ private:
     Preferences prefs_;
     UserSettings settings_;
     Input input_;
+    Gamepad gamepad_;
     Random random_;
     WallClock clock_;
     TimeState time_;

@@ -8,6 +8,24 @@ namespace {
 constexpr size_t kSources = static_cast<size_t>(InputSource::Count);
 }
 
+const char* InputDeviceName(InputDevice d) {
+    switch (d) {
+        case InputDevice::Touch: return "touch";
+        case InputDevice::Gamepad: return "gamepad";
+        case InputDevice::KeyboardMouse: break;
+    }
+    return "keyboard";
+}
+
+void Input::NoteUse(InputSource src) {
+    switch (src) {
+        case InputSource::Keyboard: lastDevice_ = InputDevice::KeyboardMouse; break;
+        case InputSource::Touch: lastDevice_ = InputDevice::Touch; break;
+        case InputSource::Gamepad: lastDevice_ = InputDevice::Gamepad; break;
+        default: break;
+    }
+}
+
 Input::KeyState& Input::Key(std::string_view name) {
     auto it = keys_.find(name);
     if (it == keys_.end()) it = keys_.emplace(std::string(name), KeyState{}).first;
@@ -26,10 +44,12 @@ float Input::GetAxis(std::string_view name) const {
 }
 
 void Input::SetAxis(InputSource src, std::string_view name, float value) {
+    if (value != 0) NoteUse(src);
     Axis(name).held[static_cast<size_t>(src)] = value;
 }
 
 void Input::AddAxisDelta(InputSource src, std::string_view name, float delta) {
+    if (delta != 0) NoteUse(src);
     Axis(name).pendingDelta[static_cast<size_t>(src)] += delta;
 }
 
@@ -49,6 +69,7 @@ bool Input::GetKeyUp(std::string_view name) const {
 }
 
 void Input::SetKey(InputSource src, std::string_view name, bool down) {
+    if (down) NoteUse(src);
     KeyState& k = Key(name);
     if (down && !k.sourceDown[static_cast<size_t>(src)]) k.pendingPress = true;
     k.sourceDown[static_cast<size_t>(src)] = down;
@@ -60,6 +81,7 @@ bool Input::GetButtonUp(int b) const { return b >= 0 && b < 3 && buttons_[static
 
 void Input::SetButton(InputSource src, int b, bool down) {
     if (b < 0 || b >= 3) return;
+    if (down) NoteUse(src);
     KeyState& k = buttons_[static_cast<size_t>(b)];
     if (down && !k.sourceDown[static_cast<size_t>(src)]) {
         k.pendingPress = true;

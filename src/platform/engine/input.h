@@ -16,7 +16,11 @@
 
 namespace eng {
 
-enum class InputSource : uint8_t { Console, Keyboard, Touch, Autopilot, Count };
+enum class InputSource : uint8_t { Console, Keyboard, Touch, Autopilot, Gamepad, Count };
+
+// The player's own devices, for what the screen says about the controls.
+enum class InputDevice : uint8_t { KeyboardMouse, Touch, Gamepad };
+const char* InputDeviceName(InputDevice d);  // "keyboard", "touch", "gamepad"
 
 class Input {
 public:
@@ -45,6 +49,12 @@ public:
 
     void ReleaseAll(InputSource src);
 
+    // The device the player used last: a key or button going down or an axis
+    // moving away from 0 on the keyboard, touch or gamepad layer. Scripts and
+    // the autopilot leave it alone. Keyboard and mouse until anything is used.
+    InputDevice lastDevice() const { return lastDevice_; }
+    void SetLastDevice(InputDevice d) { lastDevice_ = d; }
+
     // Called by the engine at the start of each frame.
     void BeginFrame();
 
@@ -60,6 +70,7 @@ private:
         float value = 0;
     };
     KeyState& Key(std::string_view name);
+    void NoteUse(InputSource src);
     AxisState& Axis(std::string_view name);
 
     struct Hash {
@@ -71,6 +82,7 @@ private:
     std::array<KeyState, 3> buttons_{};
     Vec2 pointer_{}, pendingPointer_{};
     std::vector<Vec2> clicks_, pendingClicks_;
+    InputDevice lastDevice_ = InputDevice::KeyboardMouse;
 };
 
 }  // namespace eng

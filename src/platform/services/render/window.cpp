@@ -4,6 +4,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,6 +56,9 @@ bool Window::OpenSdl(const WindowConfig& config, std::string& error) {
         return false;
     }
     sdlVideo_ = true;
+    // Controllers only for a window a player sits at; without the subsystem
+    // the game still runs on keyboard, mouse and touch.
+    if (!config.offscreen) sdlPads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -159,6 +163,10 @@ void Window::Close() {
         eglTerminate(e.display);
         egl_.reset();
     }
+    for (void* pad : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+    pads_.clear();
+    if (sdlPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    sdlPads_ = false;
     if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     sdlVideo_ = false;
 }
@@ -286,6 +294,43 @@ const std::vector<WindowEvent>& Window::PollEvents() {
                 out.dy = e.tfinger.dy;
                 out.pressure = e.tfinger.pressure;
                 break;
+            case SDL_CONTROLLERDEVICEADDED: {
+                // Sent for every controller present at start too.
+                SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (pad == nullptr) continue;
+                if (std::find(pads_.begin(), pads_.end(), pad) == pads_.end()) pads_.push_back(pad);
+                out.type = WindowEventType::PadAdded;
+                out.pads = static_cast<int>(pads_.size());
+                break;
+            }
+            case SDL_CONTROLLERDEVICEREMOVED: {
+                SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which);
+                if (pad == nullptr) continue;
+                std::erase(pads_, static_cast<void*>(pad));
+                SDL_GameControllerClose(pad);
+                out.type = WindowEventType::PadRemoved;
+                out.pads = static_cast<int>(pads_.size());
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const char* name = SDL_GameControllerGetStringForButton(
+                    static_cast<SDL_GameControllerButton>(e.cbutton.button));
+                if (name == nullptr) continue;
+                out.type = e.type == SDL_CONTROLLERBUTTONDOWN ? WindowEventType::PadButtonDown
+                                                              : WindowEventType::PadButtonUp;
+                out.key = name;
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                const char* name =
+                    SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+                if (name == nullptr) continue;
+                out.type = WindowEventType::PadAxis;
+                out.key = name;
+                out.x = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+                break;
+            }
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     UpdateDrawableSize();

@@ -38,6 +38,15 @@ enum class WindowEventType : uint8_t {
     Minimized,
     Restored,
     Quit,
+    // Game controllers (SDL's game-controller layout): `key` is SDL's
+    // standard name of the button or axis ("a", "dpup", "leftx", ...);
+    // an axis value is in `x`, -1..1 (triggers 0..1).
+    PadButtonDown,
+    PadButtonUp,
+    PadAxis,
+    // A controller plugged in or pulled out; `pads` is how many are open now.
+    PadAdded,
+    PadRemoved,
 };
 
 struct WindowEvent {
@@ -52,6 +61,7 @@ struct WindowEvent {
     int64_t fingerId = 0;
     float pressure = 0;
     int width = 0, height = 0;  // Resized: the new drawable size
+    int pads = 0;               // PadAdded / PadRemoved: controllers open
 };
 
 class UiLayer;
@@ -115,6 +125,8 @@ private:
     uint32_t fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     std::vector<WindowEvent> events_;
     UiLayer* ui_ = nullptr;
+    bool sdlPads_ = false;
+    std::vector<void*> pads_;  // SDL_GameController*, open ones
 };
 
 }  // namespace eng

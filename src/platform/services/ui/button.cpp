@@ -8,6 +8,12 @@ namespace eng {
 void Button::Describe(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable);
     t.field("onClick", &Button::onClick);
+    t.field("padButton", &Button::padButton, [](const std::string& name, std::string& err) {
+        if (name.empty() || ParseGamepadButton(name)) return true;
+        err = "unknown gamepad button '" + name + "' (one of " + GamepadButtonNameList() + ")";
+        return false;
+    });
+    t.field("padFocusFirst", &Button::padFocusFirst);
     t.property("clickCount", &Button::clickCount);
 }
 

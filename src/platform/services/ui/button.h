@@ -11,6 +11,11 @@
 //       {"target": "GameManager", "kind": "GameMaster", "op": "PausedHere"},
 //       {"target": "Menu", "kind": "MenuCtrl", "op": "SelectScene", "arg": "Tropical"}]}}
 //
+// `padButton` names a gamepad button (SDL's standard name: "start", "b", ...)
+// that clicks it whenever it is shown, as the HUD's pause button takes
+// "start" and a panel's back or resume button takes "b"; the top-most shown
+// one takes the press.
+//
 // A button takes clicks through its own rectangle and through any image or
 // text target on its object or below it. Clicks reach it from the pointer
 // (UiService) and from the console's `click` command, both through
@@ -60,6 +65,8 @@ class Button : public Component {
 public:
     bool interactable = true;
     std::vector<ButtonBinding> onClick;
+    std::string padButton;  // empty: none
+    bool padFocusFirst = false;  // a gamepad's focus starts here when its panel shows
 
     static void Describe(TypeBuilder<Button>& t);
 

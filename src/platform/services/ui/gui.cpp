@@ -10,8 +10,19 @@ namespace {
 Color Tint(Color base, Color tint) { return {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a}; }
 }  // namespace
 
+void Gui::SetPad(const Gamepad* pad, bool navigating, const ControlId* focus) {
+    pad_ = pad;
+    navigating_ = navigating;
+    hasFocus_ = focus != nullptr;
+    if (focus) focus_ = *focus;
+}
+
 void Gui::BeginPass(const Input& input, int screenW, int screenH, std::vector<UiDrawItem>& out) {
     input_ = &input;
+    controls_.clear();
+    boxes_.clear();
+    padSliderMoved_ = false;
+    padUsed_.fill(false);
     out_ = &out;
     written_ = 0;
     screenW_ = screenW;
@@ -66,13 +77,13 @@ UiDrawItem& Gui::NextItem() {
     return out_->emplace_back();
 }
 
-void Gui::AddText(const ScreenRect& r, std::string_view text, TextAlign align) {
+void Gui::AddText(const ScreenRect& r, std::string_view text, TextAlign align, float fontSize) {
     UiDrawItem& t = NextItem();
     t.kind = UiDrawKind::Text;
     t.rect = r;
     t.color = color_;
     t.text.assign(text);
-    t.fontSize = kFontSize;
+    t.fontSize = fontSize;
     t.align = align;
 }
 
@@ -81,19 +92,28 @@ void Gui::Box(const ScreenRect& r, std::string_view text) {
     UiDrawItem& b = NextItem();
     b.kind = UiDrawKind::Box;
     b.rect = r;
+    boxes_.push_back(r);
     b.color = Tint({0.1f, 0.1f, 0.1f, 0.75f}, color_);
     if (!text.empty()) AddText(r, text, TextAlign::TopCenter);
 }
 
-void Gui::Label(const ScreenRect& r, std::string_view text) {
+void Gui::Label(const ScreenRect& r, std::string_view text, float fontSize) {
     if (!out_) return;
-    AddText(r, text, TextAlign::TopLeft);
+    AddText(r, text, TextAlign::TopLeft, fontSize);
 }
 
-bool Gui::Button(const ScreenRect& r, std::string_view text) {
+bool Gui::Button(const ScreenRect& r, std::string_view text, std::optional<GamepadButton> pad) {
     if (!out_) return false;
-    ++nextIndex_;
-    const bool clicked = TakeClick(r) >= 0;
+    const ControlId id{owner_, nextIndex_++};
+    controls_.push_back({id, r, false});
+    bool clicked = TakeClick(r) >= 0;
+    auto takePad = [&](GamepadButton b) {
+        if (!pad_ || padUsed_[static_cast<size_t>(b)] || !pad_->WentDown(b)) return false;
+        padUsed_[static_cast<size_t>(b)] = true;
+        return true;
+    };
+    if (!clicked && navigating_ && hasFocus_ && focus_ == id) clicked = takePad(GamepadButton::A);
+    if (!clicked && pad) clicked = takePad(*pad);
     UiDrawItem& b = NextItem();
     b.kind = UiDrawKind::Button;
     b.rect = r;
@@ -107,6 +127,7 @@ float Gui::HorizontalSlider(const ScreenRect& r, float value, float min, float m
     auto clampToRange = [&](float v) { return std::isnan(v) ? lo : Clamp(v, lo, hi); };
     if (!out_) return clampToRange(value);
     const ControlId id{owner_, nextIndex_++};
+    controls_.push_back({id, r, true});
     auto valueAt = [&](float px) {
         const float t = r.w > 0 ? Clamp01((px - r.x) / r.w) : 0.0f;
         return min + (max - min) * t;
@@ -121,6 +142,14 @@ float Gui::HorizontalSlider(const ScreenRect& r, float value, float min, float m
         value = valueAt(input_->pointerPosition().x);
     }
     if (hasDrag_ && dragging_ == id) dragSeen_ = true;
+    if (pad_ && navigating_ && hasFocus_ && focus_ == id && !padSliderMoved_) {
+        const int step = static_cast<int>(pad_->WentDown(GamepadButton::DpadRight)) -
+                         static_cast<int>(pad_->WentDown(GamepadButton::DpadLeft));
+        if (step != 0) {
+            value = clampToRange(value) + static_cast<float>(step) * kPadSliderStep * (hi - lo);
+            padSliderMoved_ = true;
+        }
+    }
     value = clampToRange(value);
 
     UiDrawItem& s = NextItem();

@@ -10,16 +10,25 @@
 // click never fires two controls. A slider that took a click follows the
 // pointer while the primary button stays held, over later frames.
 //
+// A gamepad reaches the controls too (ui_service.h): the service names the
+// focused control before the pass; a Button that has the focus is clicked
+// when the pad's "a" went down, a focused slider steps with the d-pad's left
+// and right, and a Button bound to a pad button is clicked when that button
+// went down (the first one drawn of a pass takes it).
+//
 // The colour set with SetColor tints everything drawn after it, and goes back
 // to white at the start of every component's OnGUI. Calls outside a pass draw
 // nothing and report no clicks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/engine/gamepad.h"
 #include "platform/services/ui/ui_types.h"
 
 namespace eng {
@@ -29,9 +38,12 @@ class Input;
 class Gui {
 public:
     void Box(const ScreenRect& r, std::string_view text);
-    void Label(const ScreenRect& r, std::string_view text);
-    // True when a click of this frame landed inside `r` during this pass.
-    bool Button(const ScreenRect& r, std::string_view text);
+    // `fontSize` in screen pixels.
+    void Label(const ScreenRect& r, std::string_view text, float fontSize = kFontSize);
+    // True when a click of this frame landed inside `r` during this pass, when
+    // the pad pressed it with the focus on it, or when `pad` names a gamepad
+    // button that went down this frame (a panel's Back takes "b").
+    bool Button(const ScreenRect& r, std::string_view text, std::optional<GamepadButton> pad = std::nullopt);
     // The value after this pass's input, clamped between min and max.
     float HorizontalSlider(const ScreenRect& r, float value, float min, float max);
     void SetColor(Color c) { color_ = c; }
@@ -41,6 +53,35 @@ public:
     bool inPass() const { return out_ != nullptr; }
 
     static constexpr float kFontSize = 13;  // screen pixels
+    // Share of a slider's range one d-pad press moves it.
+    static constexpr float kPadSliderStep = 0.05f;
+
+    // A control of this pass, for the gamepad's focus.
+    struct ControlId {
+        uint64_t owner = 0;
+        uint32_t index = 0;
+        bool operator==(const ControlId&) const = default;
+    };
+    struct Control {
+        ControlId id;
+        ScreenRect rect;
+        bool slider = false;
+    };
+    // Buttons and sliders drawn in the last pass, in drawing order.
+    const std::vector<Control>& controls() const { return controls_; }
+    // Boxes drawn in the last pass (panel backgrounds): widgets under them
+    // cannot take the focus.
+    const std::vector<ScreenRect>& boxes() const { return boxes_; }
+
+    // Gamepad state for the next pass: the pad (null: none), the focused
+    // control (none when `focus` is null) and whether the focus is being
+    // driven at all (menus up). Set by the UI service before BeginPass.
+    void SetPad(const Gamepad* pad, bool navigating, const ControlId* focus);
+    // The pad's d-pad left or right moved a focused slider in this pass, so
+    // the focus stays put.
+    bool padSliderMoved() const { return padSliderMoved_; }
+    // The pad button went down this frame and a control of the pass took it.
+    bool padButtonUsed(GamepadButton b) const { return padUsed_[static_cast<size_t>(b)]; }
 
     // ---- Driven by the UI service.
     // `out` keeps last pass's items: they are overwritten in place (their
@@ -62,14 +103,9 @@ public:
     }
 
 private:
-    struct ControlId {
-        uint64_t owner = 0;
-        uint32_t index = 0;
-        bool operator==(const ControlId&) const = default;
-    };
     // Index of the first unused click inside `r`, or -1.
     int TakeClick(const ScreenRect& r);
-    void AddText(const ScreenRect& r, std::string_view text, TextAlign align);
+    void AddText(const ScreenRect& r, std::string_view text, TextAlign align, float fontSize = kFontSize);
     UiDrawItem& NextItem();
 
     const Input* input_ = nullptr;
@@ -84,6 +120,14 @@ private:
     ControlId dragging_{};
     bool hasDrag_ = false;
     bool dragSeen_ = false;  // the dragged slider was drawn this pass
+    std::vector<Control> controls_;
+    std::vector<ScreenRect> boxes_;
+    const Gamepad* pad_ = nullptr;
+    bool navigating_ = false;
+    bool hasFocus_ = false;
+    ControlId focus_{};
+    bool padSliderMoved_ = false;
+    std::array<bool, static_cast<size_t>(GamepadButton::Count)> padUsed_{};
 };
 
 }  // namespace eng

@@ -299,7 +299,12 @@ void UiService::AfterLateUpdate(double) {
     engine_.objects().FindAll(sliders_);
     for (Slider* s : sliders_) s->ClampValue();
 
+    const bool navigating = MenusUp();
+    const Gamepad& pad = engine_.gamepad();
+    const bool focusOnGui = navigating && padFocus_.has() && padFocus_.current().widgetSerial == 0;
+    gui_.SetPad(&pad, navigating, focusOnGui ? &padFocus_.current().guiId : nullptr);
     RunGuiPass(guiItems_);
+    ClickPadWidgets(navigating);
     for (Vec2 p : gui_.UnusedClicks())
         if (!StartSliderDrag(p)) ClickAt(p);
     if (Slider* s = draggedSlider_.get()) {
@@ -318,6 +323,76 @@ void UiService::AfterLateUpdate(double) {
     // keep their text buffers and a steady panel allocates nothing.
     drawList_.resize(widgets_.size() + guiItems_.size());
     std::copy(guiItems_.begin(), guiItems_.end(), drawList_.begin() + static_cast<std::ptrdiff_t>(widgets_.size()));
+
+    // What the clicks changed (a panel opened, time stopped) decides the
+    // focus and whether the pad drives the rig next frame.
+    const bool navigatingNow = MenusUp();
+    engine_.gamepad().SetMenuMode(navigatingNow);
+    UpdatePadFocus(navigatingNow);
+    if (navigatingNow && padFocus_.has() && engine_.input().lastDevice() == InputDevice::Gamepad) {
+        UiDrawItem& f = drawList_.emplace_back();
+        f.kind = UiDrawKind::Focus;
+        f.rect = padFocus_.current().rect;
+        f.color = {1.0f, 0.85f, 0.25f, 1.0f};
+    }
+}
+
+bool UiService::MenusUp() const { return engine_.timeScale() == 0 || !engine_.objects().AnyWithTag("Player"); }
+
+void UiService::ClickPadWidgets(bool navigating) {
+    const Gamepad& pad = engine_.gamepad();
+    if (!pad.anyWentDown()) return;
+    std::string err;
+    if (navigating && pad.WentDown(GamepadButton::A) && padFocus_.has() && padFocus_.current().widgetSerial != 0 &&
+        !gui_.padButtonUsed(GamepadButton::A)) {
+        const std::string path = "#" + std::to_string(padFocus_.current().widgetSerial);
+        if (GameObject* o = engine_.objects().FindByPath(path))
+            if (Button* b = o->GetComponent<Button>(); b && b->interactable) ClickButton(*b, err);
+        return;
+    }
+    // Bound buttons: the top-most shown one of last frame's widgets; the list
+    // is collected afresh, since pointer clicks may have changed what shows.
+    const std::vector<WidgetInfo> widgets = CollectWidgets();
+    for (size_t i = 0; i < static_cast<size_t>(GamepadButton::Count); ++i) {
+        const auto b = static_cast<GamepadButton>(i);
+        if (!pad.WentDown(b) || gui_.padButtonUsed(b)) continue;
+        for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+            if (it->kind != WidgetKind::Button) continue;
+            auto* button = static_cast<Button*>(it->component);
+            if (button->interactable && button->padButton == GamepadButtonName(b)) {
+                ClickButton(*button, err);
+                return;  // one press, one click: the click may change what shows
+            }
+        }
+    }
+}
+
+void UiService::UpdatePadFocus(bool navigating) {
+    padNavigating_ = navigating;
+    if (!navigating) {
+        padFocus_.Clear();
+        return;
+    }
+    focusCandidates_.clear();
+    for (const Gui::Control& c : gui_.controls()) focusCandidates_.push_back({c.rect, c.id, 0, c.slider});
+    for (const WidgetInfo& w : widgets_) {
+        if (w.kind != WidgetKind::Button || !static_cast<const Button*>(w.component)->interactable) continue;
+        const Vec2 centre{w.rect.x + w.rect.w * 0.5f, w.rect.y + w.rect.h * 0.5f};
+        bool covered = false;
+        for (const ScreenRect& box : gui_.boxes()) covered = covered || box.Contains(centre);
+        if (!covered)
+            focusCandidates_.push_back({w.rect, {}, w.component->gameObject().serial(), false,
+                                        static_cast<const Button*>(w.component)->padFocusFirst});
+    }
+    const Gamepad& pad = engine_.gamepad();
+    std::optional<FocusMove> move;
+    if (!gui_.padSliderMoved()) {
+        if (pad.WentDown(GamepadButton::DpadUp)) move = FocusMove::Up;
+        else if (pad.WentDown(GamepadButton::DpadDown)) move = FocusMove::Down;
+        else if (pad.WentDown(GamepadButton::DpadLeft)) move = FocusMove::Left;
+        else if (pad.WentDown(GamepadButton::DpadRight)) move = FocusMove::Right;
+    }
+    padFocus_.Update(focusCandidates_, move);
 }
 
 }  // namespace eng

@@ -14,6 +14,14 @@
 //      the click;
 //   3. the draw list is rebuilt: the widgets back to front, then the
 //      immediate-mode items, then the overlays' items on top.
+// Gamepad (gamepad.h, pad_focus.h): while menus are up (time stands still,
+// or no object tagged "Player" is in play) the pad has a focus among the
+// shown buttons and immediate-mode controls, the d-pad moves it and "a"
+// presses it; widgets under an immediate-mode box cannot take it. At any
+// time a pad button that a shown button names (Button::padButton, or the
+// `pad` of an immediate-mode Button) clicks it. The focus is drawn as an
+// outline (UiDrawKind::Focus) while the pad is the input in use.
+//
 // Operations called by a click run inside this step, so what they change
 // shows in the draw list of the same frame.
 //
@@ -27,6 +35,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/services/ui/gui.h"
+#include "platform/services/ui/pad_focus.h"
 #include "platform/services/ui/picture_catalog.h"
 #include "platform/services/ui/ui_overlay.h"
 #include "platform/services/ui/ui_types.h"
@@ -90,6 +99,11 @@ public:
     // Pictures that Image widgets name; see picture_catalog.h.
     PictureCatalog& pictures() { return pictures_; }
     const PictureCatalog& pictures() const { return pictures_; }
+    // The gamepad's focus (has() is false while it has none) and whether
+    // menus were up in the last UI step.
+    const PadFocus& padFocus() const { return padFocus_; }
+    bool padNavigating() const { return padNavigating_; }
+
     // Draw list of the last UI step.
     const std::vector<UiDrawItem>& drawList() const { return drawList_; }
 
@@ -97,6 +111,11 @@ public:
 
 private:
     void RunGuiPass(std::vector<UiDrawItem>& out);
+    bool MenusUp() const;
+    // The pad's presses on widgets: "a" on the focused button, and buttons
+    // that name a pad button that went down and no panel control took.
+    void ClickPadWidgets(bool navigating);
+    void UpdatePadFocus(bool navigating);
     // Widgets into `out`, with `canvases` as scratch; both are cleared first.
     void CollectWidgets(std::vector<WidgetInfo>& out, std::vector<Canvas*>& canvases) const;
     // Replaces `out` with the widgets' draw items, reusing its items' buffers.
@@ -116,6 +135,9 @@ private:
     std::vector<UiOverlay*> overlays_;
     std::vector<Canvas*> canvases_;
     std::vector<WidgetInfo> widgets_;
+    PadFocus padFocus_;
+    bool padNavigating_ = false;
+    std::vector<FocusCandidate> focusCandidates_;
 };
 
 }  // namespace eng

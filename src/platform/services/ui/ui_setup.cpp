@@ -76,6 +76,29 @@ std::vector<std::pair<std::string, UiCommand>> UiConsoleCommands(Engine& engine)
         return true;
     });
 
+    cmds.emplace_back("focus", [e](const std::vector<std::string>& w, std::string_view, Json& out) {
+        UiService* ui = e->service<UiService>();
+        if (!ui) return Fail(out, "no UI service");
+        if (!w.empty()) return Fail(out, "usage: focus");
+        out["navigating"] = ui->padNavigating();
+        const PadFocus& f = ui->padFocus();
+        if (!f.has()) {
+            out["focus"] = nullptr;
+            return true;
+        }
+        const ScreenRect& r = f.current().rect;
+        Json j{{"rect", Json::array({r.x, r.y, r.w, r.h})}, {"slider", f.current().slider}};
+        if (f.current().widgetSerial != 0) {
+            if (GameObject* o = e->objects().FindByPath("#" + std::to_string(f.current().widgetSerial)))
+                j["path"] = ObjectPathOf(*o);
+        } else {
+            j["panel"] = f.current().guiId.owner;
+            j["control"] = f.current().guiId.index;
+        }
+        out["focus"] = j;
+        return true;
+    });
+
     cmds.emplace_back("screen", [e](const std::vector<std::string>& w, std::string_view, Json& out) {
         UiService* ui = e->service<UiService>();
         if (!ui) return Fail(out, "no UI service");

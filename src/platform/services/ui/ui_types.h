@@ -41,6 +41,7 @@ enum class UiDrawKind : uint8_t {
     Text,
     Slider,  // track plus handle at `value01`
     Button,  // the clickable area of a button; its look comes from an image, if any
+    Focus,   // the gamepad's focus: an outline round `rect`
 };
 
 enum class UiButtonState : uint8_t { Normal, Disabled };
