@@ -4,7 +4,6 @@
 // d-pad moves the menus' focus to Settings and "a" opens it, "b" backs out,
 // and the "a" that presses Resume does not also jump. Bad names and values
 // are refused with what is wrong.
-#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,35 +13,15 @@
 #include "app/console.h"
 #include "app/focus_pause.h"
 #include "app/game_setup.h"
+#include "support/game_fixture.h"
 
 namespace {
 
 using app::Json;
 
-class GamepadConsole : public ::testing::Test {
+class GamepadConsole : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
-
-    void SetUp() override {
-        app::GameOptions o;
-        o.assetsRoot = PRIMEVAL_ASSETS;
-        o.prefsPath = dir / "prefs.json";
-        o.echoLog = false;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
-    }
-    void TearDown() override {
-        console.reset();
-        engine.reset();
-    }
-    Json Run(const std::string& line) {
-        Json a = console->Execute(line);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
-        return a;
-    }
-    Json Value(const std::string& target) { return Run("get " + target)["value"]; }
+    void SetUp() override { Boot(PRIMEVAL_ASSETS, 1); }
     void Press(const std::string& button) {
         Run("input pad " + button + " down");
         Run("frames 1");

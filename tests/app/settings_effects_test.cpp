@@ -3,7 +3,6 @@
 // density and render scale in the drawn frame, the music and effects volumes
 // on the audio sources (with the master volume over both), the left-handed
 // touch layout and button size, and the captions of sounds out of sight.
-#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +20,7 @@
 #include "platform/services/audio/audio_source_state.h"
 #include "platform/services/render/model_registry.h"
 #include "platform/services/ui/rect_placement.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -34,28 +34,9 @@ const eng::ModelRegistry& Models() {
     return models;
 }
 
-class SettingsEffects : public ::testing::Test {
+class SettingsEffects : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
-
-    void SetUp() override {
-        app::GameOptions o;
-        o.assetsRoot = PRIMEVAL_ASSETS;
-        o.prefsPath = dir / "prefs.json";
-        o.echoLog = false;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
-    }
-    void TearDown() override {
-        console.reset();
-        engine.reset();
-    }
-    void Run(const std::string& line) {
-        const app::Json a = console->Execute(line);
-        ASSERT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
-    }
+    void SetUp() override { Boot(PRIMEVAL_ASSETS, 1); }
     eng::UserSettings& user() { return engine->settings(); }
 };
 

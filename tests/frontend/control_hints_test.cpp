@@ -1,7 +1,6 @@
 // First-run hints of the controls: shown on a fresh preference file and kept
 // as seen in "HintsShown" (written at once), not shown on the next start,
 // their text following the input used last, fading out and then gone.
-#include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,36 +11,16 @@
 #include "frontend/control_hints.h"
 #include "platform/core/preferences.h"
 #include "platform/services/ui/ui_service.h"
+#include "support/game_fixture.h"
 
 namespace {
 
 using app::Json;
 
-class ControlHintsTest : public ::testing::Test {
+class ControlHintsTest : public testsupport::GameTest {
 protected:
-    testsupport::TempDir dir;
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::Console> console;
-
-    void Start() {
-        console.reset();
-        engine.reset();
-        app::GameOptions o;
-        o.assetsRoot = PRIMEVAL_ASSETS;
-        o.prefsPath = dir / "prefs.json";
-        o.echoLog = false;
-        engine = app::CreateGameEngine(o);
-        console = std::make_unique<app::Console>(*engine, 1.0 / 60.0);
-    }
-    void TearDown() override {
-        console.reset();
-        engine.reset();
-    }
-    Json Run(const std::string& line) {
-        Json a = console->Execute(line);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << a.dump();
-        return a;
-    }
+    // A start of the game on the test's preference file (a restart keeps it).
+    void Start() { Boot(PRIMEVAL_ASSETS, 1); }
     // On the play panel, which is hidden while paused.
     frontend::ControlHints* Hints() {
         eng::GameObject* panel = engine->objects().FindByPath("Canvas/GamePlayPanel");
