@@ -57,8 +57,14 @@ eng::Json EnemyStressScene() {
                        {"components",
                         {{{"kind", "Terrain"},
                           {"fields",
-                           {{"size", {320, 320}}, {"resolution", 129}, {"hillHeight", 3}, {"hillScale", 70},
-                            {"flatRadius", 60}, {"shoreWidth", 10}, {"waterLevel", -20}, {"shoreDepth", 1}}}},
+                           {{"size", {320, 320}},
+                            {"resolution", 129},
+                            {"hillHeight", 3},
+                            {"hillScale", 70},
+                            {"flatRadius", 60},
+                            {"shoreWidth", 10},
+                            {"waterLevel", -20},
+                            {"shoreDepth", 1}}}},
                          {{"kind", "TerrainCollider"}}}}});
     for (int i = 0; i < 20; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / 20;

@@ -134,7 +134,9 @@ public:
         return it == results_.end() ? nullptr : &it->second;
     }
     void Add(Row row) { rows_.push_back(std::move(row)); }
-    void Missing(const std::string& figure, const std::string& target) { rows_.push_back({figure, target, "not measured", {}}); }
+    void Missing(const std::string& figure, const std::string& target) {
+        rows_.push_back({figure, target, "not measured", {}});
+    }
 
     // A time under a limit, optionally divided per item.
     void TimeUnder(const std::string& figure, const std::string& name, double limitNs, const std::string& target,
@@ -191,8 +193,10 @@ Table BuildTable(const std::map<std::string, Result>& results) {
             t.Missing(figure, n == 10000 ? "< 16.7 ms" : "–");
             continue;
         }
-        Row row{figure, n == 10000 ? "< 5 ms (one core)" : "– (growth below)",
-                FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / n) + ")", {}};
+        Row row{figure,
+                n == 10000 ? "< 5 ms (one core)" : "– (growth below)",
+                FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / n) + ")",
+                {}};
         if (n == 10000) row.met = r->cpuNs < 5e6;
         t.Add(row);
         // Where that frame goes, by service.
@@ -201,7 +205,8 @@ Table BuildTable(const std::map<std::string, Result>& results) {
             return it == r->counters.end() ? std::string("?") : Format(it->second, 0) + " %";
         };
         if (r->counters.count("share_physics_pct"))
-            t.Add({"2. … share of the frame, " + std::to_string(n) + " dinosaurs", "–",
+            t.Add({"2. … share of the frame, " + std::to_string(n) + " dinosaurs",
+                   "–",
                    "physics " + share("share_physics_pct") + ", navigation " + share("share_navigation_pct") +
                        ", animation " + share("share_animation_pct") + ", audio " + share("share_audio_pct") +
                        ", behaviours " + share("share_behaviours_pct") + ", rest " + share("share_rest_pct"),
@@ -210,8 +215,7 @@ Table BuildTable(const std::map<std::string, Result>& results) {
     if (auto k = GrowthExponent(t, "Level_DinosaurStress"))
         t.Add({"2. Stress scene: growth k in time ∝ N^k, 100 → 10,000", "≤ 1 (linear; 1.1 allowed for noise)",
                Format(*k, 2), *k <= 1.1});
-    else
-        t.Missing("2. Stress scene: growth k", "≤ 1");
+    else t.Missing("2. Stress scene: growth k", "≤ 1");
     // The same growth as a plain ratio over the last tenfold step, where a
     // pair search or a neighbour pass that grows faster than N shows first.
     {
@@ -220,13 +224,11 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         if (lo && hi && lo->cpuNs > 0)
             t.Add({"2. Stress scene: growth per 10× (frame at 10,000 ÷ frame at 1,000)", "≤ 10.5",
                    Format(hi->cpuNs / lo->cpuNs, 1) + "×", hi->cpuNs / lo->cpuNs <= 10.5});
-        else
-            t.Missing("2. Stress scene: growth per 10×", "≤ 10.5");
+        else t.Missing("2. Stress scene: growth per 10×", "≤ 10.5");
     }
     // (3)
     t.TimeUnder("3. Object by tag (\"Player\"), 10,000 objects", "Lookup_FindWithTag/10000", 1e3, "< 1 µs");
-    t.TimeUnder("3. First component of a kind (ScoreManager), 10,000 objects", "Lookup_FindFirst/10000", 1e3,
-                "< 1 µs");
+    t.TimeUnder("3. First component of a kind (ScoreManager), 10,000 objects", "Lookup_FindFirst/10000", 1e3, "< 1 µs");
     t.TimeUnder("3. All audio sources (16), 10,000 objects", "Lookup_FindAllAudioSources/10000", 1e3, "< 1 µs");
     // (4)
     t.TimeUnder("4. Store write and flush, balance unchanged", "Prefs_StoreUnchanged", 100, "< 100 ns");
@@ -235,8 +237,10 @@ Table BuildTable(const std::map<std::string, Result>& results) {
     t.CounterIs("4. Store write and flush, balance changed: atomic file writes per frame", "Prefs_StoreChanged",
                 "writes_per_frame", 1, "1");
     if (const Result* r = t.Get("Prefs_StoreChanged"))
-        t.Add({"4. … time of the changed frame (temp file, fsync, rename, fsync of the folder)", "–",
-               FormatTime(r->cpuNs) + " CPU", {}});
+        t.Add({"4. … time of the changed frame (temp file, fsync, rename, fsync of the folder)",
+               "–",
+               FormatTime(r->cpuNs) + " CPU",
+               {}});
     // The preference file at scale: opening and flushing grow linearly.
     for (const char* family : {"Prefs_Open", "Prefs_Flush"}) {
         const bool open = std::strcmp(family, "Prefs_Open") == 0;
@@ -257,14 +261,11 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         const std::string name = std::string(family) + "/10000";
         const std::string figure = std::string("5. Resume, 10,000 routines waiting on ") +
                                    (std::strstr(family, "Seconds") ? "seconds" : "frames") + ", per resumed routine";
-        if (const Result* r = t.Get(name))
-            t.TimeUnder(figure, name, 50, "< 50 ns", ResumedPerPass(*r));
-        else
-            t.Missing(figure, "< 50 ns");
+        if (const Result* r = t.Get(name)) t.TimeUnder(figure, name, 50, "< 50 ns", ResumedPerPass(*r));
+        else t.Missing(figure, "< 50 ns");
     }
     // (6)
-    t.TimeUnder("6. Load Tropical: file to first frame, mesh build included", "Level_LoadTropical", 300e6,
-                "< 300 ms");
+    t.TimeUnder("6. Load Tropical: file to first frame, mesh build included", "Level_LoadTropical", 300e6, "< 300 ms");
     t.TimeUnder("6. Load Desert: file to first frame, mesh build included", "Level_LoadDesert", 300e6, "< 300 ms");
     t.TimeUnder("6. Load JungleCar: file to first frame, mesh build included", "Level_LoadJungleCar", 300e6,
                 "< 300 ms");
@@ -285,27 +286,23 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         const std::string figure = "8. Enemy scene, " + std::to_string(n) + " enemies: frame (per enemy)";
         if (const Result* r = t.Get(name))
             t.Add({figure, "–", FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / n) + ")", {}});
-        else
-            t.Missing(figure, "–");
+        else t.Missing(figure, "–");
         t.CounterIs("8. Heap allocations per frame, enemy scene, " + std::to_string(n) + " enemies", name,
                     "allocs_per_frame", 0, "0");
     }
     // (9) The menu: the reward countdown rewritten every frame, and the music made at start.
     if (const Result* r = t.Get("Menu_RewardCountdownFrame"))
         t.Add({"9. Inventory frame, reward panel counting down", "–", FormatTime(r->cpuNs), {}});
-    else
-        t.Missing("9. Inventory frame, reward panel counting down", "–");
+    else t.Missing("9. Inventory frame, reward panel counting down", "–");
     t.CounterIs("9. Heap allocations per frame, Inventory counting down", "Menu_RewardCountdownFrame",
                 "allocs_per_frame", 0, "0");
     if (const Result* r = t.Get("Menu_RenderMusicLoops"))
         t.Add({"9. Generated music, menu and level loops, rendered once at start", "–", FormatTime(r->cpuNs), {}});
-    else
-        t.Missing("9. Generated music, menu and level loops, rendered once at start", "–");
+    else t.Missing("9. Generated music, menu and level loops, rendered once at start", "–");
     // (10) The showcase: the viewer's panel open, every creature wandering.
     if (const Result* r = t.Get("Showcase_PanelOpenFrame"))
         t.Add({"10. Showcase frame, panel open, five creatures wandering", "–", FormatTime(r->cpuNs), {}});
-    else
-        t.Missing("10. Showcase frame, panel open, five creatures wandering", "–");
+    else t.Missing("10. Showcase frame, panel open, five creatures wandering", "–");
     t.CounterIs("10. Heap allocations per frame, Showcase panel open", "Showcase_PanelOpenFrame", "allocs_per_frame", 0,
                 "0");
     // (11) NPCs: sight and hearing passes, the registry's search, turning and shooting.
@@ -314,8 +311,7 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         const std::string figure = "11. NPC battle, 100 NPCs perceiving and fighting: frame (per NPC)";
         if (const Result* r = t.Get(name))
             t.Add({figure, "–", FormatTime(r->cpuNs) + " (" + FormatTime(r->cpuNs / 100) + ")", {}});
-        else
-            t.Missing(figure, "–");
+        else t.Missing(figure, "–");
         t.CounterIs("11. Heap allocations per frame, NPC battle, 100 NPCs", name, "allocs_per_frame", 0, "0");
     }
     return t;

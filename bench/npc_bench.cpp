@@ -39,8 +39,13 @@ eng::Json NpcBattleScene() {
                        {"components",
                         {{{"kind", "Terrain"},
                           {"fields",
-                           {{"size", {260, 260}}, {"resolution", 97}, {"hillHeight", 0}, {"flatRadius", 400},
-                            {"shoreWidth", 1}, {"waterLevel", -20}, {"shoreDepth", 0.5}}}},
+                           {{"size", {260, 260}},
+                            {"resolution", 97},
+                            {"hillHeight", 0},
+                            {"flatRadius", 400},
+                            {"shoreWidth", 1},
+                            {"waterLevel", -20},
+                            {"shoreDepth", 0.5}}}},
                          {{"kind", "TerrainCollider"}}}}});
     objects.push_back({{"name", "NPC Manager"}, {"components", {{{"kind", "NpcRegistry"}}}}});
     objects.push_back({{"template", "player_rig"}, {"name", "Player"}, {"position", {0, 0.2, -115}}});
@@ -68,9 +73,10 @@ struct NpcBattle {
         for (int i = 0; i < n; ++i) {
             const bool ranger = i < perSide;
             const int k = ranger ? i : i - perSide;
-            const float x = (static_cast<float>(k % 25) - 12) * 2, z = (ranger ? -12.0f : 12.0f) + (k / 25) * 2.0f * (ranger ? -1 : 1);
+            const float x = (static_cast<float>(k % 25) - 12) * 2,
+                        z = (ranger ? -12.0f : 12.0f) + (k / 25) * 2.0f * (ranger ? -1 : 1);
             eng::GameObject* obj = engine->loader().Instantiate(ranger ? "npc_ranger" : "npc_poacher", {x, 0, z},
-                                                       eng::Quat::Euler(0, ranger ? 0.0f : 180.0f, 0), &error);
+                                                                eng::Quat::Euler(0, ranger ? 0.0f : 180.0f, 0), &error);
             if (!obj) return;
             if (auto* damage = obj->GetComponent<shooter::CharacterDamage>()) damage->hitPoints = 1e9f;
             if (auto* ai = obj->GetComponent<npc::AI>()) {

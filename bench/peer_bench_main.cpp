@@ -176,8 +176,8 @@ bool WriteReport(const Options& o, const std::map<std::pair<int, size_t>, Series
                 peerUs = Fixed(p.msPerFrame * 1000.0 / static_cast<double>(n), 2);
             }
         out << "| " << n << " | " << Fixed(med, 3) << " (" << Fixed(*lo, 3) << "–" << Fixed(*hi, 3) << ") | "
-            << Fixed(med * 1000.0 / static_cast<double>(n), 4) << " | ≤ " << Fixed(kTargetUsPerCreature, 2)
-            << " | " << peerMs << " | " << peerUs << " | " << CountsCell(n, s.counts) << " |\n";
+            << Fixed(med * 1000.0 / static_cast<double>(n), 4) << " | ≤ " << Fixed(kTargetUsPerCreature, 2) << " | "
+            << peerMs << " | " << peerUs << " | " << CountsCell(n, s.counts) << " |\n";
     }
     out << "\n### Where the time goes (µs per creature per frame, medians)\n\n"
         << "Measured variants: (a) the like-for-like run; (b) the player found once and kept in an `ObjectRef` "
@@ -187,7 +187,8 @@ bool WriteReport(const Options& o, const std::map<std::pair<int, size_t>, Series
            "logic from a plain loop after the engine frame; it is not like-for-like and is shown for "
            "reference only.\n\n"
         << "| N | (a) full | (b) player cached | (c) no placement writes | (d) empty Update | batch loop (reference) "
-           "| lookup by tag = a−b | placement reads and writes = a−c | distance, state logic and facing maths = a−(a−b)−(a−c)−d "
+           "| lookup by tag = a−b | placement reads and writes = a−c | distance, state logic and facing maths = "
+           "a−(a−b)−(a−c)−d "
            "| engine frame overhead = d |\n|---|---|---|---|---|---|---|---|---|---|\n";
     for (size_t n : o.sizes) {
         const double a = us(PeerVariant::Full, n), b = us(PeerVariant::CachedPlayer, n),
@@ -195,8 +196,8 @@ bool WriteReport(const Options& o, const std::map<std::pair<int, size_t>, Series
                      batch = us(PeerVariant::Batch, n);
         const bool all = a >= 0 && b >= 0 && c >= 0 && d >= 0;
         out << "| " << n << " | " << cell(a) << " | " << cell(b) << " | " << cell(c) << " | " << cell(d) << " | "
-            << cell(batch) << " | " << (all ? Fixed(a - b, 4) : "–") << " | " << (all ? Fixed(a - c, 4) : "–")
-            << " | " << (all ? Fixed(b + c - a - d, 4) : "–") << " | " << (all ? Fixed(d, 4) : "–") << " |\n";
+            << cell(batch) << " | " << (all ? Fixed(a - b, 4) : "–") << " | " << (all ? Fixed(a - c, 4) : "–") << " | "
+            << (all ? Fixed(b + c - a - d, 4) : "–") << " | " << (all ? Fixed(d, 4) : "–") << " |\n";
     }
     out << "\nDifferences of medians are estimates. The logic column includes computing the facing "
            "(`Quat::LookRotation`), which (c) still does. At 10,000 creatures their objects and components no "
@@ -225,9 +226,9 @@ void RegisterGoogleBenchmarks(const Options& o) {
                 for (int i = 0; i < warmup; ++i) scene->StepFrame();
                 for (auto _ : state) scene->StepFrame();
                 // Seconds per creature per frame.
-                state.counters["per_creature"] = benchmark::Counter(
-                    static_cast<double>(scene->creatureCount()),
-                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+                state.counters["per_creature"] =
+                    benchmark::Counter(static_cast<double>(scene->creatureCount()),
+                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
             })->Unit(benchmark::kMillisecond);
         }
 }
@@ -246,12 +247,17 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         auto value = [&]() { return argv[++i]; };
         if (a == "--data" && hasValue) o.dataDir = value();
-        else if (a == "--sizes" && hasValue) { if (!ParseSizes(value(), o.sizes)) return Usage("bad --sizes"); }
-        else if (a == "--variants" && hasValue) { if (!ParseVariants(value(), o.variants)) return Usage("bad --variants"); }
-        else if (a == "--warmup" && hasValue) { if (!ParseInt(value(), 0, o.warmup)) return Usage("bad --warmup"); }
-        else if (a == "--frames" && hasValue) { if (!ParseInt(value(), 1, o.frames)) return Usage("bad --frames"); }
-        else if (a == "--runs" && hasValue) { if (!ParseInt(value(), 1, o.runs)) return Usage("bad --runs"); }
-        else if (a == "--report" && hasValue) o.reportPath = value();
+        else if (a == "--sizes" && hasValue) {
+            if (!ParseSizes(value(), o.sizes)) return Usage("bad --sizes");
+        } else if (a == "--variants" && hasValue) {
+            if (!ParseVariants(value(), o.variants)) return Usage("bad --variants");
+        } else if (a == "--warmup" && hasValue) {
+            if (!ParseInt(value(), 0, o.warmup)) return Usage("bad --warmup");
+        } else if (a == "--frames" && hasValue) {
+            if (!ParseInt(value(), 1, o.frames)) return Usage("bad --frames");
+        } else if (a == "--runs" && hasValue) {
+            if (!ParseInt(value(), 1, o.runs)) return Usage("bad --runs");
+        } else if (a == "--report" && hasValue) o.reportPath = value();
         else if (a == "--machine" && hasValue) o.machine = value();
         else if (a == "--date" && hasValue) o.date = value();
         else return Usage(("unknown or incomplete argument " + std::string(a)).c_str());
@@ -294,8 +300,7 @@ int main(int argc, char** argv) {
                 Series& s = results[{static_cast<int>(v), n}];
                 s.msPerFrame.push_back(r.msPerFrame());
                 s.counts = r.counts;
-                if (o.runs > 1)
-                    PrintLine(v, n, o.frames, r.msPerFrame(), "run=" + std::to_string(run) + " ");
+                if (o.runs > 1) PrintLine(v, n, o.frames, r.msPerFrame(), "run=" + std::to_string(run) + " ");
             }
         std::fflush(stdout);
     }

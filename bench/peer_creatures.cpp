@@ -34,8 +34,7 @@ bool ParseFloat(std::string_view s, float& out) {
 
 }  // namespace
 
-bool ParseLevelCsv(std::string_view text, const std::string& fileLabel, std::vector<LevelRow>& rows,
-                   std::string& err) {
+bool ParseLevelCsv(std::string_view text, const std::string& fileLabel, std::vector<LevelRow>& rows, std::string& err) {
     rows.clear();
     bool sawHeader = false;
     int lineNo = 0;
@@ -140,12 +139,9 @@ void ThinkAndMove(CreatureMind& m, B& body, eng::Vec3 player,
     m.fireCounter += dt;
     const float d = eng::Distance(here, player);
     // Exactly on a threshold the previous state stands, as in the peer.
-    if (d > kRoamBeyond)
-        m.state = CreatureState::Roam;
-    else if (d > kAttackWithin && d < kRoamBeyond)
-        m.state = CreatureState::Chase;
-    else if (d < kAttackWithin)
-        m.state = CreatureState::Attack;
+    if (d > kRoamBeyond) m.state = CreatureState::Roam;
+    else if (d > kAttackWithin && d < kRoamBeyond) m.state = CreatureState::Chase;
+    else if (d < kAttackWithin) m.state = CreatureState::Attack;
 
     double speed = 0;
     eng::Vec3 dest{};
@@ -195,7 +191,8 @@ void ThinkAndMove(CreatureMind& m, B& body, eng::Vec3 player,
 void PlayerWalker::Update() {
     t += engine().time().deltaTime;
     const double a = 2.0 * 3.14159265358979323846 * t / kSecondsPerTurn;
-    transform().SetPosition({static_cast<float>(kRadius * std::cos(a)), 0.0f, static_cast<float>(kRadius * std::sin(a))});
+    transform().SetPosition(
+        {static_cast<float>(kRadius * std::cos(a)), 0.0f, static_cast<float>(kRadius * std::sin(a))});
 }
 
 void PeerCreatureBase::Start() {
@@ -224,8 +221,7 @@ public:
     void Update() override {
         eng::GameObject* player = player_.get();
         if (!player) return;
-        ThinkAndMove(mind, transform(), player->transform().position(), waypoints_, *rng,
-                     engine().time().deltaTime);
+        ThinkAndMove(mind, transform(), player->transform().position(), waypoints_, *rng, engine().time().deltaTime);
     }
 
 private:
@@ -317,8 +313,7 @@ std::optional<PeerCounts> ExpectedPeerCounts(size_t creatures) {
     }
 }
 
-std::unique_ptr<PeerScene> PeerScene::Create(const std::vector<LevelRow>& rows, PeerVariant variant,
-                                             std::string& err) {
+std::unique_ptr<PeerScene> PeerScene::Create(const std::vector<LevelRow>& rows, PeerVariant variant, std::string& err) {
     // Check the level before building anything, so nothing half-built runs.
     const LevelRow* player = nullptr;
     for (const LevelRow& r : rows) {
@@ -335,7 +330,8 @@ std::unique_ptr<PeerScene> PeerScene::Create(const std::vector<LevelRow>& rows, 
     }
     for (int i = 1; i <= kPeerWaypointCount; ++i) {
         const std::string name = "Waypoint" + std::to_string(i);
-        if (std::none_of(rows.begin(), rows.end(), [&](const LevelRow& r) { return r.kind == "waypoint" && r.name == name; })) {
+        if (std::none_of(rows.begin(), rows.end(),
+                         [&](const LevelRow& r) { return r.kind == "waypoint" && r.name == name; })) {
             err = "level: missing waypoint '" + name + "'";
             return nullptr;
         }

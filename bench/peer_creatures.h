@@ -38,8 +38,7 @@ struct LevelRow {
 
 // Reads a level file; on bad data returns false with `err` naming the file and line.
 bool LoadLevelCsv(const std::string& path, std::vector<LevelRow>& rows, std::string& err);
-bool ParseLevelCsv(std::string_view text, const std::string& fileLabel, std::vector<LevelRow>& rows,
-                   std::string& err);
+bool ParseLevelCsv(std::string_view text, const std::string& fileLabel, std::vector<LevelRow>& rows, std::string& err);
 
 // ---- Components
 
@@ -59,8 +58,8 @@ enum class CreatureState : uint8_t { Roam, Chase, Attack };
 // What a creature remembers between frames; shared by every way of running it.
 struct CreatureMind {
     CreatureState state = CreatureState::Roam;
-    int32_t timethink = 0;  // frames until the next roam decision
-    uint32_t waypoint = 0;  // index into the creature's waypoints
+    int32_t timethink = 0;   // frames until the next roam decision
+    uint32_t waypoint = 0;   // index into the creature's waypoints
     double fireCounter = 0;  // seconds since the last attack
     int32_t attacks = 0;
 };
@@ -98,8 +97,7 @@ enum class PeerVariant {
     Batch,         // PeerCreature's logic called from a plain loop after the engine frame (not like-for-like)
 };
 inline constexpr std::array<PeerVariant, 5> kAllPeerVariants = {
-    PeerVariant::Full, PeerVariant::CachedPlayer, PeerVariant::NoWrites, PeerVariant::EmptyUpdate,
-    PeerVariant::Batch};
+    PeerVariant::Full, PeerVariant::CachedPlayer, PeerVariant::NoWrites, PeerVariant::EmptyUpdate, PeerVariant::Batch};
 std::string_view VariantName(PeerVariant v);  // "full", "cached_player", ...
 std::optional<PeerVariant> ParseVariant(std::string_view name);
 
@@ -116,8 +114,7 @@ std::optional<PeerCounts> ExpectedPeerCounts(size_t creatures);
 // One level built into a fresh engine, stepped a frame at a time.
 class PeerScene {
 public:
-    static std::unique_ptr<PeerScene> Create(const std::vector<LevelRow>& rows, PeerVariant variant,
-                                             std::string& err);
+    static std::unique_ptr<PeerScene> Create(const std::vector<LevelRow>& rows, PeerVariant variant, std::string& err);
     ~PeerScene();
     PeerScene(const PeerScene&) = delete;
     PeerScene& operator=(const PeerScene&) = delete;

@@ -80,7 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (a == "--frames" && value(v)) o.frames = std::max(1, std::atoi(v.c_str()));
         else if (a == "--warmup" && value(v)) o.warmup = std::max(0, std::atoi(v.c_str()));
         else if (a == "--size" && value(v)) {
-            if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) return false;
+            if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16)
+                return false;
         } else if (a == "--shadow-map" && value(v)) o.shadowMap = std::max(0, std::atoi(v.c_str()));
         else if (a == "--passes") o.passes = true;
         else if (a == "--smoke") o.smoke = true;
@@ -285,14 +286,14 @@ private:
         std::printf("bench_render: %s\n", device_.c_str());
         std::printf("bench_render: %dx%d, wave %d (%d creatures), %zu frames, LP_NUM_THREADS=%s\n", window_->Width(),
                     window_->Height(), wave_.waveIndex + 1, wave_.creatures, timed_.size(), Threads().c_str());
-        std::printf("bench_render: frame median %.2f ms, p90 %.2f ms, max %.2f ms; render call %.2f ms, swap %.2f ms; "
-                    "%.0f draws, %.0f triangles; %.3f allocations per frame\n",
-                    Percentile(ms, 0.5), Percentile(ms, 0.9), Percentile(ms, 1.0),
-                    Median(timed_, [](const FrameRecord& f) { return f.renderCpuMs; }),
-                    Median(timed_, [](const FrameRecord& f) { return f.swapMs; }),
-                    Median(timed_, [](const FrameRecord& f) { return f.draws; }),
-                    Median(timed_, [](const FrameRecord& f) { return static_cast<double>(f.triangles); }),
-                    allocsPerFrame_);
+        std::printf(
+            "bench_render: frame median %.2f ms, p90 %.2f ms, max %.2f ms; render call %.2f ms, swap %.2f ms; "
+            "%.0f draws, %.0f triangles; %.3f allocations per frame\n",
+            Percentile(ms, 0.5), Percentile(ms, 0.9), Percentile(ms, 1.0),
+            Median(timed_, [](const FrameRecord& f) { return f.renderCpuMs; }),
+            Median(timed_, [](const FrameRecord& f) { return f.swapMs; }),
+            Median(timed_, [](const FrameRecord& f) { return f.draws; }),
+            Median(timed_, [](const FrameRecord& f) { return static_cast<double>(f.triangles); }), allocsPerFrame_);
         if (passes_.empty()) return;
         std::printf("bench_render: passes (each finished before the next; median ms):");
         for (size_t p = 0; p < eng::kRenderPassCount; ++p)
@@ -396,7 +397,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: bench_render [--frames N] [--warmup N] [--size WxH] [--shadow-map N] [--passes] [--screenshots DIR] "
+                     "usage: bench_render [--frames N] [--warmup N] [--size WxH] [--shadow-map N] [--passes] "
+                     "[--screenshots DIR] "
                      "[--smoke] [--report FILE --machine TEXT --date YYYY-MM-DD]\n");
         return 2;
     }

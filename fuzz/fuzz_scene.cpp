@@ -25,7 +25,8 @@ struct Workspace {
         fs::create_directories(root / "templates");
         const fs::path assets = PRIMEVAL_ASSETS;
         for (const auto& entry : fs::directory_iterator(assets))
-            if (entry.path().filename() != "templates") fs::create_symlink(entry.path(), root / entry.path().filename());
+            if (entry.path().filename() != "templates")
+                fs::create_symlink(entry.path(), root / entry.path().filename());
         for (const auto& entry : fs::directory_iterator(assets / "templates"))
             fs::create_symlink(entry.path(), root / "templates" / entry.path().filename());
     }
@@ -33,8 +34,8 @@ struct Workspace {
 };
 
 void WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace

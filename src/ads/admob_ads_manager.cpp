@@ -128,10 +128,8 @@ void Admob_AdsManager::ShowLumoAdd() {
 
 void Admob_AdsManager::ShowLumoAddAndAdmob() {
     adsdk::AdsService* s = service();
-    if (s && s->video().IsReady(adsdk::kDefaultPlacement))
-        s->video().Show(adsdk::kDefaultPlacement);
-    else
-        ShowInterstitial();
+    if (s && s->video().IsReady(adsdk::kDefaultPlacement)) s->video().Show(adsdk::kDefaultPlacement);
+    else ShowInterstitial();
 }
 
 void Admob_AdsManager::LumoRewardedVideoAd() {
@@ -142,10 +140,8 @@ void Admob_AdsManager::LumoRewardedVideoAd() {
 void Admob_AdsManager::ShowLumoAddAndAdmobRewarded() {
     adsdk::AdsService* s = service();
     // The video service's result is not handed on: its videos pay nothing.
-    if (s && s->video().IsReady(zoneId))
-        s->video().Show(zoneId);
-    else
-        AdmobRewardedVideo();
+    if (s && s->video().IsReady(zoneId)) s->video().Show(zoneId);
+    else AdmobRewardedVideo();
 }
 
 void Admob_AdsManager::OnLumoAdsDidFinish(std::string, adsdk::ShowResult result) {
@@ -158,10 +154,8 @@ void Admob_AdsManager::RewardPlayer() {}
 
 void Admob_AdsManager::ShowInterstitial() {
     if (!ad) return;
-    if (ad->IsReady(AdType::Interstitial))
-        ad->Show(AdType::Interstitial);
-    else
-        ad->Load(AdType::Interstitial, IntID);  // shown when it has loaded (onInterstitialEvent)
+    if (ad->IsReady(AdType::Interstitial)) ad->Show(AdType::Interstitial);
+    else ad->Load(AdType::Interstitial, IntID);  // shown when it has loaded (onInterstitialEvent)
 }
 
 void Admob_AdsManager::LoadInterstitial() {
@@ -170,10 +164,8 @@ void Admob_AdsManager::LoadInterstitial() {
 
 void Admob_AdsManager::AdmobRewardedVideo() {
     if (!ad) return;
-    if (ad->IsReady(AdType::Rewarded))
-        ad->Show(AdType::Rewarded);
-    else
-        ad->Load(AdType::Rewarded, RewardedID);  // not shown by itself once loaded
+    if (ad->IsReady(AdType::Rewarded)) ad->Show(AdType::Rewarded);
+    else ad->Load(AdType::Rewarded, RewardedID);  // not shown by itself once loaded
 }
 
 // ---- Banners and native ads

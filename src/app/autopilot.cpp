@@ -25,7 +25,8 @@ constexpr float kMaxPitchPerFrame = 8;  // degrees: a wrist flick, not a snap
 // Dinosaurs die at 4 hits of state, hostile enemies at kDeadFrom, armed NPCs
 // (a wave's hunters, tagged "Enemy" like the rest) when their hit points run out.
 bool IsAlive(const eng::GameObject& o) {
-    if (const creatures::DinoAi* ai = o.GetComponent<creatures::DinoAi>()) return ai->BulletHit < 4 && ai->BulletHit > 0;
+    if (const creatures::DinoAi* ai = o.GetComponent<creatures::DinoAi>())
+        return ai->BulletHit < 4 && ai->BulletHit > 0;
     if (const creatures::EnemyAi* ai = o.GetComponent<creatures::EnemyAi>())
         return ai->BulletHit < creatures::EnemyAi::kDeadFrom && ai->BulletHit > 0;
     if (const shooter::CharacterDamage* body = o.GetComponent<shooter::CharacterDamage>()) return !body->dead;
@@ -162,13 +163,15 @@ void Autopilot::Drive() {
         return;
     }
     const double now = engine_.time().time;
-    const float dt = static_cast<float>(std::max(1e-4, engine_.time().deltaTime > 0 ? engine_.time().deltaTime : 1.0 / 60));
+    const float dt =
+        static_cast<float>(std::max(1e-4, engine_.time().deltaTime > 0 ? engine_.time().deltaTime : 1.0 / 60));
     const float maxTurn = std::max(0.1f, skill_.turnDegreesPerSecond * dt);
     const float sx = std::max(0.01f, look->sensitivityX), sy = std::max(0.01f, look->sensitivityY);
 
     // An empty magazine with rounds to spare: press reload, as a player would.
     shooter::Weapon* gun = player->GetComponentInChildren<shooter::Weapon>();
-    if (gun && controls && gun->magazineSize > 0 && gun->ammoInMagazine == 0 && gun->reserveAmmo > 0 && !gun->reloading) {
+    if (gun && controls && gun->magazineSize > 0 && gun->ammoInMagazine == 0 && gun->reserveAmmo > 0 &&
+        !gun->reloading) {
         in.SetKey(kSrc, controls->reloadKey, true);
         reloadDown_ = true;
     }
@@ -178,7 +181,8 @@ void Autopilot::Drive() {
         // Everything left is hidden far away: walk toward the nearest, as a
         // player would go looking, instead of waiting for it to come.
         const eng::Vec3 to = hunting_->transform().position() - player->transform().position();
-        const float dYaw = eng::Clamp(eng::DeltaAngle(YawTo(camera->transform().forward()), YawTo(to)), -maxTurn, maxTurn);
+        const float dYaw =
+            eng::Clamp(eng::DeltaAngle(YawTo(camera->transform().forward()), YawTo(to)), -maxTurn, maxTurn);
         in.AddAxisDelta(kSrc, "Mouse X", dYaw / sx);
         in.SetAxis(kSrc, "Vertical", 1);
         ReleaseAll();

@@ -108,8 +108,13 @@ void DrawCharts(const BalanceOptions& o, const std::filesystem::path& out, std::
     // Arguments go to python3 as they are: no shell sees them.
     // Debian's interpreter, which has the plotting package, before any other on the path.
     const char* python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> argv = {python, script.string(), "--title", o.scene + " (" + o.skill + ")", "--out",
-                                     out.string(), o.skill + "=" + (out / "runs.csv").string()};
+    std::vector<std::string> argv = {python,
+                                     script.string(),
+                                     "--title",
+                                     o.scene + " (" + o.skill + ")",
+                                     "--out",
+                                     out.string(),
+                                     o.skill + "=" + (out / "runs.csv").string()};
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
@@ -121,7 +126,8 @@ void DrawCharts(const BalanceOptions& o, const std::filesystem::path& out, std::
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        errOut << "balance: the charts were not drawn (tools/balance_charts.py failed; is python3-matplotlib installed?)\n";
+        errOut << "balance: the charts were not drawn (tools/balance_charts.py failed; is python3-matplotlib "
+                  "installed?)\n";
 }
 
 }  // namespace
@@ -151,11 +157,15 @@ std::optional<BalanceOptions> ParseBalanceArguments(const std::vector<std::strin
             return true;
         };
         if (a == "--balance") sawBalance = true;
-        else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
-        else if (a == "--skill") { if (!value(o.skill)) return std::nullopt; }
-        else if (a == "--out") { if (!value(o.outDir)) return std::nullopt; }
-        else if (a == "--assets") { if (!value(o.assetsRoot)) return std::nullopt; }
-        else if (a == "--no-charts") o.charts = false;
+        else if (a == "--scene") {
+            if (!value(o.scene)) return std::nullopt;
+        } else if (a == "--skill") {
+            if (!value(o.skill)) return std::nullopt;
+        } else if (a == "--out") {
+            if (!value(o.outDir)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assetsRoot)) return std::nullopt;
+        } else if (a == "--no-charts") o.charts = false;
         else if (a == "--runs") {
             if (!whole(1, 1000000, "a whole number of runs from 1 to 1000000")) return std::nullopt;
             o.runs = static_cast<int>(n);
@@ -198,7 +208,8 @@ std::optional<BalanceOptions> ParseBalanceArguments(const std::vector<std::strin
 bool PlayBalanceRun(const BalanceOptions& o, const SkillProfile& skill, uint64_t seed, std::vector<BalanceRow>& rows,
                     std::string& err) {
     rows.clear();
-    const std::filesystem::path prefs = std::filesystem::temp_directory_path() /
+    const std::filesystem::path prefs =
+        std::filesystem::temp_directory_path() /
         ("primeval-balance-" + std::to_string(::getpid()) + "-" + std::to_string(seed) + ".json");
     std::filesystem::remove(prefs);
     GameOptions g;
@@ -259,8 +270,8 @@ bool PlayBalanceRun(const BalanceOptions& o, const SkillProfile& skill, uint64_t
         if (!inWave && state == S::SPAWNING && (lastState != S::SPAWNING || !sameSpawner)) {
             inWave = true;
             wave = spawner->NextWave();
-            mark = {engine->time().time, tally.shots, tally.hits, tally.headHits, tally.damage,
-                    pilot.deaths(), pilot.revives(), coins()};
+            mark = {engine->time().time, tally.shots,    tally.hits,      tally.headHits,
+                    tally.damage,        pilot.deaths(), pilot.revives(), coins()};
         }
         lastState = state;
         if (pilot.gaveUp()) break;
@@ -288,7 +299,8 @@ int RunBalance(const std::vector<std::string>& args, std::ostream& out, std::ost
         errOut << "primeval: " << err << "\n";
         return 1;
     }
-    const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const SkillProfile& p) { return p.name == o.skill; });
+    const auto found =
+        std::find_if(profiles.begin(), profiles.end(), [&](const SkillProfile& p) { return p.name == o.skill; });
     if (found == profiles.end()) {
         std::string names;
         for (const SkillProfile& p : profiles) names += (names.empty() ? "" : ", ") + p.name;
@@ -303,7 +315,8 @@ int RunBalance(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (ec || !std::filesystem::is_directory(outDir)) {
-        errOut << "primeval: " << outDir.string() << ": cannot be made a folder" << (ec ? ": " + ec.message() : "") << "\n";
+        errOut << "primeval: " << outDir.string() << ": cannot be made a folder" << (ec ? ": " + ec.message() : "")
+               << "\n";
         return 1;
     }
     // A level that does not load is reported once, here, not by every worker.
@@ -414,7 +427,8 @@ int RunBalance(const std::vector<std::string>& args, std::ostream& out, std::ost
         int status = 0;
         while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            failures.push_back("worker " + std::to_string(w.pid) + " ended abnormally (status " + std::to_string(status) + ")");
+            failures.push_back("worker " + std::to_string(w.pid) + " ended abnormally (status " +
+                               std::to_string(status) + ")");
     }
     if (tty) errOut << "\n";
     if (finished != o.runs) failures.push_back(std::to_string(o.runs - finished) + " run(s) never reported");
@@ -423,9 +437,11 @@ int RunBalance(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string csv = std::string(BalanceCsvHeader()) + "\n";
     for (const BalanceRow& r : rows) csv += BalanceCsvLine(r) + "\n";
     const std::vector<WaveSummary> waves = SummariseWaves(rows);
-    const std::string title = o.scene + ", skill " + o.skill + ", at most " + FormatDuration(o.seconds) + " of play per run";
+    const std::string title =
+        o.scene + ", skill " + o.skill + ", at most " + FormatDuration(o.seconds) + " of play per run";
     const std::string text = SummaryText(waves, rows, title);
-    if (!WriteFileAtomically(outDir / "runs.csv", csv, err) || !WriteFileAtomically(outDir / "summary.csv", SummaryCsv(waves), err) ||
+    if (!WriteFileAtomically(outDir / "runs.csv", csv, err) ||
+        !WriteFileAtomically(outDir / "summary.csv", SummaryCsv(waves), err) ||
         !WriteFileAtomically(outDir / "summary.txt", text, err)) {
         errOut << "primeval: " << err << "\n";
         return 1;

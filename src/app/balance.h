@@ -22,12 +22,12 @@ namespace app {
 struct BalanceOptions {
     std::string scene = "Tropical";
     int runs = 20;
-    int jobs = 0;             // 0: one per core
+    int jobs = 0;  // 0: one per core
     std::string skill = "average";
-    double seconds = 900;     // game seconds a run may take at most
+    double seconds = 900;  // game seconds a run may take at most
     double dt = 1.0 / 60.0;
-    uint64_t firstSeed = 1;   // runs use seeds firstSeed .. firstSeed + runs - 1
-    std::string outDir;       // empty: balance/<scene>-<skill>
+    uint64_t firstSeed = 1;  // runs use seeds firstSeed .. firstSeed + runs - 1
+    std::string outDir;      // empty: balance/<scene>-<skill>
     std::string assetsRoot;
     bool charts = true;
 };

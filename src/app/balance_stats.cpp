@@ -17,8 +17,8 @@ constexpr double kZ95 = 1.959963984540054;
 constexpr double kTail = 0.025;  // each side of a 95 % interval
 constexpr int kBootstrapResamples = 2000;
 
-const char* const kColumns[] = {"seed",         "wave",   "cleared", "time_to_clear", "shots", "hits",
-                                "head_hits",    "damage_taken", "deaths", "revives", "coins"};
+const char* const kColumns[] = {"seed",      "wave",         "cleared", "time_to_clear", "shots", "hits",
+                                "head_hits", "damage_taken", "deaths",  "revives",       "coins"};
 constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
 std::string Fixed(double v, int decimals) {
@@ -48,7 +48,8 @@ double BinomialCdf(int k, int n, double p) {
     double sum = 0;
     const double lp = std::log(p), lq = std::log1p(-p);
     for (int i = 0; i <= k; ++i) {
-        const double logTerm = std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * lp + (n - i) * lq;
+        const double logTerm =
+            std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * lp + (n - i) * lq;
         sum += std::exp(logTerm);
     }
     return std::min(1.0, sum);
@@ -149,13 +150,17 @@ bool ParseBalanceCsv(const std::string& text, std::vector<BalanceRow>& rows, std
         }
         BalanceRow r;
         int cleared = -1;
-        const bool ok[kColumnCount] = {
-            ParseField(cells[0], r.seed),     ParseField(cells[1], r.wave) && r.wave >= 1,
-            ParseField(cells[2], cleared) && (cleared == 0 || cleared == 1),
-            ParseDouble(cells[3], r.timeToClear), ParseField(cells[4], r.shots) && r.shots >= 0,
-            ParseField(cells[5], r.hits) && r.hits >= 0, ParseField(cells[6], r.headHits) && r.headHits >= 0,
-            ParseDouble(cells[7], r.damageTaken), ParseField(cells[8], r.deaths) && r.deaths >= 0,
-            ParseField(cells[9], r.revives) && r.revives >= 0, ParseField(cells[10], r.coins)};
+        const bool ok[kColumnCount] = {ParseField(cells[0], r.seed),
+                                       ParseField(cells[1], r.wave) && r.wave >= 1,
+                                       ParseField(cells[2], cleared) && (cleared == 0 || cleared == 1),
+                                       ParseDouble(cells[3], r.timeToClear),
+                                       ParseField(cells[4], r.shots) && r.shots >= 0,
+                                       ParseField(cells[5], r.hits) && r.hits >= 0,
+                                       ParseField(cells[6], r.headHits) && r.headHits >= 0,
+                                       ParseDouble(cells[7], r.damageTaken),
+                                       ParseField(cells[8], r.deaths) && r.deaths >= 0,
+                                       ParseField(cells[9], r.revives) && r.revives >= 0,
+                                       ParseField(cells[10], r.coins)};
         for (size_t c = 0; c < kColumnCount; ++c) {
             if (ok[c]) continue;
             err = "line " + std::to_string(lineNo) + ", column '" + kColumns[c] + "': bad value '" +

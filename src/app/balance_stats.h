@@ -12,13 +12,13 @@ namespace app {
 
 struct BalanceRow {
     uint64_t seed = 0;
-    int wave = 0;             // 1-based, as the HUD shows it
+    int wave = 0;  // 1-based, as the HUD shows it
     bool cleared = false;
-    double timeToClear = 0;   // game seconds from the wave's first spawn to its last death; 0 when not cleared
+    double timeToClear = 0;  // game seconds from the wave's first spawn to its last death; 0 when not cleared
     int shots = 0, hits = 0, headHits = 0;
-    double damageTaken = 0;   // hit points lost
+    double damageTaken = 0;  // hit points lost
     int deaths = 0, revives = 0;
-    int coins = 0;            // coins earned during the wave
+    int coins = 0;  // coins earned during the wave
 };
 
 struct Interval {
@@ -29,8 +29,8 @@ struct WaveSummary {
     int wave = 0;
     int attempts = 0;  // runs that reached the wave
     int clears = 0;
-    Interval clearRate;       // Wilson score interval
-    Interval medianTime;      // of cleared attempts; order-statistic interval
+    Interval clearRate;   // Wilson score interval
+    Interval medianTime;  // of cleared attempts; order-statistic interval
     Interval p90Time;
     Interval deathsPerClear;  // deaths in the wave over its clears; bootstrap interval
     bool hasTimes() const { return clears > 0; }

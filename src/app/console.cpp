@@ -294,7 +294,9 @@ bool Console::Get(std::string_view targetText, Json& out) {
         else if (t.member == "active") out["value"] = o->activeSelf();
         else if (t.member == "position") out["value"] = Vec(tr.position());
         else if (t.member == "rotation") out["value"] = Vec(tr.eulerAngles());
-        else return Fail(out, "unknown object property '" + t.member + "' (name, tag, layer, active, position, rotation)");
+        else
+            return Fail(out,
+                        "unknown object property '" + t.member + "' (name, tag, layer, active, position, rotation)");
         return true;
     }
     Component* c = ResolveComponent(t.object, t.kind, err);
@@ -492,7 +494,8 @@ bool Console::InputCmd(const std::vector<std::string>& w, Json& out) {
     }
     if (sub == "pointer") {
         double x, y;
-        if (w.size() != 3 || !ParseNumber(w[1], x) || !ParseNumber(w[2], y)) return Fail(out, "usage: input pointer X Y");
+        if (w.size() != 3 || !ParseNumber(w[1], x) || !ParseNumber(w[2], y))
+            return Fail(out, "usage: input pointer X Y");
         in.SetPointer({static_cast<float>(x), static_cast<float>(y)});
         return true;
     }
@@ -507,14 +510,16 @@ bool Console::InputCmd(const std::vector<std::string>& w, Json& out) {
     if (sub == "pad") {
         if (w.size() != 3 || (w[2] != "down" && w[2] != "up")) return Fail(out, "usage: input pad BUTTON down|up");
         const auto b = eng::ParseGamepadButton(w[1]);
-        if (!b) return Fail(out, "input pad: unknown button '" + w[1] + "' (one of " + eng::GamepadButtonNameList() + ")");
+        if (!b)
+            return Fail(out, "input pad: unknown button '" + w[1] + "' (one of " + eng::GamepadButtonNameList() + ")");
         engine_.gamepad().SetButton(*b, w[2] == "down");
         return true;
     }
     if (sub == "pad-axis") {
         if (w.size() != 3) return Fail(out, "usage: input pad-axis AXIS VALUE");
         const auto a = eng::ParseGamepadAxis(w[1]);
-        if (!a) return Fail(out, "input pad-axis: unknown axis '" + w[1] + "' (one of " + eng::GamepadAxisNameList() + ")");
+        if (!a)
+            return Fail(out, "input pad-axis: unknown axis '" + w[1] + "' (one of " + eng::GamepadAxisNameList() + ")");
         if (!ParseNumber(w[2], v) || v < -1 || v > 1)
             return Fail(out, "input pad-axis: value '" + w[2] + "' is not a number from -1 to 1");
         engine_.gamepad().SetAxis(*a, static_cast<float>(v));
@@ -553,7 +558,8 @@ void Console::AddBuiltins() {
             engine_.Step(frameDt_);
             ++frames;
         }
-        if (engine_.loader().activeSceneName() != w[0]) return Fail(out, "scene '" + w[0] + "' failed to load (see log)");
+        if (engine_.loader().activeSceneName() != w[0])
+            return Fail(out, "scene '" + w[0] + "' failed to load (see log)");
         out["scene"] = engine_.loader().activeSceneName();
         out["frames"] = frames;
         return true;
@@ -619,7 +625,8 @@ void Console::AddBuiltins() {
         } else if (w[0] == "kind") {
             const eng::TypeInfo* kind = eng::TypeRegistry::Global().Find(w[1]);
             if (!kind) return Fail(out, "unknown component kind '" + w[1] + "'");
-            engine_.objects().ForEachComponent(*kind, [&](Component* c) { list.push_back(ObjectSummary(c->gameObject())); });
+            engine_.objects().ForEachComponent(*kind,
+                                               [&](Component* c) { list.push_back(ObjectSummary(c->gameObject())); });
         } else {
             return Fail(out, "find: expected tag, name or kind");
         }

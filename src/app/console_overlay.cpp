@@ -69,8 +69,8 @@ void ConsoleOverlay::Draw(float screenWidth, float screenHeight) {
     ImGui::SetNextWindowPos({0, 0}, ImGuiCond_Always);
     ImGui::SetNextWindowSize({screenWidth, h}, ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.85f);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("Console  ( ` closes )", nullptr, flags)) {
         const float inputH = ImGui::GetFrameHeightWithSpacing();
         ImGui::BeginChild("scrollback", {0, -inputH}, false, ImGuiWindowFlags_HorizontalScrollbar);

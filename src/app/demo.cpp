@@ -97,7 +97,8 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
     std::string prefsPath = o.prefsPath;
     bool tempPrefs = prefsPath.empty();
     if (tempPrefs)
-        prefsPath = (std::filesystem::temp_directory_path() / ("primeval-demo-" + std::to_string(::getpid()) + ".json")).string();
+        prefsPath = (std::filesystem::temp_directory_path() / ("primeval-demo-" + std::to_string(::getpid()) + ".json"))
+                        .string();
 
     GameOptions g;
     g.assetsRoot = o.assetsRoot;
@@ -218,7 +219,9 @@ ReloadResult RunReloads(const DemoOptions& o, int loads, std::ostream& out) {
     std::string prefsPath = o.prefsPath;
     const bool tempPrefs = prefsPath.empty();
     if (tempPrefs)
-        prefsPath = (std::filesystem::temp_directory_path() / ("primeval-reloads-" + std::to_string(::getpid()) + ".json")).string();
+        prefsPath =
+            (std::filesystem::temp_directory_path() / ("primeval-reloads-" + std::to_string(::getpid()) + ".json"))
+                .string();
     GameOptions g;
     g.assetsRoot = o.assetsRoot;
     g.prefsPath = prefsPath;

@@ -1,10 +1,9 @@
 // FocusPause: what the game does when its window loses focus or is
-// minimised (the windowed runner calls it; tests call it directly). A level in play pauses through the level state (GameMaster's
-// FocusLost: the pause panel shows, and the player resumes from it); a level
-// already paused, lost or finished is left alone. Without a level (the
-// splash, the menu) only the sound stops: every playing source is paused and
-// the same ones go on when the window has focus again; the audio service is
-// held silent meanwhile, so the menu's music switch cannot start it again.
+// minimised (the windowed runner calls it; tests call it directly). A level in play pauses through the level state
+// (GameMaster's FocusLost: the pause panel shows, and the player resumes from it); a level already paused, lost or
+// finished is left alone. Without a level (the splash, the menu) only the sound stops: every playing source is paused
+// and the same ones go on when the window has focus again; the audio service is held silent meanwhile, so the menu's
+// music switch cannot start it again.
 #pragma once
 
 #include <vector>

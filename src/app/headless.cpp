@@ -19,7 +19,7 @@ namespace {
 // nothing and report success. A missing file is left to the run, which
 // reports it where it opens it (the preferences may not exist yet).
 bool CheckFileArgument(const std::string& flag, const std::string& path, std::string& err) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;
     if (S_ISREG(st.st_mode)) return true;
     err = flag + " " + path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is not a regular file");
@@ -32,7 +32,8 @@ constexpr double kMaxFrames = 1e12;  // over 500 years at 60 frames a second
 }  // namespace
 
 std::string UsageText() {
-    return "usage: primeval [--headless] [--demo [--seconds S] [--waves N] [--reloads N]] [--scene NAME | --scene-file PATH]\n"
+    return "usage: primeval [--headless] [--demo [--seconds S] [--waves N] [--reloads N]] [--scene NAME | --scene-file "
+           "PATH]\n"
            "                [--prefs PATH] [--seed N] [--dt SECONDS] [--frames N] [--script PATH|-]\n"
            "                [--screenshot FILE.png [--size WxH]] [--stats] [--assets DIR]\n"
            "       primeval --check-level NAME|all [--assets DIR]\n"
@@ -49,30 +50,55 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args, s
         if (a == "--headless") o.headless = true;
         else if (a == "--demo") o.demo = true;
         else if (a == "--stats") o.stats = true;
-        else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
-        else if (a == "--scene-file") { if (!value(o.sceneFile)) return std::nullopt; }
-        else if (a == "--prefs") { if (!value(o.prefsPath)) return std::nullopt; }
-        else if (a == "--assets") { if (!value(o.assetsRoot)) return std::nullopt; }
-        else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
-        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
-        else if (a == "--check-level") { if (!value(o.checkLevel)) return std::nullopt; }
-        else if (a == "--seed") {
-            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n) || n >= 18446744073709551616.0) { err = "--seed needs a whole number from 0 to 2^64-1"; return std::nullopt; }
+        else if (a == "--scene") {
+            if (!value(o.scene)) return std::nullopt;
+        } else if (a == "--scene-file") {
+            if (!value(o.sceneFile)) return std::nullopt;
+        } else if (a == "--prefs") {
+            if (!value(o.prefsPath)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assetsRoot)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.script)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--check-level") {
+            if (!value(o.checkLevel)) return std::nullopt;
+        } else if (a == "--seed") {
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n) || n >= 18446744073709551616.0) {
+                err = "--seed needs a whole number from 0 to 2^64-1";
+                return std::nullopt;
+            }
             o.seed = static_cast<uint64_t>(n);
         } else if (a == "--dt") {
-            if (!value(v) || !ToNumber(v, n) || n <= 0 || n > 1) { err = "--dt needs seconds in (0, 1]"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n <= 0 || n > 1) {
+                err = "--dt needs seconds in (0, 1]";
+                return std::nullopt;
+            }
             o.dt = n;
         } else if (a == "--frames") {
-            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n) || n > kMaxFrames) { err = "--frames needs a whole number from 0 to 1e12"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n != std::floor(n) || n > kMaxFrames) {
+                err = "--frames needs a whole number from 0 to 1e12";
+                return std::nullopt;
+            }
             o.frames = static_cast<long long>(n);
         } else if (a == "--seconds") {
-            if (!value(v) || !ToNumber(v, n) || n < 0 || n > kMaxFrames / 60) { err = "--seconds needs a number of seconds (at most 1.6e10)"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 0 || n > kMaxFrames / 60) {
+                err = "--seconds needs a number of seconds (at most 1.6e10)";
+                return std::nullopt;
+            }
             o.seconds = n;
         } else if (a == "--waves") {
-            if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n)) { err = "--waves needs a whole number from 1"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n)) {
+                err = "--waves needs a whole number from 1";
+                return std::nullopt;
+            }
             o.waves = static_cast<int>(n);
         } else if (a == "--reloads") {
-            if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1e6 || n != std::floor(n)) { err = "--reloads needs a whole number from 1 to 1e6"; return std::nullopt; }
+            if (!value(v) || !ToNumber(v, n) || n < 1 || n > 1e6 || n != std::floor(n)) {
+                err = "--reloads needs a whole number from 1 to 1e6";
+                return std::nullopt;
+            }
             o.reloads = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
@@ -150,7 +176,8 @@ int RunHeadless(const RunOptions& o) {
                       << "/scenes/build.json is missing or lists none\n";
             return 1;
         }
-        if (scene.empty() && !engine->loader().sceneNames().empty() && o.script.empty()) scene = engine->loader().sceneNames().front();
+        if (scene.empty() && !engine->loader().sceneNames().empty() && o.script.empty())
+            scene = engine->loader().sceneNames().front();
         if (!scene.empty() && (!engine->loader().LoadSceneNow(scene, err) || !LoadedSceneIsWhole(*engine, err))) {
             std::cerr << "error: " << err << "\n";
             return 1;

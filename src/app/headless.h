@@ -24,7 +24,7 @@ struct RunOptions {
     double dt = 1.0 / 60.0;
     long long frames = -1;
     double seconds = -1;
-    int waves = 0;  // the demo stops after this many waves (0: plays its seconds)
+    int waves = 0;    // the demo stops after this many waves (0: plays its seconds)
     int reloads = 0;  // the demo loads its scene this many times instead of playing (app::RunReloads)
     bool stats = false;
 };

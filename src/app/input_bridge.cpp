@@ -110,8 +110,7 @@ void InputBridge::Handle(const eng::WindowEvent& e, bool uiWantsMouse, bool uiWa
             const TouchPhase phase = e.type == T::FingerDown ? TouchPhase::Began
                                      : e.type == T::FingerUp ? TouchPhase::Ended
                                                              : TouchPhase::Moved;
-            touch_(e.fingerId, phase,
-                   {e.x * static_cast<float>(width_), e.y * static_cast<float>(height_)});
+            touch_(e.fingerId, phase, {e.x * static_cast<float>(width_), e.y * static_cast<float>(height_)});
             return;
         }
         case T::PadButtonDown:
@@ -131,11 +130,8 @@ void InputBridge::Handle(const eng::WindowEvent& e, bool uiWantsMouse, bool uiWa
             ReleaseAll();
             if (pad_) pad_->ReleaseAll();
             return;
-        case T::Resized:
-            SetScreenSize(e.width, e.height);
-            return;
-        default:
-            return;
+        case T::Resized: SetScreenSize(e.width, e.height); return;
+        default: return;
     }
 }
 

@@ -89,11 +89,13 @@ void CheckGameManager(eng::Engine& engine, Problems& problems) {
     auto* master = gm->GetComponent<level::GameMaster>();
     if (!master) problems.Add("'GameManager' has no GameMaster");
     if (!gm->GetComponent<level::ScoreManager>()) problems.Add("'GameManager' has no ScoreManager");
-    else if (!gm->GetComponent<level::ScoreManager>()->scoreText) problems.Add("GameManager:ScoreManager.scoreText is not set");
+    else if (!gm->GetComponent<level::ScoreManager>()->scoreText)
+        problems.Add("GameManager:ScoreManager.scoreText is not set");
     if (auto* lock = gm->GetComponent<frontend::GunLockManagemnt>()) {
         if (lock->weaponObje.empty()) problems.Add("GameManager:GunLockManagemnt.weaponObje lists no gun");
         for (size_t i = 0; i < lock->weaponObje.size(); ++i)
-            if (!lock->weaponObje[i]) problems.Add("GameManager:GunLockManagemnt.weaponObje[" + std::to_string(i) + "] is not set");
+            if (!lock->weaponObje[i])
+                problems.Add("GameManager:GunLockManagemnt.weaponObje[" + std::to_string(i) + "] is not set");
     } else {
         problems.Add("'GameManager' has no GunLockManagemnt");
     }
@@ -111,8 +113,8 @@ void CheckGameManager(eng::Engine& engine, Problems& problems) {
         const eng::GameObject* panel = ref->get();
         if (!panel) problems.Add(std::string("GameManager:GameMaster.") + name + " is not set");
         else if (panel->name() != name)
-            problems.Add(std::string("GameManager:GameMaster.") + name + " is '" + PathOf(*panel) + "', not a panel named '" +
-                         name + "'");
+            problems.Add(std::string("GameManager:GameMaster.") + name + " is '" + PathOf(*panel) +
+                         "', not a panel named '" + name + "'");
     }
     const std::pair<const char*, bool> refs[] = {
         {"enemyLeft", static_cast<bool>(master->enemyLeft)},
@@ -137,7 +139,8 @@ void CheckPlayer(eng::Engine& engine, Problems& problems) {
     const size_t players = engine.objects().CountWithTag("Player");
     if (players != 1) problems.Add(std::to_string(players) + " active objects tagged 'Player' (one wanted)");
     eng::GameObject* player = engine.objects().FindWithTag("Player");
-    if (player && !player->GetComponent<shooter::FpsPlayer>()) problems.Add("'" + PathOf(*player) + "' (tag Player) has no FpsPlayer");
+    if (player && !player->GetComponent<shooter::FpsPlayer>())
+        problems.Add("'" + PathOf(*player) + "' (tag Player) has no FpsPlayer");
     const size_t cameras = engine.objects().CountWithTag("MainCamera");
     if (cameras != 1) problems.Add(std::to_string(cameras) + " active objects tagged 'MainCamera' (one wanted)");
     eng::GameObject* camera = engine.objects().FindWithTag("MainCamera");
@@ -189,7 +192,8 @@ void CheckNpcWave(eng::Engine& engine, const std::string& wave, const std::strin
     std::string tag = spawner.spawnTag;
     if (tag.empty() && !spawner.npcTemplate.empty()) {
         std::string err;
-        if (eng::GameObject* npc = engine.loader().Instantiate(spawner.npcTemplate, kInspectionSpot, eng::Quat{}, &err)) {
+        if (eng::GameObject* npc =
+                engine.loader().Instantiate(spawner.npcTemplate, kInspectionSpot, eng::Quat{}, &err)) {
             tag = npc->tag();
             engine.objects().Destroy(*npc);
         } else {
@@ -198,7 +202,8 @@ void CheckNpcWave(eng::Engine& engine, const std::string& wave, const std::strin
         }
     }
     if (tag != "Enemy")
-        problems.Add(at + " tags its NPCs '" + tag + "', so the wave would end before they are down (spawnTag Enemy wanted)");
+        problems.Add(at + " tags its NPCs '" + tag +
+                     "', so the wave would end before they are down (spawnTag Enemy wanted)");
 }
 
 // The waves: enough of them, each creating something, and no creature
@@ -213,22 +218,23 @@ void CheckWaves(eng::Engine& engine, const std::vector<eng::GameObject*>& object
     level::WaveSpawner& s = *spawners.front();
     const std::string at = PathOf(s.gameObject()) + ":WaveSpawner";
     if (static_cast<int>(s.waves.size()) < kWavesAtLeast)
-        problems.Add(at + " has " + std::to_string(s.waves.size()) + " waves (at least " + std::to_string(kWavesAtLeast) +
-                     " wanted)");
+        problems.Add(at + " has " + std::to_string(s.waves.size()) + " waves (at least " +
+                     std::to_string(kWavesAtLeast) + " wanted)");
     std::map<std::string, int32_t> lastCount;
     std::map<std::string, bool> built;
     for (size_t i = 0; i < s.waves.size(); ++i) {
         const level::WaveSpawner::Wave& w = s.waves[i];
         const std::string wave = at + ".waves[" + std::to_string(i) + "] '" + w.name + "'";
         if (w.count <= 0) problems.Add(wave + " creates nothing (count " + std::to_string(w.count) + ")");
-        if (!(w.rate > 0)) problems.Add(wave + " has rate " + std::to_string(w.rate) + " (creatures per second, above 0)");
+        if (!(w.rate > 0))
+            problems.Add(wave + " has rate " + std::to_string(w.rate) + " (creatures per second, above 0)");
         if (w.enemy.empty()) {
             problems.Add(wave + " names no creature template");
             continue;
         }
         if (auto it = lastCount.find(w.enemy.name); it != lastCount.end() && w.count < it->second)
-            problems.Add(wave + " has " + std::to_string(w.count) + " " + w.enemy.name + ", fewer than an earlier wave's " +
-                         std::to_string(it->second));
+            problems.Add(wave + " has " + std::to_string(w.count) + " " + w.enemy.name +
+                         ", fewer than an earlier wave's " + std::to_string(it->second));
         lastCount[w.enemy.name] = std::max(lastCount[w.enemy.name], w.count);
         if (built.contains(w.enemy.name)) continue;
         std::string err;
@@ -259,7 +265,8 @@ void CheckWaves(eng::Engine& engine, const std::vector<eng::GameObject*>& object
             problems.Add(at + ".spawnPoints[" + std::to_string(i) + "] is not set");
             continue;
         }
-        if (p->tag() != "SpawnPoint") problems.Add("spawn point '" + PathOf(*p) + "' is tagged '" + p->tag() + "', not 'SpawnPoint'");
+        if (p->tag() != "SpawnPoint")
+            problems.Add("spawn point '" + PathOf(*p) + "' is tagged '" + p->tag() + "', not 'SpawnPoint'");
         spawnPoints.push_back(p->transform().position());
     }
     for (eng::GameObject* o : objects) {
@@ -332,8 +339,8 @@ struct Place {
 
 // The mesh must join the player's start to every place a creature is sent
 // to or created at, and no prop may stand on a spawn point.
-void CheckNavigation(eng::Engine& engine, const std::vector<eng::GameObject*>& objects, const std::vector<Place>& places,
-                     Problems& problems) {
+void CheckNavigation(eng::Engine& engine, const std::vector<eng::GameObject*>& objects,
+                     const std::vector<Place>& places, Problems& problems) {
     const eng::NavigationService* nav = engine.service<eng::NavigationService>();
     if (!nav || !nav->mesh()) {
         problems.Add("no navigation mesh (the scene needs a Terrain)");
@@ -360,7 +367,8 @@ void CheckNavigation(eng::Engine& engine, const std::vector<eng::GameObject*>& o
         if (start) {
             const eng::NavPath path = nav->FindPath(*start, p.position);
             if (path.status != eng::NavPathStatus::Complete)
-                problems.Add("'" + p.name + "' " + Where(p.position) + " cannot be reached from the player's start on the navigation mesh");
+                problems.Add("'" + p.name + "' " + Where(p.position) +
+                             " cannot be reached from the player's start on the navigation mesh");
         }
         if (!p.spawn) continue;
         for (const eng::NavBox& box : obstacles)
@@ -417,7 +425,8 @@ std::vector<std::string> CheckLevel(eng::Engine& engine, std::string_view scene)
     if (needs.deerWaypoints) {
         CheckNamed(engine, problems, "deer waypoints", "", creatures::DeerAi::kWaypointCount, "DeerWaypoint");
         for (int i = 1; i <= creatures::DeerAi::kWaypointCount; ++i)
-            if (eng::GameObject* w = engine.objects().Find(std::to_string(i))) places.push_back({w->name(), w->transform().position()});
+            if (eng::GameObject* w = engine.objects().Find(std::to_string(i)))
+                places.push_back({w->name(), w->transform().position()});
     }
     if (needs.gameMasterStore) {
         eng::GameObject* store = engine.objects().Find("GameMaster");
@@ -439,7 +448,9 @@ int RunLevelCheck(const std::string& name, const GameOptions& options, std::ostr
     const bool tempPrefs = prefsPath.empty();
     // A scratch store: checking a level must not touch the player's progress.
     if (tempPrefs)
-        prefsPath = (std::filesystem::temp_directory_path() / ("primeval-check-" + std::to_string(::getpid()) + ".json")).string();
+        prefsPath =
+            (std::filesystem::temp_directory_path() / ("primeval-check-" + std::to_string(::getpid()) + ".json"))
+                .string();
     o.prefsPath = prefsPath;
     std::unique_ptr<eng::Engine> engine = CreateGameEngine(o);
 

@@ -342,8 +342,8 @@ void SceneView::AddPartTints(const eng::Model& model, Track& track, eng::RenderM
     m.partTintFirst = static_cast<uint32_t>(partTints_.size());
     for (size_t i = 0; i < model.partTints.size(); ++i)
         if (track.tintParts[i] >= 0)
-            partTints_.push_back({static_cast<uint32_t>(track.tintParts[i]), model.partTints[i].tint,
-                                  model.partTints[i].replace});
+            partTints_.push_back(
+                {static_cast<uint32_t>(track.tintParts[i]), model.partTints[i].tint, model.partTints[i].replace});
     m.partTintCount = static_cast<uint32_t>(partTints_.size()) - m.partTintFirst;
 }
 
@@ -378,8 +378,7 @@ eng::ModelPose SceneView::PoseFor(const eng::GameObject& obj, const eng::Model& 
     // Without a state machine the legacy clip player names the pose, and
     // without either, gait follows speed alone.
     int shown = eng::ModelPose::kByGait;
-    if (anim)
-        shown = PoseFromAnimator(*anim, model, track);
+    if (anim) shown = PoseFromAnimator(*anim, model, track);
     else if (const auto* clips = obj.GetComponent<eng::ClipAnimation>(); clips && clips->enabled())
         shown = PoseFromClips(*clips, track);
     if (shown != track.pose) {
@@ -412,7 +411,8 @@ int SceneView::PoseFromAnimator(const eng::Animator& anim, const eng::Model& mod
     const eng::AnimParamType type = controller.Parameters()[static_cast<size_t>(track.param)].type;
     int value = -1;
     if (type == eng::AnimParamType::Int) value = anim.GetInt(track.param);
-    else if (type == eng::AnimParamType::Bool || type == eng::AnimParamType::Trigger) value = anim.GetBool(track.param) ? 1 : 0;
+    else if (type == eng::AnimParamType::Bool || type == eng::AnimParamType::Trigger)
+        value = anim.GetBool(track.param) ? 1 : 0;
     if (value != track.poseKey) {
         track.poseKey = value;
         track.lookedUpPose = value >= 0 && static_cast<size_t>(value) < model.poses.size()

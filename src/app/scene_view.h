@@ -84,25 +84,25 @@ private:
     // What SceneView keeps per modelled object between frames, so that the
     // name and pose lookups run only when what they depend on changes.
     struct Track {
-        std::string kind;                        // the Model kind `model`/`mesh` were found for
-        eng::ModelId model = eng::kNoModel;      // or a plain shape:
+        std::string kind;                    // the Model kind `model`/`mesh` were found for
+        eng::ModelId model = eng::kNoModel;  // or a plain shape:
         eng::MeshKind mesh = eng::MeshKind::Count;
         bool started = false;
         eng::Vec3 lastPosition;
         double lastTime = 0;
-        float speed = 0;        // smoothed units per second
-        float clockOffset = 0;  // seconds added to game time
+        float speed = 0;                                      // smoothed units per second
+        float clockOffset = 0;                                // seconds added to game time
         const eng::AnimatorController* controller = nullptr;  // the pose lookups below were made for
-        std::string poseFrom;   // the Model's poseFrom the parameter index is for
-        int param = -1;         // index of that parameter
-        int64_t poseKey = INT64_MIN;  // state index or parameter value last looked up
-        int lookedUpPose = eng::ModelPose::kByGait;  // what that lookup found
-        int pose = eng::ModelPose::kByGait - 1;  // pose shown; starts as none at all
-        float poseStart = 0;    // clock value when `pose` began
+        std::string poseFrom;                                 // the Model's poseFrom the parameter index is for
+        int param = -1;                                       // index of that parameter
+        int64_t poseKey = INT64_MIN;                          // state index or parameter value last looked up
+        int lookedUpPose = eng::ModelPose::kByGait;           // what that lookup found
+        int pose = eng::ModelPose::kByGait - 1;               // pose shown; starts as none at all
+        float poseStart = 0;                                  // clock value when `pose` began
         uint64_t seenFrame = 0;
         std::vector<std::string> tintNames;  // the part names `tintParts` was resolved for
         std::vector<int> tintParts;          // rig part index per Model part tint, -1 unknown
-        float scatterShare = -1;  // 0..1 for a scattered prop: drawn while below the vegetation density
+        float scatterShare = -1;             // 0..1 for a scattered prop: drawn while below the vegetation density
     };
     void FillCamera();
     void FillTerrain(eng::RenderFrame& frame);

@@ -55,7 +55,8 @@ bool LoadSkillProfiles(const std::string& path, std::vector<SkillProfile>& out, 
                           p.headShotShare >= 0 && p.headShotShare <= 1 && p.turnDegreesPerSecond > 0 &&
                           p.leadSeconds >= 0 && p.fireRange > 0 && p.stopRange >= 0 && p.backAwayWithin >= 0;
         if (!sane) {
-            err = where + " ('" + p.name + "'): times, angles and ranges must not be negative, "
+            err = where + " ('" + p.name +
+                  "'): times, angles and ranges must not be negative, "
                   "the tolerance, turn speed and fire range must be above 0, and headShotShare within [0, 1]";
             return false;
         }

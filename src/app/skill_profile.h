@@ -12,16 +12,16 @@ namespace app {
 
 struct SkillProfile {
     std::string name;
-    float reactionSeconds = 0;      // from a new target to the first shot at it
-    float aimErrorDegrees = 0;      // spread (standard deviation) of each shot's aim, yaw and pitch
+    float reactionSeconds = 0;         // from a new target to the first shot at it
+    float aimErrorDegrees = 0;         // spread (standard deviation) of each shot's aim, yaw and pitch
     float aimToleranceDegrees = 2.5f;  // how close the view must be to the aim point to fire
-    float headShotShare = 0;        // share of shots aimed at the head rather than the body
+    float headShotShare = 0;           // share of shots aimed at the head rather than the body
     float turnDegreesPerSecond = 720;
-    float leadSeconds = 0;          // how far ahead of a moving target the aim goes
-    float fireRange = 45;           // fires within this (or the carried gun's range, if shorter)
-    float stopRange = 22;           // walks no closer than this (at most half the fire range)
-    float backAwayWithin = 0;       // backs off from a creature closer than this; 0: never
-    bool useRevive = true;          // on game over: revive, or give the run up
+    float leadSeconds = 0;     // how far ahead of a moving target the aim goes
+    float fireRange = 45;      // fires within this (or the carried gun's range, if shorter)
+    float stopRange = 22;      // walks no closer than this (at most half the fire range)
+    float backAwayWithin = 0;  // backs off from a creature closer than this; 0: never
+    bool useRevive = true;     // on game over: revive, or give the run up
 
     static void Describe(eng::RecordBuilder<SkillProfile>& r) {
         r.field("name", &SkillProfile::name);

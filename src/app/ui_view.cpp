@@ -157,7 +157,7 @@ void DrawButton(ImDrawList& dl, const UiDrawItem& it, bool hasImage, const Point
     const float rounding = std::min(6.0f, std::min(it.rect.w, it.rect.h) * 0.25f);
     const ImVec2 a = Min(it.rect), b = Max(it.rect);
     if (!hasImage) {
-        const Color face = disabled ? Color{0.32f, 0.32f, 0.34f, 0.9f}
+        const Color face = disabled  ? Color{0.32f, 0.32f, 0.34f, 0.9f}
                            : pressed ? Color{0.16f, 0.36f, 0.58f, 0.95f}
                            : hover   ? Color{0.30f, 0.56f, 0.86f, 0.95f}
                                      : Color{0.22f, 0.45f, 0.74f, 0.95f};
@@ -171,8 +171,7 @@ void DrawButton(ImDrawList& dl, const UiDrawItem& it, bool hasImage, const Point
     }
     const Color rim = disabled ? Color{0.5f, 0.5f, 0.5f, 0.6f} : pressed ? Color{0, 0, 0, 0.7f} : Color{1, 1, 1, 0.55f};
     dl.AddRect(a, b, Rgba(rim), rounding, 0, pressed ? 2.0f : 1.5f);
-    if (!pressed && !disabled)
-        dl.AddLine({a.x + rounding, b.y}, {b.x - rounding, b.y}, Rgba({0, 0, 0, 0.5f}), 2.0f);
+    if (!pressed && !disabled) dl.AddLine({a.x + rounding, b.y}, {b.x - rounding, b.y}, Rgba({0, 0, 0, 0.5f}), 2.0f);
     if (disabled) dl.AddRectFilled(a, b, Rgba({0.25f, 0.25f, 0.25f, 0.55f}), rounding);
 }
 
@@ -217,8 +216,7 @@ void DrawUiItems(ImDrawList& dl, std::span<const UiDrawItem> items, const Pointe
     }
 }
 
-bool ProjectToScreen(const eng::RenderCamera& camera, float width, float height, eng::Vec3 world,
-                     eng::Vec2& screen) {
+bool ProjectToScreen(const eng::RenderCamera& camera, float width, float height, eng::Vec3 world, eng::Vec2& screen) {
     const eng::Vec3 v = camera.rotation.Inverse() * (world - camera.position);
     if (v.z < camera.nearClip) return false;
     const float f = (height * 0.5f) / std::tan(camera.fovYDeg * kPi / 360.0f);

@@ -28,8 +28,7 @@ void DrawUiItems(ImDrawList& dl, std::span<const eng::UiDrawItem> items, const P
 
 // Projects a world point into screen pixels for `camera` on a screen of
 // width x height; false when it lies behind the near plane.
-bool ProjectToScreen(const eng::RenderCamera& camera, float width, float height, eng::Vec3 world,
-                     eng::Vec2& screen);
+bool ProjectToScreen(const eng::RenderCamera& camera, float width, float height, eng::Vec3 world, eng::Vec2& screen);
 
 void DrawDebugShapes(ImDrawList& dl, std::span<const eng::DebugShape> shapes, const eng::RenderCamera& camera,
                      float width, float height);

@@ -117,8 +117,8 @@ public:
                     RenderFrameNow(false);
                 }
             } else {
-                scriptResumeAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(seconds));
+                scriptResumeAt_ =
+                    Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
             }
             out["frame"] = engine_->time().frameCount;
             return true;
@@ -134,10 +134,10 @@ public:
         bridge_->SetTouchHandler([this](int64_t id, TouchPhase phase, eng::Vec2 p) {
             auto* controls = engine_->objects().FindFirst<touch::TouchControls>();
             if (!controls || !controls->enabled()) return;
-            if (const auto* ui = engine_->service<eng::UiService>(); ui && ui->screenCovered() &&
-                                                                     phase == TouchPhase::Began)
+            if (const auto* ui = engine_->service<eng::UiService>();
+                ui && ui->screenCovered() && phase == TouchPhase::Began)
                 return;
-            const touch::TouchPhase tp = phase == TouchPhase::Began ? touch::TouchPhase::Began
+            const touch::TouchPhase tp = phase == TouchPhase::Began   ? touch::TouchPhase::Began
                                          : phase == TouchPhase::Ended ? touch::TouchPhase::Ended
                                                                       : touch::TouchPhase::Moved;
             controls->OnTouch(static_cast<int32_t>(id), tp, p.x, p.y);
@@ -165,7 +165,8 @@ public:
             std::cerr << "error: " << err << "\n";
             return 1;
         }
-        if (!engine_->loader().activeSceneName().empty()) window_->SetTitle("Primeval Hunt - " + engine_->loader().activeSceneName());
+        if (!engine_->loader().activeSceneName().empty())
+            window_->SetTitle("Primeval Hunt - " + engine_->loader().activeSceneName());
         return offscreen_ ? RunOffscreen() : RunOnScreen();
     }
 
@@ -306,7 +307,8 @@ private:
                 return;
             }
             Json answer = console_->Execute(line);
-            if (!answer.is_null()) std::cout << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n" << std::flush;
+            if (!answer.is_null())
+                std::cout << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n" << std::flush;
         }
     }
 
@@ -400,8 +402,8 @@ private:
             // The player's frame cap (30 or 60 a second saves battery); with
             // "unlimited" the display's refresh alone paces the loop.
             if (const double minFrame = engine_->settings().MinFrameSeconds(); minFrame > 0 && !o_.stats)
-                std::this_thread::sleep_until(frameStart_ + std::chrono::duration_cast<Clock::duration>(
-                                                                std::chrono::duration<double>(minFrame)));
+                std::this_thread::sleep_until(
+                    frameStart_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minFrame)));
             overlay_->RunQueued();
             RunScriptUntilWait();
             ++frameCount;

@@ -18,21 +18,21 @@ namespace cameras {
 class CamerOrbit : public eng::Component {
 public:
     struct CameraOrbitSettings {
-        float distance = 10;          // wanted distance; overwritten every frame from the slider
-        float horizontalSpeed = 5;    // degrees of yaw per unit of horizontal drag
-        float verticalSpeed = 2.5f;   // degrees of pitch per unit of vertical drag
-        float distanceSpeed = 10;     // kept for scene data; the orbit does not use it
+        float distance = 10;         // wanted distance; overwritten every frame from the slider
+        float horizontalSpeed = 5;   // degrees of yaw per unit of horizontal drag
+        float verticalSpeed = 2.5f;  // degrees of pitch per unit of vertical drag
+        float distanceSpeed = 10;    // kept for scene data; the orbit does not use it
         float minVerticalAngle = -20;
         float maxVerticalAngle = 80;
         float minDistance = 5;
         float maxDistance = 50;
-        float orbitDamping = 4;       // rotation smoothing rate per second
-        float distanceDamping = 4;    // distance smoothing rate per second
+        float orbitDamping = 4;     // rotation smoothing rate per second
+        float distanceDamping = 4;  // distance smoothing rate per second
         static void Describe(eng::RecordBuilder<CameraOrbitSettings>& r);
     };
 
-    eng::ObjectRef target;           // the object orbited; without it nothing happens
-    eng::Ref<eng::Slider> _slider;   // its value is the wanted distance
+    eng::ObjectRef target;          // the object orbited; without it nothing happens
+    eng::Ref<eng::Slider> _slider;  // its value is the wanted distance
     CameraOrbitSettings orbitSettings;
 
     float m_orbitX = 0;         // yaw

@@ -198,9 +198,8 @@ float CameraControl::FollowSmoothTime(float now, float dt) {
     }
     const eng::Transform* parent = playerObj->transform().parent();
     const eng::GameObject* mainObj = movementComponent->mainObj.get();
-    const bool normalPlace = playerComponent->rootDetached
-                                 ? parent == nullptr
-                                 : (parent && mainObj && &parent->gameObject() == mainObj);
+    const bool normalPlace =
+        playerComponent->rootDetached ? parent == nullptr : (parent && mainObj && &parent->gameObject() == mainObj);
     lerpSpeedAmt = eng::MoveTowards(lerpSpeedAmt, normalPlace ? camSmoothSpeed : 0.01f, dt);
     return lerpSpeedAmt;
 }
@@ -223,22 +222,17 @@ void CameraControl::PlaceFirstPerson(float dt) {
     transform().SetPosition(camPos);
     MouseLookComponent->thirdPerson = false;
 
-    if (engine().time().timeSinceLevelLoad() < 1)
-        returnSpeedAmt = 32;
-    else
-        returnSpeedAmt = viewUnderwater ? aim.swimRollReturnSpeed : aim.rollReturnSpeed;
+    if (engine().time().timeSinceLevelLoad() < 1) returnSpeedAmt = 32;
+    else returnSpeedAmt = viewUnderwater ? aim.swimRollReturnSpeed : aim.rollReturnSpeed;
 
     if (mv.sprinting) {
         rollAmt = aim.sprintStrafeRoll;
         lookRollAmt = (1 - timeScale) * -1000 * aim.slowMotionLookRoll;
     } else {
         rollAmt = aim.walkStrafeRoll;
-        if (viewUnderwater)
-            lookRollAmt = aim.swimLookRoll * -100;
-        else if (timeScale < 1)
-            lookRollAmt = (1 - timeScale) * -500 * aim.slowMotionLookRoll;
-        else
-            lookRollAmt = aim.lookRoll * -100;
+        if (viewUnderwater) lookRollAmt = aim.swimLookRoll * -100;
+        else if (timeScale < 1) lookRollAmt = (1 - timeScale) * -500 * aim.slowMotionLookRoll;
+        else lookRollAmt = aim.lookRoll * -100;
     }
 
     transform().SetLocalRotation(eng::Slerp(transform().localRotation(), eng::Quat::Identity(), dt * returnSpeedAmt));

@@ -49,9 +49,9 @@ public:
     eng::Ref<shooter::FpsInput> InputComponent;
     eng::Ref<shooter::WorldRecenter> recenterComponent;  // optional
     eng::Ref<shooter::WeaponsManager> weaponsManager;
-    eng::Ref<shooter::Weapon> currentWeapon;              // refreshed every frame
+    eng::Ref<shooter::Weapon> currentWeapon;               // refreshed every frame
     eng::Ref<eng::AnimatorComponent> animationController;  // optional; its clips drive CameraAnglesAnim
-    eng::Ref<shooter::ThirdPersonBody> bodyComponent;     // written by the body when it starts; optional
+    eng::Ref<shooter::ThirdPersonBody> bodyComponent;      // written by the body when it starts; optional
     eng::ObjectRef bodyObject;
 
     // ---- Settings and inputs other components write
@@ -66,16 +66,16 @@ public:
     eng::Vec2 offset{};
 
     // ---- Third-person settings
-    bool allowThirdPerson = true;   // the camera-toggle button is handled at all
-    bool allowFirstPerson = true;   // a tap in third person may return to first person
-    float minZoom = 1.45f;          // distance while zoomed; lower bound of the scroll zoom
-    float maxZoom = 10;             // upper bound of the scroll zoom; 0.65 of it on entry
-    float verticalMin = -25;        // clamp of the vertical look angle in third person
+    bool allowThirdPerson = true;  // the camera-toggle button is handled at all
+    bool allowFirstPerson = true;  // a tap in third person may return to first person
+    float minZoom = 1.45f;         // distance while zoomed; lower bound of the scroll zoom
+    float maxZoom = 10;            // upper bound of the scroll zoom; 0.65 of it on entry
+    float verticalMin = -25;       // clamp of the vertical look angle in third person
     float verticalMax = 85;
-    float sphereSizeTpCol = 0.3f;   // radius of the line-of-sight sphere
-    float rayTestPadding = -0.5f;   // added to the line-of-sight correction
-    eng::LayerMask clipMask;        // layers whose colliders block the camera; none by default
-    float fpZoomHeadHeight = 1.27f; // height the camera eases to on the way back to first person
+    float sphereSizeTpCol = 0.3f;        // radius of the line-of-sight sphere
+    float rayTestPadding = -0.5f;        // added to the line-of-sight correction
+    eng::LayerMask clipMask;             // layers whose colliders block the camera; none by default
+    float fpZoomHeadHeight = 1.27f;      // height the camera eases to on the way back to first person
     float tpModeSwitchZoomDist = 0.65f;  // camera distance at the moment of switching view
 
     // ---- State
@@ -84,41 +84,41 @@ public:
     eng::Vec3 targetPos{1, 1, 1};    // follow target of this frame
     eng::Vec3 tempLerpPos{1, 1, 1};  // the follow point
     eng::Vec3 dampVel{};
-    float lerpSpeedAmt = 0;          // smoothing time in use for the follow point
-    float dampOrg = 0;               // smoothed first-person height above the follow point
+    float lerpSpeedAmt = 0;  // smoothing time in use for the follow point
+    float dampOrg = 0;       // smoothed first-person height above the follow point
     float dampVelocity = 0;
-    eng::Vec2 offsetAmt{};           // smoothed `offset`
+    eng::Vec2 offsetAmt{};  // smoothed `offset`
     float stancePos = 0;
     float stancePosAmt = 0;
-    eng::Vec3 camPos{};              // camera position before any third-person distance
-    float returnSpeedAmt = 4;        // per s, local rotation back to rest; scales the roll terms
+    eng::Vec3 camPos{};        // camera position before any third-person distance
+    float returnSpeedAmt = 4;  // per s, local rotation back to rest; scales the roll terms
     float rollAmt = 0;
     float lookRollAmt = 0;
     float deltaAmt = 0;
-    eng::Quat tempCamAngles;         // the local rotation last given to the camera
-    bool landState = false;          // a dip started and is not re-armed yet
+    eng::Quat tempCamAngles;  // the local rotation last given to the camera
+    bool landState = false;   // a dip started and is not re-armed yet
     float landStartTime = 0;
     float landValue = 0;
-    float gunDown = 0;               // dip value handed to the aiming component
+    float gunDown = 0;  // dip value handed to the aiming component
 
-    float tpPressTime = 0;           // game time of the last camera-toggle press
-    bool tpPressState = true;        // the last press is used up; clear while a tap is pending
-    bool rotating = false;           // the toggle is held to orbit the camera
-    bool idleRotating = false;       // orbit mode without the player moving
-    bool rotated = false;            // the player orbited while moving
-    bool angleState = false;         // pivot mode is set up
-    bool tpSwitching = false;        // easing back to first person
-    bool tpScopeState = false;       // first person because of a scope switch
-    bool constantLooking = false;    // written by the body: no idle orbit
-    float zoomDistance = 0;          // chosen camera distance
-    float previousZoomDist = 0;      // restored when zoom ends
+    float tpPressTime = 0;         // game time of the last camera-toggle press
+    bool tpPressState = true;      // the last press is used up; clear while a tap is pending
+    bool rotating = false;         // the toggle is held to orbit the camera
+    bool idleRotating = false;     // orbit mode without the player moving
+    bool rotated = false;          // the player orbited while moving
+    bool angleState = false;       // pivot mode is set up
+    bool tpSwitching = false;      // easing back to first person
+    bool tpScopeState = false;     // first person because of a scope switch
+    bool constantLooking = false;  // written by the body: no idle orbit
+    float zoomDistance = 0;        // chosen camera distance
+    float previousZoomDist = 0;    // restored when zoom ends
     bool zoomState = false;
     float smoothedDistance = 0;
-    float currentDistance = 0;       // smoothed line-of-sight correction
+    float currentDistance = 0;  // smoothed line-of-sight correction
     float distanceVelocity = 0;
-    eng::Vec3 direction{};           // from the look point toward the camera, not normalized
-    eng::Quat camRotation;           // smoothed third-person view rotation
-    eng::Vec3 targetPos2{};          // origin of the line-of-sight test
+    eng::Vec3 direction{};   // from the look point toward the camera, not normalized
+    eng::Quat camRotation;   // smoothed third-person view rotation
+    eng::Vec3 targetPos2{};  // origin of the line-of-sight test
     float vertical = 0;
     float horizontal = 0;
 

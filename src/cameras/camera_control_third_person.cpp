@@ -39,10 +39,8 @@ void CameraControl::ToggleButton(float now, float dt) {
     }
     // A release within 30 frame times of the press is a tap.
     if (now < tpPressTime + dt * 30 && !tpPressState) {
-        if (!thirdPersonActive)
-            thirdPersonActive = true;
-        else if (allowFirstPerson && !tpSwitching)
-            tpSwitching = true;
+        if (!thirdPersonActive) thirdPersonActive = true;
+        else if (allowFirstPerson && !tpSwitching) tpSwitching = true;
     }
     rotating = false;
     if (idleRotating) rotated = false;
@@ -138,8 +136,8 @@ bool CameraControl::orbitMode(float now) const {
     const shooter::FpsInput::State& in = InputComponent->Sample();
     const shooter::Weapon* w = currentWeapon.get();
     const bool recentlyReleased = w && w->releaseTime + 0.1f > now;
-    return in.moveX == 0 && in.moveY == 0 && !in.fireHeld && !in.grenadeHeld && !in.meleePressed &&
-           !recentlyReleased && !weaponsManager->offhandThrowing && !constantLooking && !zoomed();
+    return in.moveX == 0 && in.moveY == 0 && !in.fireHeld && !in.grenadeHeld && !in.meleePressed && !recentlyReleased &&
+           !weaponsManager->offhandThrowing && !constantLooking && !zoomed();
 }
 
 void CameraControl::PlaceThirdPerson(float now) {

@@ -100,9 +100,7 @@ void camera_cs::Update() {
             r = eng::Quat::Euler(e.z + y, x, 0);
             break;
         }
-        default:
-            transform().LookAt(ct.position(), eng::Vec3::Up());
-            return;
+        default: transform().LookAt(ct.position(), eng::Vec3::Up()); return;
     }
     transform().SetRotation(r);
     transform().SetPosition(ct.position() + r * distanceVector);
@@ -181,8 +179,7 @@ void camera_cs::DrawPanel() {
                          Line{60, "Right Mouse = Spine move"}, Line{80, "Left Mouse = Attack/Rise"},
                          Line{100, "W,A,S,D = Moves"}, Line{120, "LeftShift = Run/Landing/Fly Down"},
                          Line{140, "Space = Steps/Jump/Takeoff/Fly Up"}, Line{160, "E = Growl"},
-                         Line{180, "Num 1-9 = Idles/Eat/Drink/Sit/Sleep/Die"}, Line{220, "SCREEN:"},
-                         Line{230, kRule}})
+                         Line{180, "Num 1-9 = Idles/Eat/Drink/Sit/Sleep/Die"}, Line{220, "SCREEN:"}, Line{230, kRule}})
         g.Label(LabelAt(g, l.top), l.text);
 
     g.Label({5, 250, 55, 20}, "Fps " + Number(fps));

@@ -35,7 +35,7 @@ public:
 private:
     void Show(bool follow);
 
-    bool shown_ = false;          // the follow camera holds the tag
+    bool shown_ = false;  // the follow camera holds the tag
     bool warnedNoFollow_ = false;
 };
 

@@ -9,7 +9,8 @@ void CrosssHairTransform::Start() {
     const eng::GameObject* main = engine().objects().FindWithTag("MainCamera");
     cam = main ? main->GetComponent<eng::Camera>() : nullptr;
     clips_ = gameObject().GetComponent<eng::ClipAnimation>();
-    if (!cam) engine().log().Warning("CrosssHairTransform on '" + gameObject().name() + "': no camera tagged MainCamera");
+    if (!cam)
+        engine().log().Warning("CrosssHairTransform on '" + gameObject().name() + "': no camera tagged MainCamera");
     if (!clips_) engine().log().Warning("CrosssHairTransform on '" + gameObject().name() + "': no ClipAnimation");
 }
 
@@ -21,8 +22,8 @@ void CrosssHairTransform::Update() {
     // camera sits inside its own rig's capsule, which would answer every ray
     // at distance 0, so the rig the camera belongs to is skipped.
     eng::Transform& view = c->transform();
-    const auto hit = shooter::RaycastIgnoring(engine(), view.position(), view.forward(), kRange,
-                                              &view.root().gameObject());
+    const auto hit =
+        shooter::RaycastIgnoring(engine(), view.position(), view.forward(), kRange, &view.root().gameObject());
     if (!hit) return;
     clips->PlayClip(IsFlesh(*hit) ? "crosshair" : "crosshairout");
 }

@@ -25,7 +25,7 @@ public:
     void Rebirth();
 
 private:
-    eng::Ref<eng::AnimatorComponent> anim;           // the first on the object or its children
+    eng::Ref<eng::AnimatorComponent> anim;          // the first on the object or its children
     eng::Ref<eng::CharacterController> controller;  // fetched, not used
 };
 

@@ -172,8 +172,7 @@ void EnemyAi::Die() {
     if (togle) {
         eng::GameObject* holder = engine().objects().Find("GameMaster");
         level::ScoreManager* store = holder ? holder->GetComponent<level::ScoreManager>() : nullptr;
-        if (store)
-            store->AddScore(kKillReward);
+        if (store) store->AddScore(kKillReward);
         else
             engine().log().Warning("EnemyAi on '" + gameObject().name() +
                                    "': no object named GameMaster with a progress store; the kill pays nothing");

@@ -13,19 +13,19 @@ namespace {
 // Keep in step with docs/controls.md and the default bindings (the input
 // bridge, eng::Gamepad, the touch controls).
 constexpr ControlHints::Hint kKeyboard[] = {
-    {"W A S D", "move"},    {"Mouse", "look"},       {"Left click", "fire"}, {"Right click", "aim"},
-    {"R", "reload"},        {"Space", "jump"},       {"C", "crouch"},        {"Shift", "sprint"},
-    {"E", "use"},           {"N, 1-9", "weapons"},   {"Esc", "free the mouse"}, {"G", "grenade"},
+    {"W A S D", "move"}, {"Mouse", "look"},     {"Left click", "fire"},    {"Right click", "aim"},
+    {"R", "reload"},     {"Space", "jump"},     {"C", "crouch"},           {"Shift", "sprint"},
+    {"E", "use"},        {"N, 1-9", "weapons"}, {"Esc", "free the mouse"}, {"G", "grenade"},
 };
 constexpr ControlHints::Hint kTouch[] = {
-    {"Stick", "move"},      {"Drag right", "look"},  {"Fire", "shoot"},      {"Zoom", "aim"},
-    {"Reload", "reload"},   {"Jump", "jump"},        {"Crouch", "crouch"},   {"Use", "use"},
-    {"Grenade", "grenade"}, {"Camera", "view"},      {"Pause", "settings"},
+    {"Stick", "move"},      {"Drag right", "look"}, {"Fire", "shoot"},     {"Zoom", "aim"},
+    {"Reload", "reload"},   {"Jump", "jump"},       {"Crouch", "crouch"},  {"Use", "use"},
+    {"Grenade", "grenade"}, {"Camera", "view"},     {"Pause", "settings"},
 };
 constexpr ControlHints::Hint kGamepad[] = {
-    {"Left stick", "move"}, {"Right stick", "look"}, {"RT", "fire"},         {"LT", "aim"},
-    {"X", "reload"},        {"A", "jump"},           {"B", "crouch"},        {"L3", "sprint"},
-    {"LB", "use"},          {"Y", "next weapon"},    {"Start", "pause"},     {"RB", "grenade"},
+    {"Left stick", "move"}, {"Right stick", "look"}, {"RT", "fire"},     {"LT", "aim"},
+    {"X", "reload"},        {"A", "jump"},           {"B", "crouch"},    {"L3", "sprint"},
+    {"LB", "use"},          {"Y", "next weapon"},    {"Start", "pause"}, {"RB", "grenade"},
 };
 
 constexpr float kPanelW = 560, kRowH = 26, kFont = 16;

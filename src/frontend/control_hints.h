@@ -27,8 +27,8 @@ public:
 
     // Run time, for the console and tests.
     bool showing = false;
-    float shownFor = 0;   // seconds the panel has been up
-    std::string device;   // the input whose hints show: "keyboard", "touch", "gamepad"
+    float shownFor = 0;  // seconds the panel has been up
+    std::string device;  // the input whose hints show: "keyboard", "touch", "gamepad"
 
     static void Describe(eng::TypeBuilder<ControlHints>& t);
     void Update() override;

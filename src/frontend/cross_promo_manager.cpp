@@ -48,10 +48,8 @@ void CrossPromoManager::DownloadGame(std::string gamelink) {
     NextGame(0);
     engine().log().Info(std::to_string(next));
     prefs.Flush();
-    if (eng::PlatformService* platform = engine().service<eng::PlatformService>())
-        platform->OpenLink(gamelink);
-    else
-        engine().log().Warning("CrossPromoManager: no platform service; link not opened: " + gamelink);
+    if (eng::PlatformService* platform = engine().service<eng::PlatformService>()) platform->OpenLink(gamelink);
+    else engine().log().Warning("CrossPromoManager: no platform service; link not opened: " + gamelink);
 }
 
 }  // namespace frontend

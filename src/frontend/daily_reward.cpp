@@ -137,11 +137,10 @@ void DailyReward::GetReward() {
 
 void DailyReward::Reward(int32_t day) {
     if (day >= 0 && day < static_cast<int32_t>(std::size(kCoinsByDay))) {
-        if (level::ScoreManager* store = level::ScoreManager::Instance(engine()))
-            store->AddScore(kCoinsByDay[day]);
+        if (level::ScoreManager* store = level::ScoreManager::Instance(engine())) store->AddScore(kCoinsByDay[day]);
         else
-            engine().log().Warning("DailyReward: no ScoreManager in the scene; " +
-                                   std::to_string(kCoinsByDay[day]) + " coins were not paid");
+            engine().log().Warning("DailyReward: no ScoreManager in the scene; " + std::to_string(kCoinsByDay[day]) +
+                                   " coins were not paid");
     }
     engine().log().Info("given rewarded :" + std::to_string(day));
     UpdateDay();
@@ -155,7 +154,8 @@ void DailyReward::UpdateDay() {
         eng::Button* button = rewardButton.get();
         eng::UiService* ui = engine().service<eng::UiService>();
         eng::Vec2 pivot;
-        if (slot && button && ui && ui->PivotOf(slot->gameObject(), pivot)) ui->MovePivotTo(button->gameObject(), pivot);
+        if (slot && button && ui && ui->PivotOf(slot->gameObject(), pivot))
+            ui->MovePivotTo(button->gameObject(), pivot);
     }
     for (size_t i = 0; i < DayButton.size() && i < daytext.size(); ++i) {
         eng::Text* caption = daytext[i].get();

@@ -27,8 +27,7 @@ void GunLockManagemnt::Awake() {
         if (shooter::Weapon* w = weaponObje[static_cast<size_t>(i)].get()) w->carried = i == currentWeapon;
     if (shooter::WeaponsManager* manager = firstWeapon.get())
         manager->startingWeaponIndex = currentWeapon + kFirstArmouryWeapon;
-    else
-        engine().log().Warning("GunLockManagemnt: no WeaponsManager in the level");
+    else engine().log().Warning("GunLockManagemnt: no WeaponsManager in the level");
 }
 
 // The manager of the rig the guns belong to. The level may build this

@@ -28,10 +28,8 @@ void OpenOutsideLink(eng::Engine& engine, const std::string& url, const char* wh
         engine.log().Info(std::string("No ") + what + " link is set");
         return;
     }
-    if (eng::PlatformService* platform = engine.service<eng::PlatformService>())
-        platform->OpenLink(url);
-    else
-        engine.log().Warning(std::string("Cannot open the ") + what + " link: no platform service");
+    if (eng::PlatformService* platform = engine.service<eng::PlatformService>()) platform->OpenLink(url);
+    else engine.log().Warning(std::string("Cannot open the ") + what + " link: no platform service");
 }
 
 void RequestRewardedVideo(eng::Engine& engine) {

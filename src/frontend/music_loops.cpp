@@ -51,9 +51,8 @@ public:
         for (size_t i = 0; i < samples_.size(); ++i) {
             const double phase = static_cast<double>(i) / static_cast<double>(samples_.size());
             const double swell = 0.75 + 0.25 * std::sin(kTwoPi * swells * phase);
-            samples_[i] += static_cast<float>(amp * swell *
-                                              (std::sin(kTwoPi * cycles * phase) +
-                                               0.25 * std::sin(kTwoPi * 2 * cycles * phase)));
+            samples_[i] += static_cast<float>(
+                amp * swell * (std::sin(kTwoPi * cycles * phase) + 0.25 * std::sin(kTwoPi * 2 * cycles * phase)));
         }
     }
 
@@ -80,7 +79,8 @@ public:
         clip.sampleRate = kRate;
         clip.samples.resize(samples_.size());
         for (size_t i = 0; i < samples_.size(); ++i)
-            clip.samples[i] = static_cast<int16_t>(std::lround(std::clamp(samples_[i] * scale, -1.0f, 1.0f) * 32767.0f));
+            clip.samples[i] =
+                static_cast<int16_t>(std::lround(std::clamp(samples_[i] * scale, -1.0f, 1.0f) * 32767.0f));
         return clip;
     }
 
@@ -100,7 +100,7 @@ eng::AudioClip RenderMenuLoop() {
     for (int bar = 0; bar < 4; ++bar) {
         const double at = bar * kBar;
         const int* c = chords[bar];
-        loop.Note(at, kBar + 0.4, NoteHz(c[0] - 24), 0.45f, 0.01, 0.9);  // bass
+        loop.Note(at, kBar + 0.4, NoteHz(c[0] - 24), 0.45f, 0.01, 0.9);                              // bass
         for (int k = 0; k < 3; ++k) loop.Note(at, kBar + 0.3, NoteHz(c[k] - 12), 0.12f, 0.25, 2.0);  // pad
         // Eighth-note arpeggio up and back: root, third, fifth, octave, fifth, third.
         const int arp[6] = {c[0], c[1], c[2], c[0] + 12, c[2], c[1]};
@@ -113,7 +113,7 @@ eng::AudioClip RenderLevelLoop() {
     // Two bars of four beats at 120 bpm.
     constexpr double kBeat = 0.5;
     LoopBuffer loop(8 * kBeat);
-    loop.Drone(NoteHz(-31), 0.18f, 0.5);  // D2, swelling twice over the loop
+    loop.Drone(NoteHz(-31), 0.18f, 0.5);   // D2, swelling twice over the loop
     loop.Drone(NoteHz(-24), 0.08f, 0.25);  // A2
     for (int beat = 0; beat < 8; ++beat) {
         loop.Thump(beat * kBeat, beat % 4 == 0 ? 0.9f : 0.55f);

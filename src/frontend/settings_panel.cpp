@@ -53,8 +53,8 @@ const Entry kEntries[] = {
     {k::kFieldOfView, "Field of view", Control::Slider, S::kMinFov, S::kMaxFov, "%.0f deg",
      [](const S& s) { return s.fieldOfView; }, [](S& s, float v) { s.fieldOfView = v; }},
 
-    {k::kShadows, "Shadows", Control::Toggle, 0, 1, nullptr,
-     [](const S& s) { return s.shadows ? 1.0f : 0.0f; }, [](S& s, float v) { s.shadows = v >= 0.5f; }},
+    {k::kShadows, "Shadows", Control::Toggle, 0, 1, nullptr, [](const S& s) { return s.shadows ? 1.0f : 0.0f; },
+     [](S& s, float v) { s.shadows = v >= 0.5f; }},
     {k::kDrawDistance, "Draw distance", Control::Slider, S::kMinDrawDistance, S::kMaxDrawDistance, "%.0f m",
      [](const S& s) { return s.drawDistance; }, [](S& s, float v) { s.drawDistance = v; }},
     {k::kVegetation, "Vegetation density", Control::Slider, S::kMinVegetation, 1, kPercent,
@@ -62,13 +62,14 @@ const Entry kEntries[] = {
     {k::kRenderScale, "Render scale", Control::Slider, S::kMinRenderScale, 1, kPercent,
      [](const S& s) { return s.renderScale; }, [](S& s, float v) { s.renderScale = v; }},
     {k::kFrameCap, "Frame cap", Control::FrameCap, 0, 60, nullptr,
-     [](const S& s) { return static_cast<float>(s.frameCap); }, [](S& s, float v) { s.frameCap = static_cast<int32_t>(std::lround(v)); }},
-    {k::kMasterVolume, "Master volume", Control::Slider, 0, 1, kPercent,
-     [](const S& s) { return s.masterVolume; }, [](S& s, float v) { s.masterVolume = v; }},
-    {k::kMusicVolume, "Music volume", Control::Slider, 0, 1, kPercent,
-     [](const S& s) { return s.musicVolume; }, [](S& s, float v) { s.musicVolume = v; }},
-    {k::kEffectsVolume, "Effects volume", Control::Slider, 0, 1, kPercent,
-     [](const S& s) { return s.effectsVolume; }, [](S& s, float v) { s.effectsVolume = v; }},
+     [](const S& s) { return static_cast<float>(s.frameCap); },
+     [](S& s, float v) { s.frameCap = static_cast<int32_t>(std::lround(v)); }},
+    {k::kMasterVolume, "Master volume", Control::Slider, 0, 1, kPercent, [](const S& s) { return s.masterVolume; },
+     [](S& s, float v) { s.masterVolume = v; }},
+    {k::kMusicVolume, "Music volume", Control::Slider, 0, 1, kPercent, [](const S& s) { return s.musicVolume; },
+     [](S& s, float v) { s.musicVolume = v; }},
+    {k::kEffectsVolume, "Effects volume", Control::Slider, 0, 1, kPercent, [](const S& s) { return s.effectsVolume; },
+     [](S& s, float v) { s.effectsVolume = v; }},
 };
 constexpr int kEntryCount = static_cast<int>(sizeof kEntries / sizeof kEntries[0]);
 

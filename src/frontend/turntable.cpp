@@ -5,7 +5,8 @@
 namespace frontend {
 
 void Turntable::Update() {
-    transform().Rotate(eng::Vec3::Up(), degreesPerSecond * static_cast<float>(engine().time().deltaTime), eng::Space::World);
+    transform().Rotate(eng::Vec3::Up(), degreesPerSecond * static_cast<float>(engine().time().deltaTime),
+                       eng::Space::World);
 }
 
 }  // namespace frontend

@@ -137,25 +137,22 @@ void WeaponSwitch::Update() {
 
 void WeaponSwitch::nextVehicle() {
     if (total < 1) return;  // no gun to show: the ring is empty
-    if (current < total - 1)
-        ++current;
-    else
-        current = 0;
+    if (current < total - 1) ++current;
+    else current = 0;
     StartRoutine(Switch(current));
 }
 
 void WeaponSwitch::preVehicle() {
     if (total < 1) return;
-    if (current < 1)
-        current = total - 1;
-    else
-        --current;
+    if (current < 1) current = total - 1;
+    else --current;
     StartRoutine(Switch(current));
 }
 
 eng::Routine WeaponSwitch::Switch(int32_t n) {
     co_await eng::WaitSeconds{kSwitchDelay};
-    for (int32_t i = 0; i < total && static_cast<size_t>(i) < weapon.size(); ++i) Show(weapon[static_cast<size_t>(i)], i == n);
+    for (int32_t i = 0; i < total && static_cast<size_t>(i) < weapon.size(); ++i)
+        Show(weapon[static_cast<size_t>(i)], i == n);
 }
 
 void WeaponSwitch::SwitchProps() {

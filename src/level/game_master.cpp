@@ -96,7 +96,8 @@ void GameMaster::ApplyPanels() {
             // "DinoKilled : " + n, built without a heap allocation each frame.
             char buf[32] = "DinoKilled : ";
             const size_t prefix = std::strlen(buf);
-            auto [end, ec] = std::to_chars(buf + prefix, buf + sizeof buf, engine().prefs().GetInt(prefkeys::kKillsPaid, 0));
+            auto [end, ec] =
+                std::to_chars(buf + prefix, buf + sizeof buf, engine().prefs().GetInt(prefkeys::kKillsPaid, 0));
             (void)ec;
             counter->text.assign(buf, static_cast<size_t>(end - buf));
         }
@@ -206,10 +207,8 @@ void GameMaster::AddScore() {
 }
 
 void GameMaster::RateUS() {
-    if (eng::PlatformService* platform = engine().service<eng::PlatformService>())
-        platform->OpenLink(rateUsUrl);
-    else
-        engine().log().Info("Open link: " + rateUsUrl);
+    if (eng::PlatformService* platform = engine().service<eng::PlatformService>()) platform->OpenLink(rateUsUrl);
+    else engine().log().Info("Open link: " + rateUsUrl);
 }
 
 void GameMaster::GameOverResume() {

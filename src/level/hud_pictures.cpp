@@ -9,9 +9,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-const std::string kHurtNames[kHurtDirections] = {
-    "hud_hurt_0", "hud_hurt_1", "hud_hurt_2",  "hud_hurt_3",  "hud_hurt_4",  "hud_hurt_5",  "hud_hurt_6",  "hud_hurt_7",
-    "hud_hurt_8", "hud_hurt_9", "hud_hurt_10", "hud_hurt_11", "hud_hurt_12", "hud_hurt_13", "hud_hurt_14", "hud_hurt_15"};
+const std::string kHurtNames[kHurtDirections] = {"hud_hurt_0",  "hud_hurt_1",  "hud_hurt_2",  "hud_hurt_3",
+                                                 "hud_hurt_4",  "hud_hurt_5",  "hud_hurt_6",  "hud_hurt_7",
+                                                 "hud_hurt_8",  "hud_hurt_9",  "hud_hurt_10", "hud_hurt_11",
+                                                 "hud_hurt_12", "hud_hurt_13", "hud_hurt_14", "hud_hurt_15"};
 
 // A point at `angle` (0 up, clockwise) and radius `r` from the centre.
 eng::Vec2 At(float angle, float r) { return {0.5f + r * std::sin(angle), 0.5f - r * std::cos(angle)}; }
@@ -82,7 +83,8 @@ eng::Picture HurtArc(int direction) {
         const float mid = 1 - std::fabs((a0 + a1) * 0.5f - centre) / kHalf;  // thickest in the middle
         const float inner = 0.46f - 0.06f * mid;
         const eng::Color c{1, 1, 1, 0.9f};
-        p.Triangle(At(a0, inner), At(a1, inner), At(a0, 0.49f), c).Triangle(At(a1, inner), At(a1, 0.49f), At(a0, 0.49f), c);
+        p.Triangle(At(a0, inner), At(a1, inner), At(a0, 0.49f), c)
+            .Triangle(At(a1, inner), At(a1, 0.49f), At(a0, 0.49f), c);
     }
     // The point of the arrow.
     p.Triangle(At(centre - 0.08f, 0.4f), At(centre + 0.08f, 0.4f), At(centre, 0.34f), {1, 1, 1, 0.9f});

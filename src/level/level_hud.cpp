@@ -218,7 +218,8 @@ void LevelHud::UpdateCoins(float now) {
         if (shows) {
             const float life = eng::Clamp01(1 - (rewardEndTime - now) / std::max(rewardPopSeconds, 1e-3f));
             t->color.a = 1 - life * life;
-            if (auto* r = t->gameObject().GetComponent<eng::RectPlacement>()) r->offset.y = 185 - 40 * life;  // rises from under the pause button
+            if (auto* r = t->gameObject().GetComponent<eng::RectPlacement>())
+                r->offset.y = 185 - 40 * life;  // rises from under the pause button
         }
     }
 }
@@ -232,7 +233,8 @@ void LevelHud::UpdateWave(float now) {
         const int32_t index = number - 1;
         bannerText = "Wave " + std::to_string(number);
         // A plain dash: the HUD font has no long one.
-        if (index >= 0 && index < static_cast<int32_t>(spawner->waves.size()) && !spawner->waves[static_cast<size_t>(index)].name.empty())
+        if (index >= 0 && index < static_cast<int32_t>(spawner->waves.size()) &&
+            !spawner->waves[static_cast<size_t>(index)].name.empty())
             bannerText += " - " + spawner->waves[static_cast<size_t>(index)].name;
         if (eng::Text* t = banner_.get()) t->text = bannerText;
         bannerEndTime = now + bannerSeconds;
@@ -319,7 +321,8 @@ void LevelHud::UpdateHurt(float now, float dt) {
             dir = ((dir % kHurtDirections) + kHurtDirections) % kHurtDirections;
             hurtDirection = dir;
             marker->picture = HurtPictureName(dir);  // a name kept by the catalog: no allocation past the first
-            marker->color.a = 0.95f * eng::Clamp01(1 - (now - fps->lastDamageTime) / std::max(hurtMarkerSeconds, 1e-3f));
+            marker->color.a =
+                0.95f * eng::Clamp01(1 - (now - fps->lastDamageTime) / std::max(hurtMarkerSeconds, 1e-3f));
         }
     }
     // Low health: the vignette deepens and the heart beats faster.

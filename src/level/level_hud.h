@@ -29,23 +29,23 @@ namespace level {
 
 class LevelHud : public eng::Component {
 public:
-    float radarRange = 80;          // units from the player to the radar's edge
+    float radarRange = 80;  // units from the player to the radar's edge
     float bannerSeconds = 3;
     float hurtMarkerSeconds = 1.2f;
     float rewardPopSeconds = 1.2f;
-    float lowHealth = 35;           // hit points below which the vignette and heartbeat start
+    float lowHealth = 35;  // hit points below which the vignette and heartbeat start
     eng::AudioClipRef heartbeatSound;
     std::string enemyTag = "Enemy";
 
     // Run-time state.
-    int32_t creaturesLeft = 0;      // of the wave, still standing
-    int32_t radarBlips = 0;         // shown this frame
-    std::string bannerText;         // the last wave banner
+    int32_t creaturesLeft = 0;  // of the wave, still standing
+    int32_t radarBlips = 0;     // shown this frame
+    std::string bannerText;     // the last wave banner
     float bannerEndTime = -1;
-    int32_t hurtDirection = -1;     // 0 ahead, clockwise in sixteenths; -1 none shown
-    int32_t lastReward = 0;         // coins of the last pop
+    int32_t hurtDirection = -1;  // 0 ahead, clockwise in sixteenths; -1 none shown
+    int32_t lastReward = 0;      // coins of the last pop
     float rewardEndTime = -1;
-    float vignette = 0;             // 0..1, how strongly it shows
+    float vignette = 0;  // 0..1, how strongly it shows
     int32_t heartbeats = 0;
 
     static void Describe(eng::TypeBuilder<LevelHud>& t);

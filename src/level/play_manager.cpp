@@ -52,10 +52,8 @@ void PlayManager::LateUpdate() {
         return;
     }
     const eng::ObjectRef& kept = players[kKeptPlayerSlot];
-    if (j)
-        PlaceAt(kept, vehicle);
-    else
-        PlaceAt(vehicle, kept);
+    if (j) PlaceAt(kept, vehicle);
+    else PlaceAt(vehicle, kept);
 }
 
 }  // namespace level

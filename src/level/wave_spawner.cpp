@@ -137,10 +137,8 @@ eng::Routine WaveSpawner::SpawnWave(Wave w) {
         SpawnEnemy(w.enemy);
         // A rate of 0 or below (or not a number) would mean an endless wait:
         // such a wave releases one creature per frame instead.
-        if (w.rate > 0 && std::isfinite(w.rate))
-            co_await eng::WaitSeconds{1.0 / static_cast<double>(w.rate)};
-        else
-            co_await eng::NextFrame{};
+        if (w.rate > 0 && std::isfinite(w.rate)) co_await eng::WaitSeconds{1.0 / static_cast<double>(w.rate)};
+        else co_await eng::NextFrame{};
     }
     state = SpawnState::WAITING;
 }
@@ -152,7 +150,8 @@ void WaveSpawner::SpawnEnemy(const eng::TemplateRef& enemy) {
     eng::Vec3 position = transform().position();
     eng::Quat rotation = transform().rotation();
     if (!spawnPoints.empty()) {
-        const eng::ObjectRef& p = spawnPoints[static_cast<size_t>(engine().random().Range(0, static_cast<int>(spawnPoints.size())))];
+        const eng::ObjectRef& p =
+            spawnPoints[static_cast<size_t>(engine().random().Range(0, static_cast<int>(spawnPoints.size())))];
         if (eng::GameObject* point = p.get()) {
             position = point->transform().position();
             rotation = point->transform().rotation();

@@ -45,9 +45,8 @@ template <>
 struct eng::Codec<eng::RaycastHit> {
     static constexpr const char* kType = "rayHit";
     static Json Save(const eng::RaycastHit& h) {
-        return Json{{"point", Codec<Vec3>::Save(h.point)},
-                    {"distance", h.distance},
-                    {"object", SaveObjectRef(h.object)}};
+        return Json{
+            {"point", Codec<Vec3>::Save(h.point)}, {"distance", h.distance}, {"object", SaveObjectRef(h.object)}};
     }
     static bool Load(const Json&, eng::RaycastHit&, CodecContext&, std::string& err) {
         err = "ray hits are read-only";
@@ -144,12 +143,12 @@ public:
     bool heardPlayer = false;
     bool heardTarget = false;
     bool damaged = false;
-    float lastDamageTime = 0;  // not read
+    float lastDamageTime = 0;   // not read
     eng::LayerMask searchMask;  // layers of the sight ray; {0, 10, 11, 13, 20} (1059841) at enable
     eng::RaycastHit attackHit;
 
     static constexpr eng::LayerMask kSightMask{1059841};  // layers 0, 10, 11, 13, 20
-    static constexpr float kPass = 0.3f;             // seconds between routine passes
+    static constexpr float kPass = 0.3f;                  // seconds between routine passes
     static inline const char* kNoNavMeshLine =
         "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or reposition NPC closer "
         "to navmesh.";

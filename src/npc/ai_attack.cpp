@@ -120,10 +120,8 @@ eng::Routine AI::AttackTarget() {
             SearchTarget(transform().position());
         }
 
-        if (animInit)
-            co_await eng::NextFrame{};
-        else
-            co_await eng::WaitSeconds{kPass};
+        if (animInit) co_await eng::NextFrame{};
+        else co_await eng::WaitSeconds{kPass};
     }
 }
 
@@ -158,10 +156,8 @@ eng::Routine AI::RotateTowards(eng::Vec3 position, float rotationSpeed, float tu
             aim = lastVisibleTargetPosition;
         } else {
             const AI* other = TargetAIComponent.get();
-            if (target && attacking && (TargetIsPlayer() || (other && other->enabled())))
-                aim = TargetAimPoint();
-            else
-                aim = position;
+            if (target && attacking && (TargetIsPlayer() || (other && other->enabled()))) aim = TargetAimPoint();
+            else aim = position;
             lastVisibleTargetPosition = aim;
         }
         const eng::Vec3 v = aim - transform().position();

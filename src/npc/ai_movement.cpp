@@ -101,10 +101,8 @@ eng::Routine AI::StandWatch() {
                 FollowStep(true);
             }
         }
-        if (animInit)
-            co_await eng::NextFrame{};
-        else
-            co_await eng::WaitSeconds{kPass};
+        if (animInit) co_await eng::NextFrame{};
+        else co_await eng::WaitSeconds{kPass};
     }
 }
 
@@ -251,10 +249,8 @@ void AI::CommandNPC() {
             talkedTime = now;
             ++jokeCount;
             if (jokeCount > jokeActivate) {
-                if (!jokeFx2.empty())
-                    SayLine(rng.Value() > 0.5f ? jokeFx : jokeFx2);
-                else
-                    SayLine(jokeFx);
+                if (!jokeFx2.empty()) SayLine(rng.Value() > 0.5f ? jokeFx : jokeFx2);
+                else SayLine(jokeFx);
                 jokePlaying = now;
                 jokeCount = 0;
             }
@@ -273,10 +269,8 @@ eng::Routine AI::PlayFootSteps() {
             fx->clip = footSteps[static_cast<size_t>(engine().random().Range(0, static_cast<int>(footSteps.size())))];
             fx->PlayOneShot(fx->clip);
         }
-        if (stepInterval > 0)
-            co_await eng::WaitSeconds{stepInterval};
-        else
-            co_await eng::NextFrame{};
+        if (stepInterval > 0) co_await eng::WaitSeconds{stepInterval};
+        else co_await eng::NextFrame{};
     }
 }
 

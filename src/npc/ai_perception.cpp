@@ -112,8 +112,7 @@ void AI::CanSeeTarget() {
     }
     if (eng::PhysicsService* physics = engine().service<eng::PhysicsService>())
         physics->RaycastAll(e, targetDirection, targetDistance, hits, searchMask.bits);
-    else
-        hits.clear();
+    else hits.clear();
     sightBlocked = false;
 
     const bool targetIsPlayerSide = TargetIsPlayer() || TargetIsLeanPoint();

@@ -148,13 +148,20 @@ TEST_F(AdsManagerTest, BannersAndNativeAdsGoWhereTheirOperationsSay) {
         const char* shown;
     };
     const Case cases[] = {
-        {"ShowSmartBannerAtBottom", R"({"name": "defaultBanner", "type": "banner", "size": [-1, 50], "position": "BottomCenter", "unit": "banner-1"})"},
-        {"ShowSmartBannerAtTop", R"({"name": "defaultBanner", "type": "banner", "size": [-1, 50], "position": "TopCenter", "unit": "banner-1"})"},
-        {"ShowBannerAtBottom", R"({"name": "defaultBanner", "type": "banner", "size": [320, 50], "position": "BottomCenter", "unit": "banner-1"})"},
-        {"ShowBannerAtTopCenter", R"({"name": "defaultBanner", "type": "banner", "size": [320, 50], "position": "TopCenter", "unit": "banner-1"})"},
-        {"ShowNativeAdvance", R"({"name": "defaultNativeBanner", "type": "native", "size": [728, 50], "position": "BottomCenter", "unit": "native-1"})"},
-        {"ShowNativeAdvanceAtLoading", R"({"name": "defaultNativeBanner", "type": "native", "size": [400, 220], "position": "MiddleCenter", "unit": "native-1"})"},
-        {"ShowNativeAdvanceRect", R"({"name": "defaultNativeBanner", "type": "native", "size": [312, 290], "position": "BottomLeft", "unit": "native-1"})"},
+        {"ShowSmartBannerAtBottom",
+         R"({"name": "defaultBanner", "type": "banner", "size": [-1, 50], "position": "BottomCenter", "unit": "banner-1"})"},
+        {"ShowSmartBannerAtTop",
+         R"({"name": "defaultBanner", "type": "banner", "size": [-1, 50], "position": "TopCenter", "unit": "banner-1"})"},
+        {"ShowBannerAtBottom",
+         R"({"name": "defaultBanner", "type": "banner", "size": [320, 50], "position": "BottomCenter", "unit": "banner-1"})"},
+        {"ShowBannerAtTopCenter",
+         R"({"name": "defaultBanner", "type": "banner", "size": [320, 50], "position": "TopCenter", "unit": "banner-1"})"},
+        {"ShowNativeAdvance",
+         R"({"name": "defaultNativeBanner", "type": "native", "size": [728, 50], "position": "BottomCenter", "unit": "native-1"})"},
+        {"ShowNativeAdvanceAtLoading",
+         R"({"name": "defaultNativeBanner", "type": "native", "size": [400, 220], "position": "MiddleCenter", "unit": "native-1"})"},
+        {"ShowNativeAdvanceRect",
+         R"({"name": "defaultNativeBanner", "type": "native", "size": [312, 290], "position": "BottomLeft", "unit": "native-1"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);

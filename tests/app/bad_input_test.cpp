@@ -56,7 +56,8 @@ protected:
         Write("templates/ping.json", R"({"name": "Ping", "children": [{"template": "pong"}]})");
         Write("templates/pong.json", R"({"name": "Pong", "children": [{"template": "ping"}]})");
         Write("templates/odd_kind.json", R"({"name": "Odd", "components": [{"kind": "Nope"}]})");
-        Write("templates/bad_pond.json", R"({"name": "Pond", "components": [{"kind": "Water", "fields": {"size": "wide"}}]})");
+        Write("templates/bad_pond.json",
+              R"({"name": "Pond", "components": [{"kind": "Water", "fields": {"size": "wide"}}]})");
         Write("templates/holder.json", R"({"name": "Holder", "children": [{"template": "bad_pond"}]})");
         app::GameOptions g;
         g.assetsRoot = dir.path.string();
@@ -97,12 +98,16 @@ TEST_F(BadInputTest, BrokenScenesAreRejectedByNameAndPlaceAndTheRunningSceneStay
         {"InstanceNameNumber", Scene(R"({"template": "loop", "name": 7})"), "field 'name': expected a text"},
         {"SceneNameNumber", R"({"name": 5, "objects": []})", "'name' must be a text"},
         {"SettingsList", R"({"settings": [], "objects": []})", "'settings' must be a JSON object"},
-        {"HugePosition", Scene(R"({"name": "A", "position": [1e392, 0, 0]})"), "line 1, column 70: number 1e392 is too large"},
-        {"FloatPastFloat", Scene(R"({"name": "A", "position": [1e39, 0, 0]})"), "field 'position': number 1e+39 is out of range"},
+        {"HugePosition", Scene(R"({"name": "A", "position": [1e392, 0, 0]})"),
+         "line 1, column 70: number 1e392 is too large"},
+        {"FloatPastFloat", Scene(R"({"name": "A", "position": [1e39, 0, 0]})"),
+         "field 'position': number 1e+39 is out of range"},
         {"HugeLayer", Scene(R"({"name": "A", "layer": 1e300})"), "field 'layer': expected an integer"},
-        {"DeepChildren", Scene(Nest(R"({"name": "c", "children": [)", "", "]}", 5000)), "nested deeper than 128 levels"},
+        {"DeepChildren", Scene(Nest(R"({"name": "c", "children": [)", "", "]}", 5000)),
+         "nested deeper than 128 levels"},
         {"DeepFieldValue",
-         Scene(R"({"name": "A", "components": [{"kind": "Terrain", "fields": {"size": )" + Nest("[", "", "]", 100000) + "}}]}"),
+         Scene(R"({"name": "A", "components": [{"kind": "Terrain", "fields": {"size": )" + Nest("[", "", "]", 100000) +
+               "}}]}"),
          "nested deeper than 128 levels"},
         {"SelfTemplate", Scene(R"({"template": "loop"})"), "template 'loop' includes itself (loop > loop)"},
         {"MutualTemplates", Scene(R"({"template": "ping"})"), "includes itself (ping > pong > ping)"},
@@ -110,8 +115,10 @@ TEST_F(BadInputTest, BrokenScenesAreRejectedByNameAndPlaceAndTheRunningSceneStay
         {"TemplateKind", Scene(R"({"template": "odd_kind"})"),
          "TemplateKind.json: template 'odd_kind': object 'Odd': component 'Nope': unknown component kind"},
         {"TemplateField", Scene(R"({"template": "holder"})"),
-         "TemplateField.json: template 'holder': template 'bad_pond': object 'Holder/Pond': component 'Water': field 'size'"},
-        {"TerrainZeroSide", TerrainScene(R"({"size": [0, 100]})"), "component 'Terrain': field 'size': each side must be"},
+         "TemplateField.json: template 'holder': template 'bad_pond': object 'Holder/Pond': component 'Water': field "
+         "'size'"},
+        {"TerrainZeroSide", TerrainScene(R"({"size": [0, 100]})"),
+         "component 'Terrain': field 'size': each side must be"},
         {"TerrainNoResolution", TerrainScene(R"({"resolution": 0})"), "field 'resolution': must be from 2 to 1025"},
     };
     std::vector<std::pair<std::string, std::string>> scenes;
@@ -139,7 +146,8 @@ TEST_F(BadInputTest, BadSettingsStopTheLoadNamingFileSectionAndField) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"PhysicsGravity", R"({"physics": {"gravity": [0, "down", 0]}})", "settings.physics: gravity: expected numbers"},
+        {"PhysicsGravity", R"({"physics": {"gravity": [0, "down", 0]}})",
+         "settings.physics: gravity: expected numbers"},
         {"PhysicsLayer", R"({"physics": {"ignoreLayers": [[8, 9], [8, 40]]}})",
          "settings.physics: ignoreLayers: [1]: expected [a, b] with layers 0..31, got [8,40]"},
         {"PhysicsTriggers", R"({"physics": {"queriesHitTriggers": 1}})",
@@ -155,7 +163,8 @@ TEST_F(BadInputTest, BadSettingsStopTheLoadNamingFileSectionAndField) {
         {"RenderClouds", R"({"render": {"clouds": 1.5}})", "settings.render: clouds: must be from 0 to 1"},
         {"RenderFog", R"({"render": {"fogEnd": "far"}})", "settings.render: fogEnd: expected a number"},
         {"RenderSun", R"({"render": {"sunDirection": [0, 0, 0]}})", "settings.render: sunDirection: must not be zero"},
-        {"RenderSky", R"({"render": {"skyTop": [1, 1]}})", "settings.render: skyTop: expected a list of 3 to 4 numbers"},
+        {"RenderSky", R"({"render": {"skyTop": [1, 1]}})",
+         "settings.render: skyTop: expected a list of 3 to 4 numbers"},
         {"RenderGround", R"({"render": {"groundColors": {"sand": "beige"}}})",
          "settings.render: groundColors: sand: expected a list of 3 to 4 numbers"},
         {"RenderUnknown", R"({"render": {"skyColour": [1, 1, 1]}})", "settings.render: unknown field 'skyColour'"},
@@ -259,8 +268,8 @@ TEST_F(BadInputTest, ConsoleIndexesAreWholeNumbersInRange) {
     };
     const Case cases[] = {
         {"1", ""},
-        {"1e300", "bad index '1e300'"},             // once read as element 0
-        {"18446744073709551616", "bad index"},     // 2^64, likewise
+        {"1e300", "bad index '1e300'"},         // once read as element 0
+        {"18446744073709551616", "bad index"},  // 2^64, likewise
         {"99999999999999999999999", "bad index"},
         {"-1", "bad index"},
         {"0.5", "bad index"},
@@ -268,7 +277,8 @@ TEST_F(BadInputTest, ConsoleIndexesAreWholeNumbersInRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        for (const std::string& command : {"get Pond:Water.size[" + c.index + "]", "set Pond:Water.size[" + c.index + "] 30"}) {
+        for (const std::string& command :
+             {"get Pond:Water.size[" + c.index + "]", "set Pond:Water.size[" + c.index + "] 30"}) {
             Json answer = console->Execute(command);
             if (c.error.empty()) {
                 EXPECT_EQ(answer["ok"], true) << answer.dump();
@@ -337,7 +347,8 @@ TEST(CommandLine, ArgumentsThatRanWronglyAreRefusedWithAReason) {
         {"--headless --seed 1e30", 2, "--seed needs a whole number from 0 to 2^64-1"},
         {"--headless --script '" + dir.path.string() + "'", 2, "--script " + dir.path.string() + ": is a directory"},
         {"--headless --script '" + dir / "fifo" + "'", 2, "is not a regular file"},
-        {"--headless --scene-file '" + dir.path.string() + "'", 2, "--scene-file " + dir.path.string() + ": is a directory"},
+        {"--headless --scene-file '" + dir.path.string() + "'", 2,
+         "--scene-file " + dir.path.string() + ": is a directory"},
         {"--headless --scene-file /dev/null", 2, "--scene-file /dev/null: is not a regular file"},
         {"--headless --prefs '" + dir.path.string() + "'", 2, "--prefs " + dir.path.string() + ": is a directory"},
         {"--headless --prefs /dev/zero", 2, "is not a regular file"},

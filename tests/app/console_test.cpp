@@ -152,8 +152,7 @@ TEST_F(ConsoleTest, BadCommandsAnswerWithAClearError) {
     for (const Case& c : cases) {
         Json a = Run(c.line);
         EXPECT_EQ(a["ok"], false) << c.line;
-        EXPECT_NE(a.value("error", std::string()).find(c.error), std::string::npos)
-            << c.line << " -> " << a.dump();
+        EXPECT_NE(a.value("error", std::string()).find(c.error), std::string::npos) << c.line << " -> " << a.dump();
     }
 }
 

@@ -64,7 +64,8 @@ void LinkAssetsWithout(const fs::path& to, const std::vector<std::string>& witho
 TEST(Faults, MissingOrTruncatedAssetsStopTheRunWithOneMessageAndKeepTheCoins) {
     TempDir dir;
     const std::string prefs = dir / "prefs.json";
-    const std::string saved = "{\n  \"version\": 1,\n  \"entries\": {\n    \"CoinBalance\": {\n      \"int\": 1234\n    }\n  }\n}\n";
+    const std::string saved =
+        "{\n  \"version\": 1,\n  \"entries\": {\n    \"CoinBalance\": {\n      \"int\": 1234\n    }\n  }\n}\n";
     std::ofstream(prefs) << saved;
 
     const std::string tropical = ReadText(fs::path(PRIMEVAL_ASSETS) / "scenes" / "Tropical.json");
@@ -78,9 +79,12 @@ TEST(Faults, MissingOrTruncatedAssetsStopTheRunWithOneMessageAndKeepTheCoins) {
         std::string message;
     };
     const Case cases[] = {
-        {"truncated scene", "--scene-file '" + dir / "truncated.json" + "'", "truncated.json: [json.exception.parse_error"},
-        {"missing scene", "--scene-file '" + dir / "gone.json" + "'", "gone.json: cannot open scene file: No such file"},
-        {"missing template", "--assets '" + dir / "no-rig" + "' --scene Tropical", "player_rig.json: cannot open scene file"},
+        {"truncated scene", "--scene-file '" + dir / "truncated.json" + "'",
+         "truncated.json: [json.exception.parse_error"},
+        {"missing scene", "--scene-file '" + dir / "gone.json" + "'",
+         "gone.json: cannot open scene file: No such file"},
+        {"missing template", "--assets '" + dir / "no-rig" + "' --scene Tropical",
+         "player_rig.json: cannot open scene file"},
         {"missing build list", "--assets '" + dir / "no-scenes" + "'", "no scenes to play"},
         {"missing assets folder", "--assets '" + dir / "nowhere" + "'", "no scenes to play"},
     };

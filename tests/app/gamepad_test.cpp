@@ -49,7 +49,8 @@ TEST_F(GamepadConsole, SticksAndTriggerDriveThePlayerRig) {
     Run("input pad-axis rightx 1");
     Run("frames 30");
     EXPECT_GT(Value(kControls)["lookX"].get<float>(), 0);
-    const float turned = std::remainder(Value("Player/CameraPivot:MouseLook.horizontal").get<float>() - heading0, 360.0f);
+    const float turned =
+        std::remainder(Value("Player/CameraPivot:MouseLook.horizontal").get<float>() - heading0, 360.0f);
     EXPECT_NEAR(turned, 90, 6);
     Run("input pad-axis rightx 0");
 

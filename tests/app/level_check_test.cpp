@@ -61,9 +61,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST_F(LevelCheckTest, EachFaultInALevelIsOneLineNamingIt) {
     Json scene = ReadScene("Tropical");
     Json& objects = scene["objects"];
-    objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                 [](const Json& o) { return o.value("name", "") == "Waypoint7" || o.value("name", "") == "4"; }),
-                  objects.end());
+    objects.erase(
+        std::remove_if(objects.begin(), objects.end(),
+                       [](const Json& o) { return o.value("name", "") == "Waypoint7" || o.value("name", "") == "4"; }),
+        objects.end());
     Json* spawner = Named(objects, "WaveSpawner");
     ASSERT_NE(spawner, nullptr);
     Json& fields = (*spawner)["components"][0]["fields"];
@@ -80,9 +81,13 @@ TEST_F(LevelCheckTest, EachFaultInALevelIsOneLineNamingIt) {
     objects.push_back({{"template", "prop_rock"}, {"name", "Boulder"}, {"position", points[0]["position"]}});
     for (Json& o : objects) {
         if (o.value("template", "") == "level_hud")
-            o["fields"] = {{"PausePanel/ResumeButton:Button", {{"onClick", {{{"target", "GameManager"}, {"kind", "GameMaster"}, {"op", "Resum"}}}}}},
-                           {"GameOverPanel/ReviveButton:Button", {{"onClick", {{{"target", "GameManagr"}, {"kind", "GameMaster"}, {"op", "GameOverResume"}}}}}},
-                           {"LevelCompletPanel/RateButton:Button", {{"onClick", {{{"target", "GameManager"}, {"kind", "GameMaster"}, {"op", "Next"}, {"arg", 3}}}}}}};
+            o["fields"] = {
+                {"PausePanel/ResumeButton:Button",
+                 {{"onClick", {{{"target", "GameManager"}, {"kind", "GameMaster"}, {"op", "Resum"}}}}}},
+                {"GameOverPanel/ReviveButton:Button",
+                 {{"onClick", {{{"target", "GameManagr"}, {"kind", "GameMaster"}, {"op", "GameOverResume"}}}}}},
+                {"LevelCompletPanel/RateButton:Button",
+                 {{"onClick", {{{"target", "GameManager"}, {"kind", "GameMaster"}, {"op", "Next"}, {"arg", 3}}}}}}};
         if (o.value("name", "") == "GameManager") o["fields"]["GameMaster"]["PausePanel"] = "Canvas/CrossPromo";
     }
     WriteScene("Tropical", scene);
@@ -126,7 +131,8 @@ TEST_F(LevelCheckTest, AnNpcSpawnerWaveMustSendNpcsTaggedEnemy) {
     fields["waves"][1]["enemy"] = "stray_hunters";
     WriteScene("Jungle", scene);
     const std::string all = Joined(Check("Jungle"));
-    const std::string at = "Jungle: WaveSpawner:WaveSpawner.waves[1] 'Poacher hunters': NPC spawner template 'stray_hunters'";
+    const std::string at =
+        "Jungle: WaveSpawner:WaveSpawner.waves[1] 'Poacher hunters': NPC spawner template 'stray_hunters'";
     for (const std::string& line :
          {at + " does not spawn on start (spawnOnStart false), so it sends no one\n", at + " sends 0 NPCs\n",
           at + " tags its NPCs 'Untagged', so the wave would end before they are down (spawnTag Enemy wanted)\n"})
@@ -144,10 +150,10 @@ TEST_F(LevelCheckTest, ALevelWithoutItsSharedPartsReportsWhatIsMissing) {
     WriteScene("Bare", scene);
     AddToBuildList("Bare");
     const std::string all = Joined(Check("Bare"));
-    for (const char* line : {"Bare: no active object 'GameManager'", "Bare: 0 active objects tagged 'Player' (one wanted)\n",
-                             "Bare: 0 active objects tagged 'MainCamera' (one wanted)\n",
-                             "Bare: 0 WaveSpawner components (one wanted)\n",
-                             "Bare: no active roam waypoints Waypoint1, Waypoint2,"})
+    for (const char* line :
+         {"Bare: no active object 'GameManager'", "Bare: 0 active objects tagged 'Player' (one wanted)\n",
+          "Bare: 0 active objects tagged 'MainCamera' (one wanted)\n", "Bare: 0 WaveSpawner components (one wanted)\n",
+          "Bare: no active roam waypoints Waypoint1, Waypoint2,"})
         EXPECT_NE(all.find(line), std::string::npos) << line << "\nin:\n" << all;
 }
 

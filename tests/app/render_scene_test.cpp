@@ -128,13 +128,13 @@ struct Image {
             for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
                 const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
                 float d = 0;
-                for (int c = 0; c < 3; ++c) d += std::fabs(static_cast<float>(rgb[i + c]) - static_cast<float>(o.rgb[i + c]));
+                for (int c = 0; c < 3; ++c)
+                    d += std::fabs(static_cast<float>(rgb[i + c]) - static_cast<float>(o.rgb[i + c]));
                 best = std::max(best, d);
             }
         return best;
     }
 };
-
 
 // The clear colour is the scene's fog colour (0.70, 0.80, 0.88).
 const Image::Rgb kClear{0.70f * 255, 0.80f * 255, 0.88f * 255};
@@ -284,7 +284,8 @@ TEST_F(SceneViewTest, CreaturePoseFollowsMovementWithItsOwnClock) {
 
 TEST_F(SceneViewTest, UnknownKindDrawsAsBoxAndWarnsOnce) {
     engine->log().Drain();
-    for (const char* name : {"OddA", "OddB"}) engine->objects().Create(name).AddComponent<eng::Model>().kind = "unicorn";
+    for (const char* name : {"OddA", "OddB"})
+        engine->objects().Create(name).AddComponent<eng::Model>().kind = "unicorn";
     view->Fill(frame);
     view->Fill(frame);
     ASSERT_EQ(frame.meshes.size(), 2u);
@@ -350,7 +351,8 @@ const char* kCritterStates = R"({
 std::string CritterTemplate(bool byParameter) {
     const std::string poseFields = byParameter ? R"(, "poseFrom": "Alarm", "poses": ["Graze", "Bolt", "Down"])" : "";
     return R"({"name": "Critter", "components": [
-      {"kind": "Model", "fields": {"kind": "critter")" + poseFields + R"(}},
+      {"kind": "Model", "fields": {"kind": "critter")" +
+           poseFields + R"(}},
       {"kind": "Animator", "fields": {"controller": "critter"}},
       {"kind": "CritterBrain"}]})";
 }
@@ -363,7 +365,8 @@ TEST(NewCreatureKind, ItsDescriptionTemplateAndBehaviourAreAllItNeeds) {
     for (const bool byParameter : {false, true}) {
         SCOPED_TRACE(byParameter ? "posed by a parameter" : "posed by the current state");
         TempDir assets;
-        for (const char* folder : {"models", "anim", "templates", "scenes"}) fs::create_directories(assets.path / folder);
+        for (const char* folder : {"models", "anim", "templates", "scenes"})
+            fs::create_directories(assets.path / folder);
         std::ofstream(assets / "models/critter.json") << kCritterModel;
         std::ofstream(assets / "anim/critter.json") << kCritterStates;
         std::ofstream(assets / "templates/Critter.json") << CritterTemplate(byParameter);
@@ -469,9 +472,10 @@ TEST_F(InputBridgeTest, MovementKeysDriveTheAxes) {
         std::vector<const char*> held;
         float horizontal, vertical;
     } rows[] = {
-        {{"W"}, 0, 1},        {{"S"}, 0, -1},          {{"A"}, -1, 0},  {{"D"}, 1, 0},
-        {{"Up"}, 0, 1},       {{"Left"}, -1, 0},       {{"W", "S"}, 0, 0},
-        {{"W", "D"}, 1, 1},   {{"Down", "Right"}, 1, -1}, {{"W", "Up"}, 0, 1},
+        {{"W"}, 0, 1},       {{"S"}, 0, -1},     {{"A"}, -1, 0},
+        {{"D"}, 1, 0},       {{"Up"}, 0, 1},     {{"Left"}, -1, 0},
+        {{"W", "S"}, 0, 0},  {{"W", "D"}, 1, 1}, {{"Down", "Right"}, 1, -1},
+        {{"W", "Up"}, 0, 1},
     };
     for (const auto& row : rows) {
         for (const char* k : row.held) bridge.Handle(Key(k, true), false, false);
@@ -655,8 +659,8 @@ TEST(OffscreenScreenshot, DrawsSkyTerrainCreatureTreeGunAndText) {
           << "set \"Main Camera/Rifle.active\" false\n"
           << "frames 1\nscreenshot " << bare << "\n";
     }
-    RunResult r = RunPrimeval("--screenshot '" + end + "' --scene-file '" + kScene + "' --size 320x240 --frames 5 --script '" +
-                              script + "'");
+    RunResult r = RunPrimeval("--screenshot '" + end + "' --scene-file '" + kScene +
+                              "' --size 320x240 --frames 5 --script '" + script + "'");
     if (NoGl(r)) GTEST_SKIP() << "no OpenGL 3.3 context here: " << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("\"path\""), std::string::npos) << r.out;
@@ -696,7 +700,8 @@ TEST(OffscreenScreenshot, DrawsSkyTerrainCreatureTreeGunAndText) {
     };
     for (const auto& g : regions) {
         SCOPED_TRACE(g.part);
-        EXPECT_GT(testsupport::ColourDistance(a.Mean(g.x0, g.y0, g.x1, g.y1), kClear), 12.0f) << "looks like the clear colour";
+        EXPECT_GT(testsupport::ColourDistance(a.Mean(g.x0, g.y0, g.x1, g.y1), kClear), 12.0f)
+            << "looks like the clear colour";
         if (g.removedInBare) {
             EXPECT_GT(a.MaxDiff(b, g.x0, g.y0, g.x1, g.y1), 60.0f) << "same with the part removed";
         }
@@ -730,7 +735,8 @@ TEST(OffscreenScreenshot, BadRequestsFailWithAReason) {
          "cannot write"},
         {"--screenshot '" + dir / "x.png" + "' --scene-file '" + dir / "nope.json" + "' --size 64x64", 1, "error"},
         {"--screenshot '" + dir / "x.png" + "' --scene-file '" + kScene + "' --size 64x64 --script '" +
-             dir / "none.txt" + "'", 1, "cannot open script"},
+             dir / "none.txt" + "'",
+         1, "cannot open script"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args);
@@ -821,5 +827,6 @@ TEST(OffscreenScreenshot, AShotChangesTheGunAndTheFlashButNotTheSky) {
     EXPECT_GT(b.MaxDiff(a, gx0, gy0, gx1, gy1), 120.0f) << "the gun did not move";
     // Far from both, the sky looks the same: a shot is not a flash of the whole screen.
     const int sx0 = kW * 16 / 100, sy0 = kH * 15 / 100, sx1 = kW * 29 / 100, sy1 = kH * 26 / 100;
-    EXPECT_LT(testsupport::ColourDistance(a.Mean(sx0, sy0, sx1, sy1), b.Mean(sx0, sy0, sx1, sy1)), 12.0f) << "the sky changed";
+    EXPECT_LT(testsupport::ColourDistance(a.Mean(sx0, sy0, sx1, sy1), b.Mean(sx0, sy0, sx1, sy1)), 12.0f)
+        << "the sky changed";
 }

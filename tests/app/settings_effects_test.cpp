@@ -209,9 +209,9 @@ TEST_F(SettingsEffects, CaptionsNameSoundsOutOfSightAndOnlyWhenTurnedOn) {
         {eye - forward * 20, "roar", "Roar (behind)"},
         {eye + right * 20, "gunshot", "Gunfire (right)"},
         {eye - right * 20, "growl", "Growl (left)"},
-        {eye + forward * 20, "roar", ""},   // in view: no caption
-        {eye + right * 1, "gunshot", ""},   // the player's own sound
-        {eye - forward * 20, "beep", ""},   // not a cue
+        {eye + forward * 20, "roar", ""},  // in view: no caption
+        {eye + right * 1, "gunshot", ""},  // the player's own sound
+        {eye - forward * 20, "beep", ""},  // not a cue
     };
     for (const auto& row : rows) {
         Run("seconds 3.5");  // earlier captions time out

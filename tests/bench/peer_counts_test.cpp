@@ -105,8 +105,8 @@ TEST(LevelCsv, BadRowsAreReportedWithFileAndLine) {
 TEST(LevelCsv, RowsKeepLevelOrderAndWindowsLineEnds) {
     std::vector<bench::LevelRow> rows;
     std::string err;
-    ASSERT_TRUE(bench::ParseLevelCsv("kind,name,x,y,z\r\nplayer,P,60.5,0,-1\r\ncreature,C,-2.25,0,3\r\n", "t",
-                                     rows, err))
+    ASSERT_TRUE(
+        bench::ParseLevelCsv("kind,name,x,y,z\r\nplayer,P,60.5,0,-1\r\ncreature,C,-2.25,0,3\r\n", "t", rows, err))
         << err;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].kind, "player");

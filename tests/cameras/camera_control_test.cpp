@@ -80,7 +80,7 @@ TEST_F(CameraTest, APlayerHangingAnywhereButItsNormalPlaceSettlesTheSmoothingAt0
     struct Case {
         const char* name;
         bool rootDetached;
-        bool underCarrier;  // the player object's parent
+        bool underCarrier;   // the player object's parent
         bool carrierIsMain;  // the movement's main object
         float expected;
     };
@@ -159,12 +159,9 @@ TEST_F(CameraTest, StanceOffsetScalesTheHeightOffsetByCrouchProneAndMovement) {
         float factor;
     };
     static const Case kCases[] = {
-        {"standing, walking", nullptr, true, false, false, 0},
-        {"crouched, still", "C", false, false, false, 0},
-        {"crouched, moving", "C", true, false, false, 0.5f},
-        {"prone", "X", false, false, false, -0.7f},
-        {"prone, moving", "X", true, false, false, -0.7f},
-        {"swimming", nullptr, false, true, false, 0},
+        {"standing, walking", nullptr, true, false, false, 0},   {"crouched, still", "C", false, false, false, 0},
+        {"crouched, moving", "C", true, false, false, 0.5f},     {"prone", "X", false, false, false, -0.7f},
+        {"prone, moving", "X", true, false, false, -0.7f},       {"swimming", nullptr, false, true, false, 0},
         {"swimming, zoomed", nullptr, false, true, true, -0.3f},
     };
     for (const Case& c : kCases) {

@@ -45,7 +45,8 @@ protected:
     // Loads the fixture scene and lets the rig settle on the ground.
     void Load(int settleFrames = 90) {
         std::string err;
-        ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/cameras/camera_fixture.json", err))
+        ASSERT_TRUE(
+            engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/cameras/camera_fixture.json", err))
             << err;
         Frames(settleFrames);
     }

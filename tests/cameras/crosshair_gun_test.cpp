@@ -84,10 +84,10 @@ TEST_F(CrosshairTest, PlaysTheClipOfWhatTheCentreRayHits) {
         const char* what;
         const char* clip;
     };
-    for (const Case c : {Case{0, "a Flesh rigid body through its untagged collider", "crosshair"},
-                         Case{30, "an untagged wall", "crosshairout"},
-                         Case{10, "a Flesh collider without a body", "crosshair"},
-                         Case{20, "a Flesh collider on an untagged body", "crosshair"}}) {
+    for (const Case c :
+         {Case{0, "a Flesh rigid body through its untagged collider", "crosshair"},
+          Case{30, "an untagged wall", "crosshairout"}, Case{10, "a Flesh collider without a body", "crosshair"},
+          Case{20, "a Flesh collider on an untagged body", "crosshair"}}) {
         AimAt(c.x);
         Frames(1);
         EXPECT_TRUE(clips().IsPlaying(c.clip)) << c.what;

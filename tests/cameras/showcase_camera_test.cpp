@@ -74,7 +74,7 @@ TEST_F(ShowcaseTest, PanelOpensAtTheLeftEdgeAndClosesOnlyRightOf240Pixels) {
         float x;
         bool open;
     };
-    const Step steps[] = {{300, false}, {5, false}, {4.9f, true}, {5, true},   {120, true},
+    const Step steps[] = {{300, false}, {5, false},      {4.9f, true}, {5, true}, {120, true},
                           {240, true},  {240.5f, false}, {100, false}, {0, true}, {241, false}};
     for (const Step& s : steps) {
         PointAt(s.x, 400);

@@ -176,10 +176,9 @@ TEST_F(DinoTest, WithoutAPlayerTheFrameDoesNothingMore) {
 TEST_F(DinoTest, InReachButBehindSomethingItKeepsComingInsteadOfStanding) {
     std::string err;
     std::vector<eng::GameObject*> roots;
-    ASSERT_TRUE(engine->loader().AddObjects(
-        Json::parse(R"([{"name": "Wall", "position": [2.5, 0, 0],
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([{"name": "Wall", "position": [2.5, 0, 0],
                          "components": [{"kind": "BoxCollider", "fields": {"center": [0, 2, 0], "size": [0.5, 4, 8]}}]}])"),
-        "inline", err, &roots))
+                                            "inline", err, &roots))
         << err;
     PlayerAt(5);
     Frames(2);

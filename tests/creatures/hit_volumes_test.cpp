@@ -158,9 +158,9 @@ TEST_F(HitVolumeTest, HeadNeckTailAndBodyEachTakeOneHitAndTheAirAboveTheBackNone
         float up;  // of the bone box's half height, from its centre
     };
     static const Case kCases[] = {
-        {"raptor", "raptor", "head", 0},  {"raptor", "raptor", "neck", 0},   {"raptor", "raptor", "tail2", 0},
-        {"raptor", "raptor", "body", 0.6f}, {"trex", "trex", "head", 0},    {"trex", "trex", "neck", 0.3f},
-        {"trex", "trex", "tail1", 0},     {"trex", "trex", "body", 0.6f},
+        {"raptor", "raptor", "head", 0},    {"raptor", "raptor", "neck", 0}, {"raptor", "raptor", "tail2", 0},
+        {"raptor", "raptor", "body", 0.6f}, {"trex", "trex", "head", 0},     {"trex", "trex", "neck", 0.3f},
+        {"trex", "trex", "tail1", 0},       {"trex", "trex", "body", 0.6f},
     };
     std::string placed;
     for (const Case& c : kCases) {

@@ -109,7 +109,9 @@ TEST_F(KeyboardCreatureTest, LeavingTheAttackStateClearsTheFlagThroughTheLinkerD
     EXPECT_EQ(Params()["IsAttacking"], true);
     Run("seconds 0.4");  // the 1.3 s attack and its blend out are over
     EXPECT_EQ(Params()["IsAttacking"], false);
-    const auto* finish = engine->objects().FindByPath(creature)->GetComponent<eng::AnimatorComponent>()
+    const auto* finish = engine->objects()
+                             .FindByPath(creature)
+                             ->GetComponent<eng::AnimatorComponent>()
                              ->GetBehaviour<creatures::AnimationFinish>();
     ASSERT_NE(finish, nullptr);
     EXPECT_EQ(finish->Script.get(), engine->objects().FindByPath(creature)->GetComponent<creatures::Move>());

@@ -23,13 +23,19 @@ Json PackScene() {
                        {"components",
                         {{{"kind", "Terrain"},
                           {"fields",
-                           {{"size", {90, 90}}, {"resolution", 65}, {"hillHeight", 0}, {"flatRadius", 45},
-                            {"shoreWidth", 5}, {"waterLevel", -20}, {"shoreDepth", 1}}}},
+                           {{"size", {90, 90}},
+                            {"resolution", 65},
+                            {"hillHeight", 0},
+                            {"flatRadius", 45},
+                            {"shoreWidth", 5},
+                            {"waterLevel", -20},
+                            {"shoreDepth", 1}}}},
                          {{"kind", "TerrainCollider"}}}}});
     objects.push_back({{"name", "GameMaster"}, {"components", {{{"kind", "ScoreManager"}}}}});
-    objects.push_back({{"name", "Player"},
-                       {"tag", "Player"},
-                       {"components", {{{"kind", "FpsPlayer"}, {"fields", {{"hitPoints", 1e9}, {"maxHitPoints", 1e9}}}}}}});
+    objects.push_back(
+        {{"name", "Player"},
+         {"tag", "Player"},
+         {"components", {{{"kind", "FpsPlayer"}, {"fields", {{"hitPoints", 1e9}, {"maxHitPoints", 1e9}}}}}}});
     return Json{{"name", "RaptorPack"},
                 {"settings", {{"navigation", {{"cellSize", 0.3}, {"agentRadius", 0.5}, {"tileSizeCells", 64}}}}},
                 {"objects", objects}};
@@ -57,8 +63,8 @@ TEST_F(RaptorPack, EightRaptorsChasingThePlayerKeepTheirRadiusApart) {
 
     std::vector<eng::GameObject*> pack;
     for (int i = 0; i < 8; ++i) {
-        eng::GameObject* r = engine->loader().Instantiate("raptor", {-20.0f + 0.02f * static_cast<float>(i % 2), ground, 0},
-                                                   eng::Quat::Identity(), &err);
+        eng::GameObject* r = engine->loader().Instantiate(
+            "raptor", {-20.0f + 0.02f * static_cast<float>(i % 2), ground, 0}, eng::Quat::Identity(), &err);
         ASSERT_NE(r, nullptr) << err;
         pack.push_back(r);
     }

@@ -35,8 +35,7 @@ TEST_F(SensingTest, TheHealthBarShowsOnFleshKeepsItsStateOnSkyAndHidesOnGround) 
         {0, true, 0.75f},    // flesh: hit points over starting hit points
         {-45, true, 0.75f},  // sky: as it was
         {45, false, 0.75f},  // ground: hidden
-        {-45, false, 0.75f},
-        {0, true, 0.75f},
+        {-45, false, 0.75f}, {0, true, 0.75f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);

@@ -195,7 +195,7 @@ TEST_F(ArmouryTest, ListsThatDoNotMatchTheGunsAreReportedAndSkipped) {
             "damagesValues": [1, 2], "rangeValues": [1, 2], "powerValues": [1, 2], "speedValues": [1, 2],
             "ammoValues": [1, 2, 3]}}]},
         {"name": "Empty", "components": [{"kind": "WeaponSwitch"}]}])"),
-                                           "inline", err))
+                                            "inline", err))
         << err;
     Run("pref set currentWeapon 0");  // no free gun: the price line shows
     Frames(2);

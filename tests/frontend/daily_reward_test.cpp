@@ -41,7 +41,8 @@ protected:
         auto* ui = engine->service<eng::UiService>();
         eng::Vec2 button, target;
         EXPECT_TRUE(ui->PivotOf(*engine->objects().FindByPath(kClaim), button));
-        EXPECT_TRUE(ui->PivotOf(*engine->objects().FindByPath(std::string(kPanel) + "/Day" + std::to_string(slot)), target));
+        EXPECT_TRUE(
+            ui->PivotOf(*engine->objects().FindByPath(std::string(kPanel) + "/Day" + std::to_string(slot)), target));
         return std::abs(button.x - target.x) < 0.01f && std::abs(button.y - target.y) < 0.01f;
     }
     void ExpectCaptionsForDay(int day) {
@@ -122,10 +123,10 @@ TEST_F(DailyRewardTest, AClaimBecomesPossibleOnlyStrictlyAfterTheWaitingPeriod) 
         const char* line;
     };
     const Step steps[] = {
-        {"4.6", false, "00h 00m 05s"},       // 5.4 s left
-        {"5.4", false, "00h 00m 00s"},       // exactly 10,000 ms
-        {"0.0009999", false, "00h 00m 00s"}, // 9,999 ticks more: still 10,000 whole milliseconds
-        {"0.0000001", true, "COLLECT"},      // 10,001 ms
+        {"4.6", false, "00h 00m 05s"},        // 5.4 s left
+        {"5.4", false, "00h 00m 00s"},        // exactly 10,000 ms
+        {"0.0009999", false, "00h 00m 00s"},  // 9,999 ticks more: still 10,000 whole milliseconds
+        {"0.0000001", true, "COLLECT"},       // 10,001 ms
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.advance);
@@ -245,14 +246,9 @@ TEST(RewardCountdown, ReadsHoursMinutesAndRoundedSeconds) {
         float secondsLeft;
         const char* text;
     } cases[] = {
-        {65.4f, "00h 01m 05s"},
-        {59.6f, "00h 00m 60s"},  // seconds round, minutes truncate
-        {0.0f, "00h 00m 00s"},
-        {0.5f, "00h 00m 01s"},   // halves away from zero
-        {3661.5f, "01h 01m 02s"},
-        {86400.0f, "24h 00m 00s"},
-        {359999.0f, "99h 59m 59s"},
-        {360000.0f, "100h 00m 00s"},
+        {65.4f, "00h 01m 05s"},   {59.6f, "00h 00m 60s"},  // seconds round, minutes truncate
+        {0.0f, "00h 00m 00s"},    {0.5f, "00h 00m 01s"},   // halves away from zero
+        {3661.5f, "01h 01m 02s"}, {86400.0f, "24h 00m 00s"}, {359999.0f, "99h 59m 59s"}, {360000.0f, "100h 00m 00s"},
     };
     std::string out;
     for (const auto& c : cases) {

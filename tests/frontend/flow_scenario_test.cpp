@@ -120,12 +120,9 @@ TEST_F(FlowScenario, SplashMenuEarnBuyCarryAndFireTheBoughtGun) {
     for (int step = 0; step < 120 && Coins() < 200; ++step) {
         Run("seconds 1");
         const Json panel = Value("GameManager:GameMaster.PanelName");
-        if (panel == "LevelCompletPanel")
-            Run("click Canvas/LevelCompletPanel/NextButton");
-        else if (panel == "GameOverPanel")
-            Run("click Canvas/GameOverPanel/ReviveButton");
-        else
-            KillTheLiving();
+        if (panel == "LevelCompletPanel") Run("click Canvas/LevelCompletPanel/NextButton");
+        else if (panel == "GameOverPanel") Run("click Canvas/GameOverPanel/ReviveButton");
+        else KillTheLiving();
     }
     const int earned = Coins();
     ASSERT_GE(earned, 200);

@@ -46,17 +46,17 @@ TEST(InventoryDailyReward, ClaimADayLaterAgainAndTheGameRemembersAfterARestart) 
                                                              "load Inventory\n"
                                                              "frames 1\n"
                                                              "get Canvas/RewardPanel.active\n") +  // 3
-                                                     claim +                                        // 4, 5
-                                                     "pref get HightScore\n"                        // 6
-                                                     "pref get day\n"                               // 7
+                                                     claim +                                       // 4, 5
+                                                     "pref get HightScore\n"                       // 6
+                                                     "pref get day\n"                              // 7
                                                      "clock advance 86400\n"
                                                      "frames 1\n"
                                                      "get MenuExtras/DailyReward:DailyReward.canGetReward\n"  // 10
                                                      "clock advance 1\n"
                                                      "frames 1\n" +
-                                                     claim +                                        // 13, 14
-                                                     "pref get HightScore\n"                        // 15
-                                                     "pref get day\n");                             // 16
+                                                     claim +                  // 13, 14
+                                                     "pref get HightScore\n"  // 15
+                                                     "pref get day\n");       // 16
     ASSERT_EQ(first.size(), 17u);
     for (const Json& a : first) EXPECT_TRUE(a.value("ok", false)) << a.dump();
     EXPECT_EQ(first[3]["value"], true);  // a fresh install opens the panel
@@ -69,13 +69,18 @@ TEST(InventoryDailyReward, ClaimADayLaterAgainAndTheGameRemembersAfterARestart) 
     const std::vector<Json> second = RunGame(dir, std::string("clock set 2026-12-25T08:00:02\n"
                                                               "load Inventory\n"
                                                               "frames 1\n"
-                                                              "pref get HightScore\n"              // 3
-                                                              "pref get day\n"                     // 4
+                                                              "pref get HightScore\n"                 // 3
+                                                              "pref get day\n"                        // 4
                                                               "get Canvas/CoinBar/Coins:Text.text\n"  // 5
-                                                              "get Canvas/RewardPanel.active\n"    // 6
-                                                              "get ") + kBox + "/RewardLine:Text.text\n"  // 7
-                                                     "get " + kBox + "/Day1/Day1Caption:Text.text\n"      // 8
-                                                     "get " + kBox + "/Day2/Day2Caption:Text.text\n");    // 9
+                                                              "get Canvas/RewardPanel.active\n"       // 6
+                                                              "get ") +
+                                                      kBox +
+                                                      "/RewardLine:Text.text\n"  // 7
+                                                      "get " +
+                                                      kBox +
+                                                      "/Day1/Day1Caption:Text.text\n"  // 8
+                                                      "get " +
+                                                      kBox + "/Day2/Day2Caption:Text.text\n");  // 9
     ASSERT_EQ(second.size(), 10u);
     EXPECT_EQ(second[3]["value"], 5000);
     EXPECT_EQ(second[4]["value"], 2);

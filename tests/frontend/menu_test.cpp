@@ -116,7 +116,7 @@ TEST_F(MenuTest, NoReturnsToTheMenuAndUnmutesOnlyWhenBothSwitchesAreExactlyTrue)
         bool unmutes;
     };
     const Case cases[] = {
-        {"True", "True", true},   {"True", "False", false}, {"False", "True", false},
+        {"True", "True", true},    {"True", "False", false}, {"False", "True", false},
         {nullptr, nullptr, false}, {"true", "True", false},  {"True", nullptr, false},
     };
     for (const Case& c : cases) {
@@ -133,7 +133,7 @@ TEST_F(MenuTest, NoReturnsToTheMenuAndUnmutesOnlyWhenBothSwitchesAreExactlyTrue)
             {"name": "Music", "components": [{"kind": "AudioSource", "fields": {"mute": true}}]},
             {"name": "Click", "components": [{"kind": "AudioSource", "fields": {"mute": false}}]},
             {"name": "Stored", "active": false, "components": [{"kind": "AudioSource", "fields": {"mute": true}}]}])"),
-                                               "inline", err))
+                                                "inline", err))
             << err;
         SetActive("Canvas/Menu", false);
         SetActive("Canvas/QuitDialog", true);
@@ -168,7 +168,7 @@ TEST_F(MenuTest, SwapePlaysTheExitClipOnTheNextFrameAndHidesThePanelAfterAThirdO
         {"name": "NoExit", "components": [{"kind": "ClipAnimation", "fields": {
             "clips": [{"name": "idle", "length": 1}], "playAutomatically": false}}]},
         {"name": "Plain", "children": [{"name": "Inner"}]}])"),
-                                           "inline", err))
+                                            "inline", err))
         << err;
     Run("call MenuManager:PanelSwitching.Swape \"Canvas/Menu\"");
     Run("call MenuManager:PanelSwitching.Swape \"NoExit\"");
@@ -226,7 +226,7 @@ TEST_F(MenuTest, RewardedVideoRequestsReachTheAdsManagerWhenThereIsOne) {
     eng::RegisterKind<FakeAds>("FakeAds");
     std::string err;
     ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([{"name": "Ads", "components": [{"kind": "FakeAds"}]}])"),
-                                           "inline", err))
+                                            "inline", err))
         << err;
     Run("click Canvas/Menu/FreeCoinsButton");
     Run("click Canvas/Rewarded/RewardedBox/WatchButton");

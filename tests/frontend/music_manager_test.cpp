@@ -18,7 +18,9 @@ protected:
         Frames(1);
     }
     eng::AudioSource* Music() { return Component<eng::AudioSource>("Music"); }
-    std::vector<eng::AudioListenerComponent*> Listeners() { return engine->objects().FindAll<eng::AudioListenerComponent>(); }
+    std::vector<eng::AudioListenerComponent*> Listeners() {
+        return engine->objects().FindAll<eng::AudioListenerComponent>();
+    }
     bool AnyListenerEnabled() {
         for (auto* l : Listeners())
             if (l->enabled()) return true;
@@ -44,8 +46,8 @@ TEST_F(MusicManagerTest, StartSettlesBothSwitchesToExactlyTrueOrFalse) {
         const char* settled;
     };
     const Case cases[] = {
-        {nullptr, "True"}, {"\"True\"", "True"}, {"\"False\"", "False"}, {"\"false\"", "True"},
-        {"\"TRUE\"", "True"}, {"\"\"", "True"},   {"0", "True"},
+        {nullptr, "True"},    {"\"True\"", "True"}, {"\"False\"", "False"}, {"\"false\"", "True"},
+        {"\"TRUE\"", "True"}, {"\"\"", "True"},     {"0", "True"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "absent");
@@ -128,7 +130,7 @@ TEST_F(MusicManagerTest, MusicPausesAndResumesOnTheFrameAfterEachPress) {
     Frames(1);
     EXPECT_TRUE(Music()->IsPlaying());
     EXPECT_GE(Music()->time(), pausedAt);  // resumed, not started over
-    EXPECT_TRUE(Heard());  // the sound switch is untouched
+    EXPECT_TRUE(Heard());                  // the sound switch is untouched
 }
 
 TEST_F(MusicManagerTest, ASwitchHoldingAnotherTextIsLeftAloneUntilTheNextStart) {
@@ -159,7 +161,7 @@ TEST(MusicLoops, AreAFewSecondsLongAndJoinThemselvesWithoutAClick) {
         EXPECT_LE(clip->LengthSeconds(), 10.0f);
         int peak = 0;
         for (int16_t s : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-        EXPECT_GT(peak, 8000);  // audible
+        EXPECT_GT(peak, 8000);   // audible
         EXPECT_LT(peak, 32000);  // not clipped
         // The step from the last sample to the first is no bigger than the
         // loop's ordinary steps: no click at the seam.

@@ -39,12 +39,23 @@ TEST_F(SettingsPanelTest, EverySettingIsStoredUnderItsOwnKeyHeldInRangeAndKeptAc
         const char* key;
         double set, kept;
     } rows[] = {
-        {"LookSensitivityTouch", 1.5, 1.5}, {"LookSensitivityMouse", 9, 3},   {"LookSensitivityPad", 0, 0.1},
-        {"PadDeadZone", 0.3, 0.3},         {"InvertY", 1, 1},               {"FieldOfView", 200, 90},
-        {"Shadows", 0, 0},                 {"DrawDistance", 150, 150},      {"VegetationDensity", 0.5, 0.5},
-        {"RenderScale", 0.1, 0.5},         {"FrameCap", 45, 60},            {"MasterVolume", 0.8, 0.8},
-        {"MusicVolume", -1, 0},            {"EffectsVolume", 0.25, 0.25},   {"LeftHanded", 1, 1},
-        {"ButtonSize", 1.25, 1.25},        {"Subtitles", 1, 1},
+        {"LookSensitivityTouch", 1.5, 1.5},
+        {"LookSensitivityMouse", 9, 3},
+        {"LookSensitivityPad", 0, 0.1},
+        {"PadDeadZone", 0.3, 0.3},
+        {"InvertY", 1, 1},
+        {"FieldOfView", 200, 90},
+        {"Shadows", 0, 0},
+        {"DrawDistance", 150, 150},
+        {"VegetationDensity", 0.5, 0.5},
+        {"RenderScale", 0.1, 0.5},
+        {"FrameCap", 45, 60},
+        {"MasterVolume", 0.8, 0.8},
+        {"MusicVolume", -1, 0},
+        {"EffectsVolume", 0.25, 0.25},
+        {"LeftHanded", 1, 1},
+        {"ButtonSize", 1.25, 1.25},
+        {"Subtitles", 1, 1},
     };
     for (const auto& row : rows) {
         Run(std::string("call Settings:SettingsPanel.SetValue \"") + row.key + "\" " + std::to_string(row.set));

@@ -17,7 +17,10 @@ TEST_F(AmbienceTest, EveryLevelLoopsTheSoundOfItsPlace) {
     const struct {
         const char* level;
         const char* clip;
-    } levels[] = {{"Tropical", "surf"}, {"Desert", "desert_wind"}, {"JungleCar", "jungle"}, {"Jungle", "jungle"},
+    } levels[] = {{"Tropical", "surf"},
+                  {"Desert", "desert_wind"},
+                  {"JungleCar", "jungle"},
+                  {"Jungle", "jungle"},
                   {"TropicalStorm", "rain"}};
     for (const auto& l : levels) {
         SCOPED_TRACE(l.level);

@@ -204,7 +204,8 @@ TEST_F(GameMasterTest, RateUsOpensTheStoreLinkWithoutAShell) {
 TEST_F(GameMasterTest, MissingPlayerIsLoggedAndThePanelsAreNotDriven) {
     std::string err;
     ASSERT_TRUE(engine->loader().AddObjects(
-        Json::parse(R"([{"name":"Lonely","components":[{"kind":"GameMaster","fields":{"PausePanel":"Canvas/PausePanel"}}]}])"),
+        Json::parse(
+            R"([{"name":"Lonely","components":[{"kind":"GameMaster","fields":{"PausePanel":"Canvas/PausePanel"}}]}])"),
         "inline", err))
         << err;
     EXPECT_EQ(LogCount("Assign fps player script to game manager"), 1u);

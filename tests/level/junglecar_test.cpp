@@ -59,12 +59,10 @@ Sections RunScript(app::Console& console, const std::string& path) {
         if (line.empty() || line[0] == '#') continue;
         Json answer = console.Execute(line);
         EXPECT_TRUE(answer.value("ok", false)) << line << " -> " << answer.dump();
-        if (line.rfind("echo ", 0) == 0)
-            section = line.substr(5);
+        if (line.rfind("echo ", 0) == 0) section = line.substr(5);
         else if (line.rfind("get ", 0) == 0 || line.rfind("pref get ", 0) == 0)
             sections[section].push_back(answer["value"]);
-        else if (line.rfind("find ", 0) == 0)
-            sections[section].push_back(answer["objects"]);
+        else if (line.rfind("find ", 0) == 0) sections[section].push_back(answer["objects"]);
     }
     return sections;
 }
@@ -181,7 +179,8 @@ TEST_F(JungleCarTest, ALapOfTheTrackStaysUprightOnTheTrack) {
         worstTilt = std::max({worstTilt, std::abs(std::remainder(rot[0].get<float>(), 360.0f)),
                               std::abs(std::remainder(rot[2].get<float>(), 360.0f))});
         float nearest = 1e9f;
-        for (const eng::Vec3& b : boards) nearest = std::min(nearest, eng::Length(eng::Vec3{b.x - car.x, 0, b.z - car.z}));
+        for (const eng::Vec3& b : boards)
+            nearest = std::min(nearest, eng::Length(eng::Vec3{b.x - car.x, 0, b.z - car.z}));
         worstOffTrack = std::max(worstOffTrack, nearest);
         const eng::Vec3 to = boards[next] - car;
         if (std::hypot(to.x, to.z) < 8) {

@@ -23,7 +23,9 @@ protected:
         return Value("Canvas/GamePlayPanel/" + widget + ":Text.text").get<std::string>();
     }
     bool Shown(const std::string& widget) { return Value("Canvas/GamePlayPanel/" + widget + ".active").get<bool>(); }
-    shooter::FpsPlayer& Player() { return *engine->objects().FindWithTag("Player")->GetComponent<shooter::FpsPlayer>(); }
+    shooter::FpsPlayer& Player() {
+        return *engine->objects().FindWithTag("Player")->GetComponent<shooter::FpsPlayer>();
+    }
 };
 
 }  // namespace
@@ -41,7 +43,8 @@ TEST_F(LevelHudTest, AWaveIsAnnouncedCountedAndShownOnTheRadar) {
     // it lies there a while longer.
     const Json enemies = Run("find tag Enemy")["objects"];
     ASSERT_EQ(enemies.size(), 3u);
-    for (int i = 0; i < 3; ++i) Run("call #" + std::to_string(enemies[0]["id"].get<uint64_t>()) + ":DinoAi.ApplyDamage");
+    for (int i = 0; i < 3; ++i)
+        Run("call #" + std::to_string(enemies[0]["id"].get<uint64_t>()) + ":DinoAi.ApplyDamage");
     Run("frames 2");
     EXPECT_EQ(Run("count tag Enemy")["count"], 3);
     EXPECT_EQ(Hud("creaturesLeft"), 2);
@@ -92,7 +95,9 @@ TEST_F(LevelHudTest, HurtPointsToItsSourceAndLowHealthBeats) {
         eng::Vec3 from;
         int direction;  // sixteenths, clockwise from ahead
     };
-    const Case cases[] = {{"ahead", me + ahead * 10, 0}, {"right", me + right * 10, 4}, {"behind", me - ahead * 10, 8},
+    const Case cases[] = {{"ahead", me + ahead * 10, 0},
+                          {"right", me + right * 10, 4},
+                          {"behind", me - ahead * 10, 8},
                           {"left", me - right * 10, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);

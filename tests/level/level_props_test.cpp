@@ -126,7 +126,10 @@ TEST_F(LevelTest, EnvLockingShowsUnlockedOnlyForExactlyOne) {
         std::optional<int> value;  // none: the key is absent
         bool unlocked;
     };
-    const Case cases[] = {{"absent", std::nullopt, false}, {"zero", 0, false}, {"one", 1, true}, {"two", 2, false},
+    const Case cases[] = {{"absent", std::nullopt, false},
+                          {"zero", 0, false},
+                          {"one", 1, true},
+                          {"two", 2, false},
                           {"minus one", -1, false}};
     LoadFixture();
     auto& signs = engine->objects().Create("Signs").AddComponent<level::EnvLocking>();
@@ -144,10 +147,8 @@ TEST_F(LevelTest, EnvLockingShowsUnlockedOnlyForExactlyOne) {
         for (const Case& second : cases) {
             SCOPED_TRACE(std::string(first.name) + " / " + second.name);
             for (auto [key, c] : {std::pair{"JungleOpen", &first}, std::pair{"MountOpen", &second}}) {
-                if (c->value)
-                    engine->prefs().SetInt(key, *c->value);
-                else
-                    engine->prefs().DeleteKey(key);
+                if (c->value) engine->prefs().SetInt(key, *c->value);
+                else engine->prefs().DeleteKey(key);
             }
             // Something else shows both signs; the next frame puts them right.
             for (auto* o : {locked1, unlocked1, locked2, unlocked2}) o->SetActive(true);

@@ -147,7 +147,7 @@ TEST_F(WaveTest, CompletedWaveAdvancesThePrefsAndShowsLevelCompleteTwoSecondsLat
     Run("seconds 2.1");
     EXPECT_EQ(Value("GameManager:GameMaster.PanelName"), "LevelCompletPanel");
     EXPECT_EQ(Value("Canvas/GamePlayPanel/LevelText:Text.text"), "Level: 2");
-    EXPECT_EQ(Value("GameManager:ScoreManager.score"), 60);   // 3 x 20 coins
+    EXPECT_EQ(Value("GameManager:ScoreManager.score"), 60);    // 3 x 20 coins
     EXPECT_EQ(Value("GameManager:GameMaster.totalEnemy"), 2);  // 5 - 3
 }
 
@@ -190,8 +190,8 @@ TEST_F(WaveTest, SearchIsThrottledToOncePerSecond) {
 TEST_F(LevelTest, SpawnerWithoutSpawnPointsReportsIt) {
     LoadFixture();
     std::string err;
-    ASSERT_TRUE(engine->loader().AddObjects(
-        Json::parse(R"([{"name":"Bare","components":[{"kind":"WaveSpawner"}]}])"), "inline", err))
+    ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([{"name":"Bare","components":[{"kind":"WaveSpawner"}]}])"),
+                                            "inline", err))
         << err;
     Frames(1);
     EXPECT_EQ(LogCount("No spawn points referenced."), 1u);

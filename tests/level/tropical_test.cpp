@@ -73,8 +73,8 @@ TEST_F(TropicalTest, LevelHasItsObjectsAndANavigationMesh) {
     for (int i = 1; i <= 20; ++i) Run("inspect Waypoint" + std::to_string(i));
     EXPECT_EQ(Run("find tag Player")["objects"].size(), 1u);
     EXPECT_EQ(Run("find tag MainCamera")["objects"].size(), 1u);
-    for (const char* panel : {"GamePlayPanel", "PausePanel", "GameOverPanel", "LevelCompletPanel", "CrossPromo",
-                              "LoadingSplash"})
+    for (const char* panel :
+         {"GamePlayPanel", "PausePanel", "GameOverPanel", "LevelCompletPanel", "CrossPromo", "LoadingSplash"})
         Run(std::string("inspect Canvas/") + panel);
     bool built = false;
     for (const Json& l : Json(Run("log")["lines"]))

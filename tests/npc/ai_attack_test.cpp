@@ -183,9 +183,12 @@ TEST_F(AttackTest, TheModelTurnsAt180DegreesPerSecondBetweenIdleAndMovingYaw) {
     eng::Json npc = eng::Json::parse(file);
     npc["name"] = "Modelled";
     npc["position"] = {5, 0, -5};
-    npc["children"] = eng::Json::parse(R"([{"name": "Body", "components": [{"kind": "Animator", "fields": {"controller": "npc"}}]}])");
+    npc["children"] = eng::Json::parse(
+        R"([{"name": "Body", "components": [{"kind": "Animator", "fields": {"controller": "npc"}}]}])");
     for (eng::Json& c : npc["components"])
-        if (c["kind"] == "AI") c["fields"].update(eng::Json::parse(R"({"objectWithAnims": "Body", "idleYaw": 0, "movingYaw": 90, "factionNum": 5, "standWatch": true})"));
+        if (c["kind"] == "AI")
+            c["fields"].update(eng::Json::parse(
+                R"({"objectWithAnims": "Body", "idleYaw": 0, "movingYaw": 90, "factionNum": 5, "standWatch": true})"));
     std::string err;
     std::vector<eng::GameObject*> roots;
     ASSERT_TRUE(engine->loader().AddObjects(eng::Json::array({npc}), "test", err, &roots)) << err;

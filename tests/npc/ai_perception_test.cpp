@@ -62,10 +62,8 @@ TEST_F(SightTest, ATargetNpcThatIsSwitchedOffOrDeactivatedIsDropped) {
         npc->target = &enemy.gameObject();
         npc->TargetAIComponent = &enemy;
         npc->heardTarget = true;
-        if (deactivate)
-            enemy.gameObject().SetActive(false);
-        else
-            enemy.SetEnabled(false);
+        if (deactivate) enemy.gameObject().SetActive(false);
+        else enemy.SetEnabled(false);
         See();
         EXPECT_FALSE(npc->target);
         EXPECT_FALSE(npc->TargetAIComponent);
@@ -131,13 +129,11 @@ TEST_F(SightTest, LeaningSwitchesBetweenBodyAndLeanPoint) {
         bool toLean;
     };
     const Case cases[] = {
-        {0.5f, 10, false, true},   // leaning out: aim at the head
-        {0.1f, 10, false, false},  // exactly 0.1 switches neither way
-        {0.1f, 10, true, true},
-        {0.05f, 10, true, false},  // upright again
-        {0.5f, 10, true, true},
-        {-0.5f, 10, false, true},  // either side
-        {0.5f, 1.2f, true, false},  // closer than 2: always the body
+        {0.5f, 10, false, true},                              // leaning out: aim at the head
+        {0.1f, 10, false, false},                             // exactly 0.1 switches neither way
+        {0.1f, 10, true, true},    {0.05f, 10, true, false},  // upright again
+        {0.5f, 10, true, true},    {-0.5f, 10, false, true},  // either side
+        {0.5f, 1.2f, true, false},                            // closer than 2: always the body
     };
     Setup("npc_poacher", {0, 0, 0}, 180, {0, 0.2, -10});
     for (const Case& c : cases) {

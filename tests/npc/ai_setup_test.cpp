@@ -135,4 +135,3 @@ TEST_F(NpcTest, FactionChangeClearsTheTargetButNotItsController) {
     EXPECT_FALSE(a.target);
     EXPECT_EQ(a.TargetAIComponent.get(), &b);
 }
-

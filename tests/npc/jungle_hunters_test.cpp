@@ -66,8 +66,8 @@ TEST(JungleHunters, FromEverySpawnPointEveryHunterComesInToThePlayer) {
         const shooter::CharacterDamage* body = h.npc->GetComponent<shooter::CharacterDamage>();
         if (body && body->dead) continue;
         const eng::Vec3 at = h.npc->transform().position();
-        EXPECT_LT(eng::Distance(at, player), 40) << "a hunter from " << h.from << " stands at (" << at.x << ", " << at.z
-                                                 << ")";
+        EXPECT_LT(eng::Distance(at, player), 40)
+            << "a hunter from " << h.from << " stands at (" << at.x << ", " << at.z << ")";
     }
 }
 

@@ -37,7 +37,8 @@ protected:
     std::vector<eng::Ref<npc::AI>> Squad(const std::string& prefix) {
         std::vector<eng::Ref<npc::AI>> out;
         for (int i = 1; i <= 3; ++i)
-            if (eng::GameObject* o = engine->objects().Find(prefix + std::to_string(i))) out.emplace_back(o->GetComponent<npc::AI>());
+            if (eng::GameObject* o = engine->objects().Find(prefix + std::to_string(i)))
+                out.emplace_back(o->GetComponent<npc::AI>());
         return out;
     }
     float Ground(float x, float z) const { return engine->objects().FindFirst<eng::Terrain>()->HeightAt(x, z); }
@@ -109,7 +110,8 @@ TEST_F(JungleScenario, PoachersHurtThePlayerAndTheFollowingRangersFightThemUntil
         for (const eng::Ref<npc::AI>& p : poachers) {
             if (!p) continue;
             if (!seen && p->target.get() && p->targetVisible &&
-                (p->target.get() == playerPlacement || p->target.get()->transform().parent() == &Player().transform())) {
+                (p->target.get() == playerPlacement ||
+                 p->target.get()->transform().parent() == &Player().transform())) {
                 seen = true;
                 Note(p->gameObject().name() + " sees the player");
             }

@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         Boot(PRIMEVAL_ASSETS, 42);
         std::string err;
-        ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/npc/scenes/NpcField.json", err))
+        ASSERT_TRUE(
+            engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/npc/scenes/NpcField.json", err))
             << err;
         Frames(1);
     }

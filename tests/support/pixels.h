@@ -21,9 +21,8 @@ inline Rgb Mean(const uint8_t* pixels, int width, int height, int channels, int 
     int count = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const uint8_t* p =
-                &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
-                        static_cast<size_t>(channels)];
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                                       static_cast<size_t>(channels)];
             m.r += p[0], m.g += p[1], m.b += p[2];
             ++count;
         }

@@ -26,7 +26,8 @@ int RunDemoInstead(app::RunOptions options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (std::find(args.begin(), args.end(), "--balance") != args.end()) return app::RunBalance(args, std::cout, std::cerr);
+    if (std::find(args.begin(), args.end(), "--balance") != args.end())
+        return app::RunBalance(args, std::cout, std::cerr);
     const auto windowFlag = std::find(args.begin(), args.end(), "--window");
     const bool forceWindow = windowFlag != args.end();
     if (forceWindow) args.erase(windowFlag);

@@ -97,7 +97,7 @@ bool ReadRegularFile(const std::string& path, std::string& out, std::string& err
         err = std::error_code(errno, std::generic_category()).message();
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         err = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
         ::close(fd);

@@ -24,8 +24,7 @@ Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
 }
 
 // Critically damped spring (the usual closed-form approximation of exp(-wt)).
-float SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                 float maxSpeed, float deltaTime) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     smoothTime = std::max(0.0001f, smoothTime);
     if (deltaTime <= 0.0f) return current;
     float omega = 2.0f / smoothTime;
@@ -49,8 +48,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     return output;
 }
 
-Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed,
-                float deltaTime) {
+Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     smoothTime = std::max(0.0001f, smoothTime);
     if (deltaTime <= 0.0f) return current;
     float omega = 2.0f / smoothTime;
@@ -104,8 +102,7 @@ float MoveTowardsAngle(float current, float target, float maxDelta) {
     return MoveTowards(current, current + d, maxDelta);
 }
 
-float SmoothDampAngle(float current, float target, float& velocity, float smoothTime,
-                      float maxSpeed, float deltaTime) {
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     target = current + DeltaAngle(current, target);
     return SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime);
 }
@@ -113,10 +110,8 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
 int FloorToInt(float v) {
     if (std::isnan(v)) return 0;
     double f = std::floor(static_cast<double>(v));
-    if (f <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (f >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
+    if (f <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (f >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     return static_cast<int>(f);
 }
 
@@ -135,8 +130,7 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
 }
 
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) *
-           AngleAxis(zDeg, Vec3::Forward());
+    return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) * AngleAxis(zDeg, Vec3::Forward());
 }
 
 Quat Normalize(Quat q) {
@@ -211,8 +205,7 @@ Vec3 Quat::EulerAngles() const {
         ey = std::atan2(-r.z, r.x);
         ez = 0.0f;
     }
-    return {Repeat(ex * kRad2Deg, 360.0f), Repeat(ey * kRad2Deg, 360.0f),
-            Repeat(ez * kRad2Deg, 360.0f)};
+    return {Repeat(ex * kRad2Deg, 360.0f), Repeat(ey * kRad2Deg, 360.0f), Repeat(ez * kRad2Deg, 360.0f)};
 }
 
 Quat Slerp(Quat a, Quat b, float t) {
@@ -223,8 +216,7 @@ Quat Slerp(Quat a, Quat b, float t) {
         d = -d;
     }
     if (d > 0.9995f) {
-        Quat q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-               a.w + (b.w - a.w) * t};
+        Quat q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
         return Normalize(q);
     }
     float theta = std::acos(d);

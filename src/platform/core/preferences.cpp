@@ -44,9 +44,7 @@ std::string Quoted(const std::filesystem::path& path) { return "\"" + path.strin
 bool SameValue(int32_t held, int32_t value) { return held == value; }
 // Bit equality: the file must change when -0 replaces 0, and a NaN written
 // every frame must not count as a change every frame.
-bool SameValue(float held, float value) {
-    return std::bit_cast<uint32_t>(held) == std::bit_cast<uint32_t>(value);
-}
+bool SameValue(float held, float value) { return std::bit_cast<uint32_t>(held) == std::bit_cast<uint32_t>(value); }
 bool SameValue(const std::string& held, std::string_view value) { return held == value; }
 
 PrefsJson FloatToJson(float value) {
@@ -61,8 +59,7 @@ bool FloatFromJson(const PrefsJson& j, float& out) {
         return true;
     }
     if (j.is_number_integer()) {  // a hand edit may write 1 for 1.0
-        out = j.is_number_unsigned() ? static_cast<float>(j.get<uint64_t>())
-                                     : static_cast<float>(j.get<int64_t>());
+        out = j.is_number_unsigned() ? static_cast<float>(j.get<uint64_t>()) : static_cast<float>(j.get<int64_t>());
         return true;
     }
     if (j.is_string()) {
@@ -173,7 +170,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, int& err
         err = errno;
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         err = kNotRegular;
         ::close(fd);
@@ -415,8 +412,9 @@ PrefsOpenStatus Preferences::Open(std::filesystem::path file) {
             entries_.insert_or_assign(key, std::move(value));
         } else {
             std::string raw = entry.dump(-1, ' ', false, PrefsJson::error_handler_t::replace);
-            log_->Warning("prefs: " + Quoted(file_) + ": entry \"" + key + "\" is not {\"int\"|\"float\"|\"string\": value}: " +
-                          raw + "; not used, but kept in the file as it is");
+            log_->Warning("prefs: " + Quoted(file_) + ": entry \"" + key +
+                          "\" is not {\"int\"|\"float\"|\"string\": value}: " + raw +
+                          "; not used, but kept in the file as it is");
             kept_.insert_or_assign(key, std::move(raw));
         }
     }
@@ -426,7 +424,7 @@ PrefsOpenStatus Preferences::Open(std::filesystem::path file) {
 bool Preferences::UnreadableFileIsGone() {
     // Flush runs every frame: look at the file only now and then.
     if (unreadableChecks_++ % 64 != 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(file_.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
     unreadable_ = false;
     log_->Warning("prefs: " + Quoted(file_) + " was moved away; saving there again");
@@ -447,7 +445,8 @@ void Preferences::MoveAside(const std::string& reason) {
         log_->Warning("prefs: " + Quoted(file_) + " " + reason + "; could not move it aside (" + ec.message() +
                       "), so the next save replaces it; starting empty");
     } else {
-        log_->Warning("prefs: " + Quoted(file_) + " " + reason + "; moved it to " + Quoted(aside) + " and started empty");
+        log_->Warning("prefs: " + Quoted(file_) + " " + reason + "; moved it to " + Quoted(aside) +
+                      " and started empty");
     }
 }
 

@@ -8,7 +8,9 @@ namespace eng {
 namespace k = settingkeys;
 
 namespace {
-float Within(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+float Within(float v, float lo, float hi, float fallback) {
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
 }  // namespace
 
 void UserSettings::Clamp() {

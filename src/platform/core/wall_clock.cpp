@@ -69,7 +69,8 @@ CivilParseResult ParseFailure(std::string_view text, const std::string& why) {
 }
 
 std::string RangeText(const char* field, int value, int lo, int hi) {
-    return std::string(field) + " " + std::to_string(value) + " is not " + std::to_string(lo) + "-" + std::to_string(hi);
+    return std::string(field) + " " + std::to_string(value) + " is not " + std::to_string(lo) + "-" +
+           std::to_string(hi);
 }
 
 }  // namespace

@@ -28,11 +28,11 @@ inline constexpr Ticks kUnixEpochTicks = 719'162 * kTicksPerDay;
 // the text form can spell); subTicks is the fraction of a second in ticks.
 struct CivilDateTime {
     int year = 1;
-    int month = 1;   // 1-12
-    int day = 1;     // 1-31, within the month
-    int hour = 0;    // 0-23
-    int minute = 0;  // 0-59
-    int second = 0;  // 0-59; leap seconds are not represented
+    int month = 1;          // 1-12
+    int day = 1;            // 1-31, within the month
+    int hour = 0;           // 0-23
+    int minute = 0;         // 0-59
+    int second = 0;         // 0-59; leap seconds are not represented
     uint32_t subTicks = 0;  // 0-9'999'999
     constexpr bool operator==(const CivilDateTime&) const = default;
 };

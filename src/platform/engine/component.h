@@ -40,8 +40,14 @@ public:
     const std::string& tag() const { return object_->tag(); }
     bool CompareTag(std::string_view t) const { return object_->CompareTag(t); }
 
-    template <class T> T* GetComponent() const { return object_->GetComponent<T>(); }
-    template <class T> T* GetComponentInChildren() const { return object_->GetComponentInChildren<T>(); }
+    template <class T>
+    T* GetComponent() const {
+        return object_->GetComponent<T>();
+    }
+    template <class T>
+    T* GetComponentInChildren() const {
+        return object_->GetComponentInChildren<T>();
+    }
 
     // Routines owned by this component. The first step runs inside the call.
     RoutineHandle StartRoutine(Routine routine);
@@ -84,7 +90,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool onEnableCalled_ = false;    // OnEnable ran and OnDisable has not yet
     bool destroyRequested_ = false;  // removed (at the end of a frame)
     bool removalAsked_ = false;      // Destroy(component) was called; removal follows at the frame's end
     uint32_t componentGeneration_ = 0;

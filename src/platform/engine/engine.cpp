@@ -220,10 +220,8 @@ void Engine::RemoveFromPhases(Component& c) {
 
 void Engine::OnComponentEnabledChanged(Component& c) {
     if (!c.object_->registered_ || !c.object_->activeInHierarchy_) return;
-    if (c.enabled_)
-        ActivateComponent(c);
-    else
-        DeactivateComponent(c);
+    if (c.enabled_) ActivateComponent(c);
+    else DeactivateComponent(c);
 }
 
 void Engine::ProcessRemovals() {

@@ -50,9 +50,9 @@
 namespace eng {
 
 struct TimeState {
-    double time = 0;               // scaled game time since start
+    double time = 0;  // scaled game time since start
     double unscaledTime = 0;
-    double deltaTime = 0;          // scaled frame time
+    double deltaTime = 0;  // scaled frame time
     double unscaledDeltaTime = 0;
     double smoothDeltaTime = 0;    // running average of the scaled frame time
     double fixedDeltaTime = 0.02;  // scaled seconds per physics step
@@ -70,7 +70,9 @@ public:
     // The scene's "settings" block (an empty object when it has none), after
     // the new scene's objects were built but before the old scene is removed;
     // a false return with `err` set stops the load.
-    virtual bool OnSceneLoading(const Json& /*settings*/, const std::string& /*file*/, std::string& /*err*/) { return true; }
+    virtual bool OnSceneLoading(const Json& /*settings*/, const std::string& /*file*/, std::string& /*err*/) {
+        return true;
+    }
     // The names of the "settings" sections this service reads; a section no
     // service claims is warned about (most often a misspelt name).
     virtual std::vector<std::string_view> SettingsSections() const { return {}; }
@@ -85,8 +87,7 @@ public:
 // A console command offered by a service: the words after the command name and
 // the raw rest of the line in, the answer's members out (without "ok"); false
 // with out["error"] set on failure. The app's console picks these up.
-using ConsoleHandler =
-    std::function<bool(const std::vector<std::string>& words, std::string_view rest, Json& out)>;
+using ConsoleHandler = std::function<bool(const std::vector<std::string>& words, std::string_view rest, Json& out)>;
 
 // Where the frames' time went while profiling is on (the benchmarks turn it
 // on; the game never does): nanoseconds of wall time summed since the last
@@ -96,8 +97,8 @@ struct FrameProfile {
     int64_t fixedUpdateNs = 0;  // components' FixedUpdate
     int64_t updateNs = 0;       // components' Update
     int64_t routinesNs = 0;
-    int64_t lateUpdateNs = 0;   // components' LateUpdate
-    int64_t otherNs = 0;        // starts, removals, the loader
+    int64_t lateUpdateNs = 0;  // components' LateUpdate
+    int64_t otherNs = 0;       // starts, removals, the loader
     // Per service in install order: FixedStep, AfterUpdate and AfterLateUpdate together.
     std::vector<std::pair<const EngineService*, int64_t>> serviceNs;
 };
@@ -263,8 +264,8 @@ T& GameObject::AddComponent() {
     // A kind made up here would carry a compiler-mangled name into saved
     // data, the console and templates; the kind must be registered by name.
     if (!KindInfo<T>::info)
-        throw std::logic_error(std::string("AddComponent on '") + name() + "': the component kind " +
-                               typeid(T).name() + " is not registered; call RegisterKind<T>(\"Name\") first");
+        throw std::logic_error(std::string("AddComponent on '") + name() + "': the component kind " + typeid(T).name() +
+                               " is not registered; call RegisterKind<T>(\"Name\") first");
     return static_cast<T&>(AddComponent(*KindInfo<T>::info));
 }
 

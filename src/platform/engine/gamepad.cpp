@@ -13,9 +13,27 @@ namespace {
 constexpr auto kLayer = InputSource::Gamepad;
 
 // In GamepadButton order.
-constexpr const char* kButtonNames[] = {
-    "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder",
-    "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "touchpad"};
+constexpr const char* kButtonNames[] = {"a",
+                                        "b",
+                                        "x",
+                                        "y",
+                                        "back",
+                                        "guide",
+                                        "start",
+                                        "leftstick",
+                                        "rightstick",
+                                        "leftshoulder",
+                                        "rightshoulder",
+                                        "dpup",
+                                        "dpdown",
+                                        "dpleft",
+                                        "dpright",
+                                        "misc1",
+                                        "paddle1",
+                                        "paddle2",
+                                        "paddle3",
+                                        "paddle4",
+                                        "touchpad"};
 constexpr const char* kAxisNames[] = {"leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"};
 static_assert(std::size(kButtonNames) == static_cast<size_t>(GamepadButton::Count));
 static_assert(std::size(kAxisNames) == static_cast<size_t>(GamepadAxis::Count));
@@ -23,23 +41,22 @@ static_assert(std::size(kAxisNames) == static_cast<size_t>(GamepadAxis::Count));
 // The keyboard's default key of each button's action (the rig's FpsInput
 // bindings); empty for buttons with no action in play. Start pauses through
 // the HUD's pause button, which names it (see Button::padButton).
-constexpr const char* kKeyBindings[] = {
-    "Space",       // a: jump
-    "C",           // b: crouch
-    "R",           // x: reload
-    "N",           // y: next weapon
-    "",            // back
-    "",            // guide
-    "",            // start
-    "Left Shift",  // leftstick: sprint
-    "F",           // rightstick: melee
-    "E",           // leftshoulder: use, command a friendly NPC
-    "G",           // rightshoulder: grenade
-    "V",           // dpup: third-person view
-    "X",           // dpdown: lie down
-    "Q",           // dpleft: lean left
-    "T",           // dpright: lean right
-    "", "", "", "", "", ""};
+constexpr const char* kKeyBindings[] = {"Space",       // a: jump
+                                        "C",           // b: crouch
+                                        "R",           // x: reload
+                                        "N",           // y: next weapon
+                                        "",            // back
+                                        "",            // guide
+                                        "",            // start
+                                        "Left Shift",  // leftstick: sprint
+                                        "F",           // rightstick: melee
+                                        "E",           // leftshoulder: use, command a friendly NPC
+                                        "G",           // rightshoulder: grenade
+                                        "V",           // dpup: third-person view
+                                        "X",           // dpdown: lie down
+                                        "Q",           // dpleft: lean left
+                                        "T",           // dpright: lean right
+                                        "",           "", "", "", "", ""};
 static_assert(std::size(kKeyBindings) == static_cast<size_t>(GamepadButton::Count));
 
 constexpr const char* kFireKey = "Left Ctrl";
@@ -93,7 +110,9 @@ void Gamepad::ReleaseAll() {
     axes_.fill(0);
 }
 
-bool Gamepad::anyWentDown() const { return std::any_of(pressed_.begin(), pressed_.end(), [](bool p) { return p; }); }
+bool Gamepad::anyWentDown() const {
+    return std::any_of(pressed_.begin(), pressed_.end(), [](bool p) { return p; });
+}
 
 Gamepad::Stick Gamepad::ApplyDeadZone(float x, float y, float deadZone) {
     // Radial, so a diagonal is not cut to an axis; rescaled so moving out of

@@ -39,10 +39,10 @@ public:
     std::string kind = "box";
     Color tint{1, 1, 1, 1};
     Vec3 size{1, 1, 1};
-    std::string poseFrom;            // "" = the current state; else an Animator parameter name
-    std::vector<std::string> poses;  // pose names by parameter value, for `poseFrom`
+    std::string poseFrom;                  // "" = the current state; else an Animator parameter name
+    std::vector<std::string> poses;        // pose names by parameter value, for `poseFrom`
     std::vector<ModelPartTint> partTints;  // unknown bone names are ignored
-    float sway = 0;  // how far a scene's Weather wind bends it: 0 rigid, 1 a palm
+    float sway = 0;                        // how far a scene's Weather wind bends it: 0 rigid, 1 a palm
     static void Describe(TypeBuilder<Model>& t);
 };
 

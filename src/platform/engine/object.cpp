@@ -65,30 +65,22 @@ void Transform::LookAt(Vec3 worldTarget, Vec3 worldUp) {
 
 void Transform::Rotate(Vec3 axis, float degrees, Space space) {
     Quat r = Quat::AngleAxis(degrees, axis);
-    if (space == Space::Self)
-        SetLocalRotation(localRotation_ * r);
-    else
-        SetRotation(r * rotation());
+    if (space == Space::Self) SetLocalRotation(localRotation_ * r);
+    else SetRotation(r * rotation());
 }
 
 void Transform::Rotate(Vec3 e, Space space) {
     Quat r = Quat::Euler(e);
-    if (space == Space::Self)
-        SetLocalRotation(localRotation_ * r);
-    else
-        SetRotation(r * rotation());
+    if (space == Space::Self) SetLocalRotation(localRotation_ * r);
+    else SetRotation(r * rotation());
 }
 
 void Transform::Translate(Vec3 delta, Space space) {
-    if (space == Space::Self)
-        SetPosition(position() + rotation() * delta);
-    else
-        SetPosition(position() + delta);
+    if (space == Space::Self) SetPosition(position() + rotation() * delta);
+    else SetPosition(position() + delta);
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
-    return position() + rotation() * Scale(lossyScale(), local);
-}
+Vec3 Transform::TransformPoint(Vec3 local) const { return position() + rotation() * Scale(lossyScale(), local); }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     Vec3 l = rotation().Inverse() * (world - position());

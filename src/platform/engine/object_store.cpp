@@ -84,7 +84,8 @@ void ObjectStore::RegisterTree(GameObject& root) {
         allByName_[o->name_].emplace(o->serial_, o);
         for (GameObject* c : o->transform_.children_) stack.push_back(c);
     }
-    if (!root.transform_.parent_) roots_.insert(std::upper_bound(roots_.begin(), roots_.end(), &root, SerialBefore), &root);
+    if (!root.transform_.parent_)
+        roots_.insert(std::upper_bound(roots_.begin(), roots_.end(), &root, SerialBefore), &root);
     bool parentActive = !root.transform_.parent_ || root.transform_.parent_->activeInHierarchy_;
     UpdateActiveState(root, parentActive);
 }
@@ -134,8 +135,7 @@ void ObjectStore::OnObjectActiveChanged(GameObject& obj) {
     auto it = std::find(roots_.begin(), roots_.end(), &obj);
     if (isRoot && it == roots_.end())
         roots_.insert(std::upper_bound(roots_.begin(), roots_.end(), &obj, SerialBefore), &obj);
-    else if (!isRoot && it != roots_.end())
-        roots_.erase(it);
+    else if (!isRoot && it != roots_.end()) roots_.erase(it);
     bool parentActive = !obj.transform_.parent_ || obj.transform_.parent_->activeInHierarchy_;
     UpdateActiveState(obj, parentActive);
 }
@@ -344,8 +344,7 @@ Component* ObjectStore::GetComponent(uint32_t index, uint32_t generation) const 
 
 const ObjectStore::SerialSet* ObjectStore::TagSet(std::string_view tag) const {
     for (const TagCacheEntry& e : tagCache_)
-        if (e.name && e.name->size() == tag.size() && std::equal(tag.begin(), tag.end(), e.name->begin()))
-            return e.set;
+        if (e.name && e.name->size() == tag.size() && std::equal(tag.begin(), tag.end(), e.name->begin())) return e.set;
     auto it = activeByTag_.find(tag);
     if (it == activeByTag_.end()) return nullptr;
     tagCache_[tagCacheNext_++ & 3u] = {&it->first, &it->second};

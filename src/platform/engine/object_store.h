@@ -63,9 +63,12 @@ public:
     GameObject* FindByPath(std::string_view path) const;
     Component* FindFirst(const TypeInfo& kind) const;
     void FindAll(const TypeInfo& kind, std::vector<Component*>& out) const;
-    template <class T> T* FindFirst() const;
-    template <class T> void FindAll(std::vector<T*>& out) const;
-    template <class T> std::vector<T*> FindAll() const {
+    template <class T>
+    T* FindFirst() const;
+    template <class T>
+    void FindAll(std::vector<T*>& out) const;
+    template <class T>
+    std::vector<T*> FindAll() const {
         std::vector<T*> v;
         FindAll(v);
         return v;
@@ -162,7 +165,7 @@ private:
 
     std::vector<ObjectId> removeAtFrameEnd_;
     std::vector<std::pair<uint32_t, uint32_t>> removeComponentsAtFrameEnd_;  // component slot, generation
-    std::vector<DelayedRemoval> delayedRemovals_;  // min-heap on `at`
+    std::vector<DelayedRemoval> delayedRemovals_;                            // min-heap on `at`
 };
 
 template <class F>

@@ -84,10 +84,10 @@ void PropScatter::Place() {
     if (!(groveShare >= 0 && groveShare <= 1)) return fail("groveShare", "must be within 0..1");
     if (groveSpacing < 0) return fail("groveSpacing", "must not be negative");
     for (size_t i = 0; i < keepClear.size(); ++i)
-        if (keepClear[i].radius < 0)
-            return fail("keepClear[" + std::to_string(i) + "].radius", "must not be negative");
+        if (keepClear[i].radius < 0) return fail("keepClear[" + std::to_string(i) + "].radius", "must not be negative");
     for (size_t i = 0; i < paths.size(); ++i) {
-        if (paths[i].points.size() < 2) return fail("paths[" + std::to_string(i) + "].points", "needs two points or more");
+        if (paths[i].points.size() < 2)
+            return fail("paths[" + std::to_string(i) + "].points", "needs two points or more");
         if (paths[i].width < 0) return fail("paths[" + std::to_string(i) + "].width", "must not be negative");
     }
 
@@ -234,7 +234,8 @@ void PropScatterService::OnSceneLoaded() {
     // change while it is walked.
     scatters_.clear();
     if (const TypeInfo* kind = KindInfo<PropScatter>::info)
-        engine_.objects().ForEachComponent(*kind, [&](Component* c) { scatters_.push_back(static_cast<PropScatter*>(c)); });
+        engine_.objects().ForEachComponent(*kind,
+                                           [&](Component* c) { scatters_.push_back(static_cast<PropScatter*>(c)); });
     for (PropScatter* s : scatters_)
         if (s->enabled()) s->Place();
 }

@@ -71,13 +71,13 @@ public:
     int32_t seed = 1;
     int32_t count = 0;
     std::vector<Kind> kinds;
-    float spacing = 0;                // least distance between two props (x and z)
+    float spacing = 0;  // least distance between two props (x and z)
     std::vector<KeepClear> keepClear;
     std::vector<ClearPath> paths;
-    bool keepDry = false;             // nothing where the first Terrain's ground is under its water level
-    Vec2 areaSize{0, 0};              // x and z, centred on the object; zero: the first Terrain's extent
-    float edgeMargin = 0;             // kept free inside the area's edges
-    int32_t attemptsPerProp = 50;     // candidate points drawn per wanted prop before giving up
+    bool keepDry = false;          // nothing where the first Terrain's ground is under its water level
+    Vec2 areaSize{0, 0};           // x and z, centred on the object; zero: the first Terrain's extent
+    float edgeMargin = 0;          // kept free inside the area's edges
+    int32_t attemptsPerProp = 50;  // candidate points drawn per wanted prop before giving up
     // Groves: this many centres are drawn over the area first; `groveShare`
     // of the props then stand within `groveRadius` of one (thicker towards
     // its middle, the biggest there), `groveSpacing` apart, and each grove
@@ -86,8 +86,8 @@ public:
     int32_t groves = 0;
     float groveRadius = 25;
     float groveShare = 0.75f;
-    float groveSpacing = 0;           // 0: `spacing`
-    int32_t placed = 0;               // run-time state: props placed
+    float groveSpacing = 0;  // 0: `spacing`
+    int32_t placed = 0;      // run-time state: props placed
 
     static void Describe(TypeBuilder<PropScatter>& t);
 

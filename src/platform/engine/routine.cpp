@@ -11,9 +11,7 @@ RoutineScheduler& SchedulerOf(Routine::Handle h) {
 }
 }  // namespace
 
-void WaitSeconds::await_suspend(Routine::Handle h) const {
-    SchedulerOf(h).WaitTime(h.promise().slot, seconds);
-}
+void WaitSeconds::await_suspend(Routine::Handle h) const { SchedulerOf(h).WaitTime(h.promise().slot, seconds); }
 
 void NextFrame::await_suspend(Routine::Handle h) const { SchedulerOf(h).WaitFrame(h.promise().slot); }
 
@@ -60,7 +58,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
         gFreeFrames[c] = f->next;
         return f;
     }
-    return ::operator new(c * kFrameGrain);
+    return ::operator new(c* kFrameGrain);
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {

@@ -18,8 +18,8 @@ GameObject* SceneBuilder::Build(const Json& j, GameObject* parent, const std::st
 
     if (j.contains("template")) return BuildTemplateInstance(j, parent, parentPath);
 
-    static const char* const kKeys[] = {"name", "tag", "layer", "active", "position", "rotation",
-                                        "scale", "survivesLoad", "components", "children"};
+    static const char* const kKeys[] = {"name",     "tag",   "layer",        "active",     "position",
+                                        "rotation", "scale", "survivesLoad", "components", "children"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = false;
         for (const char* k : kKeys) known |= it.key() == k;
@@ -135,7 +135,8 @@ GameObject* SceneBuilder::FindInTree(GameObject* root, std::string_view path) {
     return t ? &t->gameObject() : nullptr;
 }
 
-GameObject* SceneBuilder::ResolveInBuild(std::string_view path, GameObject* scope, const std::vector<GameObject*>& roots) {
+GameObject* SceneBuilder::ResolveInBuild(std::string_view path, GameObject* scope,
+                                         const std::vector<GameObject*>& roots) {
     if (scope) {
         if (path == ".") return scope;
         if (Transform* t = scope->transform().Find(path)) return &t->gameObject();
@@ -207,14 +208,16 @@ GameObject* SceneBuilder::BuildTemplateInstance(const Json& j, GameObject* paren
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = false;
         for (const char* k : kKeys) known |= it.key() == k;
-        if (!known) return Fail(Join(parentPath, tname), "", "", "unknown key '" + it.key() + "' on a template instance");
+        if (!known)
+            return Fail(Join(parentPath, tname), "", "", "unknown key '" + it.key() + "' on a template instance");
     }
     // A template that includes itself, directly or through others, would
     // recurse until the stack runs out.
     if (std::find(templateChain_.begin(), templateChain_.end(), tname) != templateChain_.end()) {
         std::string chain;
         for (const std::string& t : templateChain_) chain += t + " > ";
-        return Fail(Join(parentPath, tname), "", "template", "template '" + tname + "' includes itself (" + chain + tname + ")");
+        return Fail(Join(parentPath, tname), "", "template",
+                    "template '" + tname + "' includes itself (" + chain + tname + ")");
     }
     const Json* doc = nullptr;
     std::string err;
@@ -285,7 +288,8 @@ GameObject* SceneBuilder::BuildScoped(const Json& doc, GameObject* parent, const
     return root;
 }
 
-GameObject* SceneBuilder::Fail(const std::string& path, const std::string& kind, const std::string& field, const std::string& msg) {
+GameObject* SceneBuilder::Fail(const std::string& path, const std::string& kind, const std::string& field,
+                               const std::string& msg) {
     if (error_.empty()) {
         error_ = file_ + ": object '" + (path.empty() ? "?" : path) + "'";
         if (!kind.empty()) error_ += ": component '" + kind + "'";

@@ -71,7 +71,8 @@ private:
 
     GameObject* BuildScoped(const Json& doc, GameObject* parent, const std::string& parentPath);
 
-    GameObject* Fail(const std::string& path, const std::string& kind, const std::string& field, const std::string& msg);
+    GameObject* Fail(const std::string& path, const std::string& kind, const std::string& field,
+                     const std::string& msg);
 
 public:
     // `name` starts the chain of templates being built, so a template that

@@ -222,8 +222,7 @@ bool SceneLoader::ValidateTemplate(std::string_view name, std::string& err) {
     return ok;
 }
 
-GameObject* SceneLoader::Instantiate(std::string_view templateName, Vec3 position, Quat rotation,
-                                     std::string* errOut) {
+GameObject* SceneLoader::Instantiate(std::string_view templateName, Vec3 position, Quat rotation, std::string* errOut) {
     std::string err;
     const Json* doc = nullptr;
     if (!ValidateTemplate(templateName, err) || !LoadTemplateDoc(templateName, doc, err)) {

@@ -2,8 +2,8 @@
 
 namespace eng {
 
-bool ReadSettingsFields(const Json& settings, std::string_view section, const std::vector<FieldInfo>& fields,
-                        void* out, const std::string& file, CodecContext& ctx, std::string& err) {
+bool ReadSettingsFields(const Json& settings, std::string_view section, const std::vector<FieldInfo>& fields, void* out,
+                        const std::string& file, CodecContext& ctx, std::string& err) {
     if (!settings.is_object()) return true;
     auto it = settings.find(section);
     if (it == settings.end()) return true;

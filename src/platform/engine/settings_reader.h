@@ -17,8 +17,8 @@ namespace eng {
 // Reads `settings[section]` into the record at `out` through `fields`. A
 // scene without the section leaves `out` as it is. On an error `out` may be
 // half written: read into a copy (as the template below does).
-bool ReadSettingsFields(const Json& settings, std::string_view section, const std::vector<FieldInfo>& fields,
-                        void* out, const std::string& file, CodecContext& ctx, std::string& err);
+bool ReadSettingsFields(const Json& settings, std::string_view section, const std::vector<FieldInfo>& fields, void* out,
+                        const std::string& file, CodecContext& ctx, std::string& err);
 
 // Reads the section into `out`, which keeps its values when the section is
 // bad. Start `out` from the defaults so that nothing carries over from the

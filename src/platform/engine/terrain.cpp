@@ -133,7 +133,9 @@ float Terrain::HeightAt(float x, float z) const {
     float gz = Clamp((z - o.z) / size.y, 0.0f, 1.0f) * static_cast<float>(n - 1);
     int x0 = std::min(static_cast<int>(gx), n - 2), z0 = std::min(static_cast<int>(gz), n - 2);
     float fx = gx - static_cast<float>(x0), fz = gz - static_cast<float>(z0);
-    auto at = [&](int ix, int iz) { return heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)]; };
+    auto at = [&](int ix, int iz) {
+        return heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)];
+    };
     float a = at(x0, z0), b = at(x0 + 1, z0), c = at(x0, z0 + 1), d = at(x0 + 1, z0 + 1);
     return o.y + (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fz;
 }

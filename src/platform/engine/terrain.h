@@ -16,15 +16,15 @@ namespace eng {
 
 class Terrain : public Component {
 public:
-    Vec2 size{400, 400};        // world units in x and z
-    int resolution = 129;       // samples per side (2..1025)
-    float hillHeight = 14;      // amplitude of the rolling hills
-    float hillScale = 90;       // world units per hill
+    Vec2 size{400, 400};    // world units in x and z
+    int resolution = 129;   // samples per side (2..1025)
+    float hillHeight = 14;  // amplitude of the rolling hills
+    float hillScale = 90;   // world units per hill
     int seed = 7;
-    float flatRadius = 40;      // flattened play area around the centre
-    float shoreWidth = 30;      // ground falls below `waterLevel` over this band at the edges
+    float flatRadius = 40;  // flattened play area around the centre
+    float shoreWidth = 30;  // ground falls below `waterLevel` over this band at the edges
     float waterLevel = -1.5f;
-    float shoreDepth = 5;       // depth of the ground at the very edge, below the water
+    float shoreDepth = 5;  // depth of the ground at the very edge, below the water
     // A river: a channel cut along a line through local (x, z) points. Its bed
     // lies `riverDepth` below `waterLevel` across `riverWidth`, and the ground
     // rises back to the hills over `riverBankWidth` on either side. Fewer than

@@ -60,8 +60,9 @@ struct Codec<int32_t> {
     static Json Save(const int32_t& v) { return v; }
     static bool Load(const Json& j, int32_t& out, CodecContext&, std::string& err) {
         if (j.is_number_integer() || j.is_number_unsigned()) {
-            long long v = j.is_number_unsigned() ? static_cast<long long>(std::min<uint64_t>(j.get<uint64_t>(), INT64_MAX))
-                                                 : j.get<long long>();
+            long long v = j.is_number_unsigned()
+                              ? static_cast<long long>(std::min<uint64_t>(j.get<uint64_t>(), INT64_MAX))
+                              : j.get<long long>();
             if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
                 err = "integer out of 32-bit range";
                 return false;
@@ -340,7 +341,8 @@ struct OpInfo {
     std::string name;
     size_t arity = 0;
     bool property = false;  // a read-only value: `get` reads it like a field
-    std::function<bool(Component&, const std::vector<Json>& args, Json& result, CodecContext&, std::string& err)> invoke;
+    std::function<bool(Component&, const std::vector<Json>& args, Json& result, CodecContext&, std::string& err)>
+        invoke;
 };
 
 struct RoutineInfo {
@@ -370,8 +372,7 @@ public:
     explicit RecordBuilder(std::vector<FieldInfo>& fields) : fields_(fields) {}
     // The member may be declared in a base of the record.
     template <class V, class B>
-        requires std::is_base_of_v<B, R>
-    RecordBuilder& field(std::string name, V B::*member) {
+    requires std::is_base_of_v<B, R> RecordBuilder& field(std::string name, V B::*member) {
         FieldInfo f;
         f.name = std::move(name);
         f.typeName = Codec<V>::kType;
@@ -385,8 +386,7 @@ public:
     // A field whose value must pass `check` (bool(const V&, std::string& err));
     // a value that fails leaves the field as it was.
     template <class V, class B, class Check>
-        requires std::is_base_of_v<B, R>
-    RecordBuilder& field(std::string name, V B::*member, Check check) {
+    requires std::is_base_of_v<B, R> RecordBuilder& field(std::string name, V B::*member, Check check) {
         field(std::move(name), member);
         fields_.back().load = [member, check](void* o, const Json& j, CodecContext& ctx, std::string& err) {
             V value{};
@@ -413,7 +413,9 @@ const std::vector<FieldInfo>& RecordFields() {
 }
 
 template <class R>
-concept DescribedRecord = requires(RecordBuilder<R>& b) { R::Describe(b); };
+concept DescribedRecord = requires(RecordBuilder<R>& b) {
+    R::Describe(b);
+};
 
 Json SaveRecord(const void* rec, const std::vector<FieldInfo>& fields);
 bool LoadRecord(void* rec, const std::vector<FieldInfo>& fields, const Json& j, CodecContext& ctx, std::string& err);
@@ -435,8 +437,7 @@ public:
     // A designer field (scene data sets it). The member may be declared in a
     // base of the kind (a settings struct the kind is made of).
     template <class V, class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& field(std::string name, V B::*member) {
+    requires std::is_base_of_v<B, T> TypeBuilder& field(std::string name, V B::*member) {
         return add(std::move(name), member, FieldAccess::Designer);
     }
     // A designer field whose value must pass `check` (bool(const V&, std::string& err)):
@@ -455,8 +456,7 @@ public:
     }
     // Run-time state the console may read and write; scene data may not set it.
     template <class V, class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& state(std::string name, V B::*member) {
+    requires std::is_base_of_v<B, T> TypeBuilder& state(std::string name, V B::*member) {
         return add(std::move(name), member, FieldAccess::Runtime);
     }
     // A class-wide (static) value.
@@ -566,10 +566,8 @@ private:
         bool ok = true;
         ((ok = ok && LoadArg<I>(std::get<I>(values), args[I], ctx, err)), ...);
         if (!ok) return false;
-        if constexpr (std::is_void_v<R>)
-            (self.*fn)(std::get<I>(values)...);
-        else
-            result = Codec<std::decay_t<R>>::Save((self.*fn)(std::get<I>(values)...));
+        if constexpr (std::is_void_v<R>) (self.*fn)(std::get<I>(values)...);
+        else result = Codec<std::decay_t<R>>::Save((self.*fn)(std::get<I>(values)...));
         return true;
     }
     template <size_t I, class V>
@@ -602,7 +600,9 @@ struct KindInfo {
 };
 
 template <class T>
-concept DescribedKind = requires(TypeBuilder<T>& b) { T::Describe(b); };
+concept DescribedKind = requires(TypeBuilder<T>& b) {
+    T::Describe(b);
+};
 
 // Registers a kind once; later calls return the same information.
 template <class T>

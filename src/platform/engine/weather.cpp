@@ -54,7 +54,9 @@ void Weather::Awake() {
     if (lightningOn_) ScheduleStrike(engine().time().time);
 }
 
-void Weather::ScheduleStrike(double now) { nextStrike_ = now + random_.Range(lightningMinSeconds, lightningMaxSeconds); }
+void Weather::ScheduleStrike(double now) {
+    nextStrike_ = now + random_.Range(lightningMinSeconds, lightningMaxSeconds);
+}
 
 float Weather::FlashAt(float s, float flashSeconds) {
     if (s < 0 || s > flashSeconds || flashSeconds <= 0) return 0;

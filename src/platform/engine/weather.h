@@ -23,17 +23,18 @@ namespace eng {
 
 class Weather : public Component {
 public:
-    int32_t rainDrops = 0;     // streaks round the eye; 0: no rain
-    float rainSpeed = 14;      // units per second
-    float rainLength = 0.7f;   // units
+    int32_t rainDrops = 0;    // streaks round the eye; 0: no rain
+    float rainSpeed = 14;     // units per second
+    float rainLength = 0.7f;  // units
     Color rainColor{0.75f, 0.8f, 0.9f, 0.35f};
     Vec2 windDirection{1, 0};  // x, z; which way the wind blows
-    float windStrength = 0;    // lean per unit of height of a sway-1 model (0.1: a palm's top moves a tenth of its height)
-    float wetness = 0;         // 0..1: how wet the ground looks
+    float windStrength =
+        0;              // lean per unit of height of a sway-1 model (0.1: a palm's top moves a tenth of its height)
+    float wetness = 0;  // 0..1: how wet the ground looks
     float lightningMinSeconds = 0;  // between strikes; both 0: no lightning
     float lightningMaxSeconds = 0;
-    float flashSeconds = 0.5f;      // how long a strike lights the scene
-    float thunderDelayMin = 0.8f;   // seconds from a flash to its thunder
+    float flashSeconds = 0.5f;     // how long a strike lights the scene
+    float thunderDelayMin = 0.8f;  // seconds from a flash to its thunder
     float thunderDelayMax = 3.0f;
     int32_t seed = 1;
 

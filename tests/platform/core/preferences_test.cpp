@@ -221,13 +221,23 @@ TEST(PreferencesPath, DefaultFileFollowsTheXdgDataDirectory) {
 // --- The file -----------------------------------------------------------------
 
 TEST_F(PreferencesTest, EveryValueSurvivesARoundTripWithItsKind) {
-    const float floats[] = {0.1f, -0.0f, 0.0f, 2.0f, std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+    const float floats[] = {0.1f,
+                            -0.0f,
+                            0.0f,
+                            2.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::lowest(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN()};
     const int32_t ints[] = {0, -1, 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    const std::string texts[] = {"", "True", "18446744073709551615", "quote \" backslash \\ newline \n tab \t",
-                                 "Größe 恐竜", std::string("nul\0inside", 10)};
+    const std::string texts[] = {"",
+                                 "True",
+                                 "18446744073709551615",
+                                 "quote \" backslash \\ newline \n tab \t",
+                                 "Größe 恐竜",
+                                 std::string("nul\0inside", 10)};
     {
         Preferences prefs(log, file);
         for (size_t i = 0; i < std::size(floats); ++i) prefs.SetFloat("f" + std::to_string(i), floats[i]);
@@ -387,9 +397,9 @@ TEST_F(PreferencesTest, LoadedValuesAreNotChangesEither) {
 TEST_F(PreferencesTest, PerFrameSetAndFlushOfAnUnchangedIntAllocatesNothingAndWritesNothing) {
     Preferences prefs(log, file);
     // About as many keys as the game keeps.
-    for (const char* key : {"HightScore", "DinoKilled", "nextWave", "CURRENTWAVE", "currentWeapon", "currentWeapon0",
-                            "currentWeapon1", "currentWeapon2", "SoundOn", "MusicOn", "day", "LastRewarded",
-                            "CrossEnable"})
+    for (const char* key :
+         {"HightScore", "DinoKilled", "nextWave", "CURRENTWAVE", "currentWeapon", "currentWeapon0", "currentWeapon1",
+          "currentWeapon2", "SoundOn", "MusicOn", "day", "LastRewarded", "CrossEnable"})
         prefs.SetInt(key, 1);
     prefs.SetInt("HightScore", 12345);
     ASSERT_EQ(prefs.Flush(), FlushStatus::Written);
@@ -507,8 +517,8 @@ TEST_F(PreferencesTest, WronglyShapedEntriesAreSkippedWithAWarningNamingTheKey) 
     Preferences prefs(log, file);
     EXPECT_EQ(prefs.Count(), 1u);
     EXPECT_EQ(prefs.GetInt("good"), 1);
-    const char* skipped[] = {"textAsInt", "fractionAsInt", "tooBigForInt", "tooSmallForInt", "wordAsFloat",
-                             "numberAsText", "twoKinds", "unknownKind", "bare", "emptyEntry"};
+    const char* skipped[] = {"textAsInt",    "fractionAsInt", "tooBigForInt", "tooSmallForInt", "wordAsFloat",
+                             "numberAsText", "twoKinds",      "unknownKind",  "bare",           "emptyEntry"};
     EXPECT_EQ(WarningCount(log), std::size(skipped));
     for (const char* key : skipped) {
         const std::string quoted = std::string("\"") + key + "\"";
@@ -566,8 +576,7 @@ TEST(PreferencesCrash, KillingAWriterMidFlushLeavesTheOldOrTheNewFile) {
                     prefs.SetString("text", "v" + std::to_string(i));
                     if (prefs.Flush() != FlushStatus::Written) ::_exit(2);
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
             ::_exit(3);
         }
 
@@ -649,7 +658,7 @@ TEST_F(PreferencesTest, AFileThatCannotBeReadIsNeverWrittenOver) {
         prefs.SetInt("Coins", 10);  // a fresh session's balance must not replace the stored one
         for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(prefs.Flush(), FlushStatus::Failed);
         EXPECT_NE(prefs.LastFlushError().find("could not be read"), std::string::npos) << prefs.LastFlushError();
-        EXPECT_EQ(WarningCount(log), 1u);  // once, not every frame
+        EXPECT_EQ(WarningCount(log), 1u);      // once, not every frame
         EXPECT_EQ(prefs.GetInt("Coins"), 10);  // the game runs on in memory
         if (!c.ownedByTest) continue;
         if (std::string(c.name) == "no permission") {
@@ -710,7 +719,8 @@ TEST_F(PreferencesTest, NestingOrNumbersThatWouldCrashEveryStartAreMovedAsideInt
         std::string text;
     };
     const Case cases[] = {
-        {"deep entry", R"({"version":1,"entries":{"Deep":)" + std::string(100000, '[') + std::string(100000, ']') + "}}"},
+        {"deep entry",
+         R"({"version":1,"entries":{"Deep":)" + std::string(100000, '[') + std::string(100000, ']') + "}}"},
         {"deep and unclosed", std::string(200000, '{')},
         {"number past double", R"({"version":1,"entries":{"Coins":{"float":1e392}}})"},
     };
@@ -756,7 +766,7 @@ TEST_F(PreferencesTest, DiskFullWhileFlushingKeepsTheSavedCoinsAndRetries) {
     EXPECT_EQ(again, FlushStatus::Failed);
     EXPECT_NE(prefs.LastFlushError().find("cannot write"), std::string::npos) << prefs.LastFlushError();
     EXPECT_EQ(WarningCount(log), 1u);
-    EXPECT_EQ(ReadText(file), saved);                                  // the old file, whole
+    EXPECT_EQ(ReadText(file), saved);                                // the old file, whole
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"prefs.json"});  // no half-written temp file
     // Space again: the pending change is written.
     EXPECT_EQ(prefs.Flush(), FlushStatus::Written);

@@ -88,9 +88,17 @@ TEST(CivilTicks, RoundTripAcrossMonthAndYearEdges) {
 
 TEST(CivilTicks, OutOfRangeFieldsHaveNoTicks) {
     const CivilDateTime bad[] = {
-        At(0, 12, 31), At(10000, 1, 1), At(2026, 0, 1), At(2026, 13, 1), At(2026, 2, 29),
-        At(2100, 2, 29), At(2026, 4, 31), At(2026, 1, 1, 24), At(2026, 1, 1, 0, 60),
-        At(2026, 1, 1, 0, 0, 60), At(2026, 1, 1, 0, 0, 0, 10'000'000),
+        At(0, 12, 31),
+        At(10000, 1, 1),
+        At(2026, 0, 1),
+        At(2026, 13, 1),
+        At(2026, 2, 29),
+        At(2100, 2, 29),
+        At(2026, 4, 31),
+        At(2026, 1, 1, 24),
+        At(2026, 1, 1, 0, 60),
+        At(2026, 1, 1, 0, 0, 60),
+        At(2026, 1, 1, 0, 0, 0, 10'000'000),
     };
     for (const CivilDateTime& at : bad) {
         SCOPED_TRACE(FormatCivilDateTime(at));

@@ -110,8 +110,8 @@ TEST_F(EngineTest, IndexedLookupsSkipInactiveObjectsAndKeepSceneOrder) {
     b.SetActive(false);  // hides its child too
     EXPECT_EQ(engine->objects().FindWithTag("Enemy"), nullptr);
     EXPECT_EQ(engine->objects().FindFirst<Recorder>(), nullptr);
-    EXPECT_EQ(engine->objects().Find("C"), nullptr);           // active objects only
-    EXPECT_EQ(engine->objects().FindAnyByName("C"), &c);       // the console's lookup: active or not
+    EXPECT_EQ(engine->objects().Find("C"), nullptr);      // active objects only
+    EXPECT_EQ(engine->objects().FindAnyByName("C"), &c);  // the console's lookup: active or not
     b.SetActive(true);
     EXPECT_EQ(engine->objects().FindFirst<Recorder>(), b.GetComponent<Recorder>());
     EXPECT_EQ(engine->objects().FindAll<Recorder>().size(), 2u);
@@ -140,8 +140,8 @@ TEST_F(EngineTest, RoutineFirstStepRunsAtOnceAndScaledWaitsFreezeAtTimeScaleZero
     EXPECT_FALSE(engine->routines().IsRunning(h));
     // Unknown names are logged, not fatal.
     EXPECT_FALSE(r.StartRoutine("NoSuchRoutine"));
-    EXPECT_TRUE(engine->log().Contains(
-        "Coroutine 'NoSuchRoutine' couldn't be started: Recorder has no routine of that name"));
+    EXPECT_TRUE(
+        engine->log().Contains("Coroutine 'NoSuchRoutine' couldn't be started: Recorder has no routine of that name"));
 }
 
 TEST_F(EngineTest, RoutinesStopWithStopAllDeactivationAndRemoval) {
@@ -275,7 +275,7 @@ TEST_F(EngineTest, TemplateInstanceFieldsOverrideTheTemplatesOwnValues) {
         {"template": "crate", "name": "Big", "fields": {"Recorder": {"value": 7}, "Lid:Recorder": {"label": "top",
                                                                                        "other": "Plain/Lid"}}},
         {"template": "crate", "name": "Plain"}])"),
-                                           "case.json", err, &roots))
+                                            "case.json", err, &roots))
         << err;
     ASSERT_EQ(roots.size(), 2u);
     auto* big = roots[0]->GetComponent<Recorder>();

@@ -123,9 +123,11 @@ TEST_F(FrameGuardTest, StartNeverRunsForAComponentThatIsOffOrBeingRemoved) {
         {"parent inactive", [](Engine&, GameObject& parent, GameObject&, Probe&) { parent.SetActive(false); }, false},
         {"component removed", [](Engine& e, GameObject&, GameObject&, Probe& p) { e.objects().Destroy(p); }, false},
         {"object removed", [](Engine& e, GameObject&, GameObject& o, Probe&) { e.objects().Destroy(o); }, false},
-        {"parent removed", [](Engine& e, GameObject& parent, GameObject&, Probe&) { e.objects().Destroy(parent); }, false},
+        {"parent removed", [](Engine& e, GameObject& parent, GameObject&, Probe&) { e.objects().Destroy(parent); },
+         false},
         // A later removal leaves the object alive meanwhile, so it runs.
-        {"object removed in 1 s", [](Engine& e, GameObject&, GameObject& o, Probe&) { e.objects().Destroy(o, 1.0); }, true},
+        {"object removed in 1 s", [](Engine& e, GameObject&, GameObject& o, Probe&) { e.objects().Destroy(o, 1.0); },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +144,8 @@ TEST_F(FrameGuardTest, StartNeverRunsForAComponentThatIsOffOrBeingRemoved) {
             EXPECT_EQ(hooks.front(), "Start");
         } else {
             // Nothing but the removal, if there was one.
-            EXPECT_TRUE(hooks.empty() || hooks == std::vector<std::string>{"OnDestroy"}) << testing::PrintToString(hooks);
+            EXPECT_TRUE(hooks.empty() || hooks == std::vector<std::string>{"OnDestroy"})
+                << testing::PrintToString(hooks);
         }
         if (GameObject* p = engine->objects().Get(parentId)) engine->objects().Destroy(*p);
         Frames(1);

@@ -39,7 +39,8 @@ TEST(Gamepad, NamesAreSdlsStandardOnesBothWays) {
     }
     EXPECT_EQ(eng::ParseGamepadButton("dpup"), GamepadButton::DpadUp);
     EXPECT_EQ(eng::ParseGamepadAxis("triggerright"), GamepadAxis::TriggerRight);
-    for (const char* bad : {"", "A", "dpad_up", "lefttrigger", "leftx"}) EXPECT_FALSE(eng::ParseGamepadButton(bad)) << bad;
+    for (const char* bad : {"", "A", "dpad_up", "lefttrigger", "leftx"})
+        EXPECT_FALSE(eng::ParseGamepadButton(bad)) << bad;
     for (const char* bad : {"", "LeftX", "a", "triggerleft "}) EXPECT_FALSE(eng::ParseGamepadAxis(bad)) << bad;
 }
 
@@ -47,12 +48,12 @@ TEST(Gamepad, DeadZoneIsRadialAndRescaledFromItsEdge) {
     const struct {
         float x, y, dz, wantX, wantY;
     } rows[] = {
-        {0.1f, 0.1f, 0.15f, 0, 0},            // inside: centred
-        {0.0f, -1.0f, 0.15f, 0, 1},           // full up reads full forward
-        {0.575f, 0.0f, 0.15f, 0.5f, 0},       // half way out of the dead zone
+        {0.1f, 0.1f, 0.15f, 0, 0},                     // inside: centred
+        {0.0f, -1.0f, 0.15f, 0, 1},                    // full up reads full forward
+        {0.575f, 0.0f, 0.15f, 0.5f, 0},                // half way out of the dead zone
         {0.7071f, 0.7071f, 0.15f, 0.7071f, -0.7071f},  // a diagonal keeps its direction
-        {0.3f, 0.0f, 0.0f, 0.3f, 0},          // no dead zone: as it is
-        {0.3f, 0.0f, 0.5f, 0, 0},             // the largest dead zone of the settings
+        {0.3f, 0.0f, 0.0f, 0.3f, 0},                   // no dead zone: as it is
+        {0.3f, 0.0f, 0.5f, 0, 0},                      // the largest dead zone of the settings
     };
     for (const auto& r : rows) {
         const Gamepad::Stick s = Gamepad::ApplyDeadZone(r.x, r.y, r.dz);
@@ -65,10 +66,14 @@ TEST(Gamepad, ButtonsAndTriggersPressTheKeyboardsKeysOnTheirOwnLayer) {
     const struct {
         GamepadButton button;
         const char* key;
-    } rows[] = {{GamepadButton::A, "Space"},         {GamepadButton::B, "C"},
-                {GamepadButton::X, "R"},             {GamepadButton::Y, "N"},
-                {GamepadButton::LeftStick, "Left Shift"}, {GamepadButton::LeftShoulder, "E"},
-                {GamepadButton::RightShoulder, "G"}, {GamepadButton::DpadDown, "X"}};
+    } rows[] = {{GamepadButton::A, "Space"},
+                {GamepadButton::B, "C"},
+                {GamepadButton::X, "R"},
+                {GamepadButton::Y, "N"},
+                {GamepadButton::LeftStick, "Left Shift"},
+                {GamepadButton::LeftShoulder, "E"},
+                {GamepadButton::RightShoulder, "G"},
+                {GamepadButton::DpadDown, "X"}};
     for (const auto& r : rows) {
         PadRig rig;
         rig.pad.SetButton(r.button, true);

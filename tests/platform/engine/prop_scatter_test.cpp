@@ -53,10 +53,8 @@ protected:
         std::ofstream(path) << Json{{"name", "Scatter"}, {"objects", objects}}.dump();
         std::string err;
         const bool ok = engine->loader().LoadSceneFileNow(path, err);
-        if (errOut)
-            *errOut = err;
-        else
-            EXPECT_TRUE(ok) << err;
+        if (errOut) *errOut = err;
+        else EXPECT_TRUE(ok) << err;
         return ok;
     }
     std::vector<GameObject*> Props() const {
@@ -208,7 +206,8 @@ TEST_F(ScatterTest, GrovesClumpThePropsLeaveOpenGroundAndStillKeepThePlacesClear
     // by a wide margin, while spacing and keep-clear radii still hold.
     auto cellsFilled = [](const std::vector<Vec3>& at) {
         std::map<std::pair<int, int>, int> cells;
-        for (const Vec3& p : at) cells[{static_cast<int>(std::floor(p.x / 20)), static_cast<int>(std::floor(p.z / 20))}]++;
+        for (const Vec3& p : at)
+            cells[{static_cast<int>(std::floor(p.x / 20)), static_cast<int>(std::floor(p.z / 20))}]++;
         return cells.size();
     };
     Json even = Fields(80);
@@ -311,7 +310,9 @@ TEST_F(ScatterTest, BadFieldsAreReportedByFieldAndPlaceNothing) {
     // No area and no terrain to take one from.
     std::vector<GameObject*> roots;
     ASSERT_TRUE(engine->loader().AddObjects(Json::parse(R"([{"name": "Loose", "components": [{"kind": "PropScatter",
-        "fields": {"count": 3, "kinds": [{"template": "post"}]}}]}])"), "case.json", err, &roots)) << err;
+        "fields": {"count": 3, "kinds": [{"template": "post"}]}}]}])"),
+                                            "case.json", err, &roots))
+        << err;
     engine->objects().Destroy(*engine->objects().FindAnyByName("Ground"));
     Frames(1);
     roots[0]->GetComponent<PropScatter>()->Place();

@@ -17,7 +17,8 @@ protected:
     }
     Weather* Make(const Json& fields) {
         std::string err;
-        const Json objects = Json::array({{{"name", "Storm"}, {"components", {{{"kind", "Weather"}, {"fields", fields}}}}}});
+        const Json objects =
+            Json::array({{{"name", "Storm"}, {"components", {{{"kind", "Weather"}, {"fields", fields}}}}}});
         EXPECT_TRUE(engine->loader().AddObjects(objects, "test", err)) << err;
         return engine->objects().FindFirst<Weather>();
     }
@@ -29,12 +30,12 @@ TEST(WeatherFlash, ABrightStrokeAReturnStrokeAndDarkAfterwards) {
         float at;
         float low, high;
     } rows[] = {
-        {-0.01f, 0, 0},       // before the strike
-        {0.0f, 0.99f, 1.0f},  // the first stroke at full
-        {0.09f, 0.15f, 0.3f}, // fading
-        {0.1f, 0.7f, 0.76f},  // the return stroke, a fifth of the way in
-        {0.49f, 0, 0.05f},    // nearly dark
-        {0.5f, 0, 0},         // dark at the end
+        {-0.01f, 0, 0},        // before the strike
+        {0.0f, 0.99f, 1.0f},   // the first stroke at full
+        {0.09f, 0.15f, 0.3f},  // fading
+        {0.1f, 0.7f, 0.76f},   // the return stroke, a fifth of the way in
+        {0.49f, 0, 0.05f},     // nearly dark
+        {0.5f, 0, 0},          // dark at the end
         {3.0f, 0, 0},
     };
     for (const Row& r : rows) {
@@ -45,8 +46,12 @@ TEST(WeatherFlash, ABrightStrokeAReturnStrokeAndDarkAfterwards) {
 }
 
 TEST_F(WeatherTest, StrikesComeWithinTheIntervalsAndEachThunderFollowsItsFlash) {
-    Weather* w = Make({{"lightningMinSeconds", 2}, {"lightningMaxSeconds", 4}, {"flashSeconds", 0.4},
-                       {"thunderDelayMin", 1}, {"thunderDelayMax", 1.5}, {"seed", 3}});
+    Weather* w = Make({{"lightningMinSeconds", 2},
+                       {"lightningMaxSeconds", 4},
+                       {"flashSeconds", 0.4},
+                       {"thunderDelayMin", 1},
+                       {"thunderDelayMax", 1.5},
+                       {"seed", 3}});
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->hasLightning());
     std::vector<double> strikes, thunders;

@@ -48,7 +48,9 @@ void AdPlugin::Initialise(std::string appId, const AdProperties& properties) {
     initialised_ = true;
 }
 
-void AdPlugin::SetEventHandler(AdType channel, AdEventHandler handler) { handlers_[Index(channel)] = std::move(handler); }
+void AdPlugin::SetEventHandler(AdType channel, AdEventHandler handler) {
+    handlers_[Index(channel)] = std::move(handler);
+}
 
 bool AdPlugin::IsReady(AdType type) const { return IsFullScreen(type) && ready_[Index(type)]; }
 
@@ -121,8 +123,7 @@ void AdPlugin::ShowNative(std::string unitId, AdSize size, AdPosition position, 
     Place(AdType::Native, std::move(unitId), size, position, marginY, std::move(instanceName));
 }
 
-void AdPlugin::Place(AdType type, std::string unitId, AdSize size, AdPosition position, int marginY,
-                     std::string name) {
+void AdPlugin::Place(AdType type, std::string unitId, AdSize size, AdPosition position, int marginY, std::string name) {
     lastUnit_[Index(type)] = unitId;
     if (settings_.loadsFail) {
         Report(type, std::string(kEventFailed), std::string(kNoFill));
@@ -132,10 +133,8 @@ void AdPlugin::Place(AdType type, std::string unitId, AdSize size, AdPosition po
     ShownAd ad{type, std::move(name), unitId, size, position, marginY, std::move(label)};
     auto it = std::find_if(shown_.begin(), shown_.end(),
                            [&](const ShownAd& s) { return s.type == type && s.name == ad.name; });
-    if (it != shown_.end())
-        *it = std::move(ad);
-    else
-        shown_.push_back(std::move(ad));
+    if (it != shown_.end()) *it = std::move(ad);
+    else shown_.push_back(std::move(ad));
     Report(type, std::string(kEventLoaded), std::move(unitId));
 }
 

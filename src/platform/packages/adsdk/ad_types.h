@@ -37,9 +37,15 @@ using AdEventHandler = std::function<void(const std::string& eventName, const st
 
 // Where an on-screen ad sits; the margin moves it away from its top or bottom edge.
 enum class AdPosition : uint8_t {
-    TopLeft, TopCenter, TopRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    BottomLeft, BottomCenter, BottomRight,
+    TopLeft,
+    TopCenter,
+    TopRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight,
 };
 const char* AdPositionName(AdPosition p);
 

@@ -79,8 +79,8 @@ bool BoneColliders::Bind() {
     for (const RestPlace& r : rest_) {
         const eng::GameObject* child = r.object.get();
         if (!child) continue;
-        const auto part = std::find_if(parts.begin(), parts.end(),
-                                       [&](const eng::RigPart& p) { return p.name == child->name(); });
+        const auto part =
+            std::find_if(parts.begin(), parts.end(), [&](const eng::RigPart& p) { return p.name == child->name(); });
         if (part == parts.end()) continue;
         const size_t index = static_cast<size_t>(part - parts.begin());
         const eng::Mat4& rest = parts_[index];
@@ -126,7 +126,8 @@ int BoneColliders::ShownPose(const eng::Model& model, float& secondsIn) {
         const eng::AnimParamType type = controller.Parameters()[static_cast<size_t>(param_)].type;
         int value = -1;
         if (type == eng::AnimParamType::Int) value = anim->GetInt(param_);
-        else if (type == eng::AnimParamType::Bool || type == eng::AnimParamType::Trigger) value = anim->GetBool(param_) ? 1 : 0;
+        else if (type == eng::AnimParamType::Bool || type == eng::AnimParamType::Trigger)
+            value = anim->GetBool(param_) ? 1 : 0;
         if (value != poseKey_) {
             poseKey_ = value;
             lookedUp_ = value >= 0 && static_cast<size_t>(value) < model.poses.size()

@@ -37,9 +37,9 @@ public:
     float aimAngle = 8;         // degrees off the view's centre line that follow too, at any distance
 
     // Run-time state.
-    int32_t bones = 0;       // volumes that follow a bone
+    int32_t bones = 0;                       // volumes that follow a bone
     int32_t pose = eng::ModelPose::kByGait;  // the model pose the volumes show
-    float posedTime = -1;    // game time they were last posed at; -1 never
+    float posedTime = -1;                    // game time they were last posed at; -1 never
 
     static void Describe(eng::TypeBuilder<BoneColliders>& t);
     void Start() override;
@@ -61,8 +61,8 @@ private:
     struct Volume {
         eng::ObjectRef object;
         uint32_t part = 0;
-        eng::Vec3 offset;      // the volume's place in its bone's space, at the model's size
-        eng::Quat turn;        // its rotation in its bone's space
+        eng::Vec3 offset;  // the volume's place in its bone's space, at the model's size
+        eng::Quat turn;    // its rotation in its bone's space
     };
     struct RestPlace {
         eng::ObjectRef object;
@@ -87,12 +87,12 @@ private:
     float clockOffset_ = 0;
     eng::ModelPose last_;
     int shown_ = eng::ModelPose::kByGait - 1;  // pose index last seen; none at first
-    float poseStart_ = 0;   // clock value when `shown_` began
-    int64_t poseKey_ = INT64_MIN;  // state index, parameter value or clip the lookup was for
+    float poseStart_ = 0;                      // clock value when `shown_` began
+    int64_t poseKey_ = INT64_MIN;              // state index, parameter value or clip the lookup was for
     int lookedUp_ = eng::ModelPose::kByGait;
-    int param_ = -2;        // index of the Model's poseFrom parameter; -2 not looked up
+    int param_ = -2;  // index of the Model's poseFrom parameter; -2 not looked up
     eng::Vec3 lastPosition_;
-    float speed_ = 0;       // smoothed ground speed, as the view measures it
+    float speed_ = 0;  // smoothed ground speed, as the view measures it
     uint64_t posedFrame_ = 0;
 };
 

@@ -10,7 +10,8 @@ namespace {
 
 // Skins multiply the model's own colours (on top of its designer tint): the
 // described colours; a forest green with dark bands; a pale albino with
-// pink bands (blue lifted most, since the hides are warm browns and greens). `band` multiplies every other pattern bone on top of `body`.
+// pink bands (blue lifted most, since the hides are warm browns and greens). `band` multiplies every other pattern bone
+// on top of `body`.
 struct SkinLook {
     eng::Color body;
     eng::Color band;
@@ -24,10 +25,22 @@ constexpr std::array<SkinLook, CreatureController::kSkinCount> kSkins{{
 // Eye colours replace the eye bones' own colour outright: each a distinct
 // hue or shade, the first close to the models' natural amber.
 constexpr std::array<eng::Color, CreatureController::kEyeCount> kEyes{{
-    {1.0f, 0.75f, 0.1f, 1},  {1.0f, 0.9f, 0.3f, 1},   {0.1f, 0.9f, 0.3f, 1},  {0.7f, 0.9f, 1.0f, 1},
-    {0.95f, 0.05f, 0.05f, 1}, {0.6f, 0.2f, 0.95f, 1}, {0.2f, 0.6f, 0.45f, 1}, {1.0f, 0.4f, 0.05f, 1},
-    {0.9f, 0.95f, 1.0f, 1},  {0.08f, 0.08f, 0.1f, 1}, {1.0f, 0.5f, 0.4f, 1},  {0.4f, 0.5f, 0.15f, 1},
-    {0.1f, 0.45f, 1.0f, 1},  {0.55f, 0.0f, 0.05f, 1}, {0.95f, 0.92f, 0.85f, 1}, {0.6f, 1.0f, 0.0f, 1},
+    {1.0f, 0.75f, 0.1f, 1},
+    {1.0f, 0.9f, 0.3f, 1},
+    {0.1f, 0.9f, 0.3f, 1},
+    {0.7f, 0.9f, 1.0f, 1},
+    {0.95f, 0.05f, 0.05f, 1},
+    {0.6f, 0.2f, 0.95f, 1},
+    {0.2f, 0.6f, 0.45f, 1},
+    {1.0f, 0.4f, 0.05f, 1},
+    {0.9f, 0.95f, 1.0f, 1},
+    {0.08f, 0.08f, 0.1f, 1},
+    {1.0f, 0.5f, 0.4f, 1},
+    {0.4f, 0.5f, 0.15f, 1},
+    {0.1f, 0.45f, 1.0f, 1},
+    {0.55f, 0.0f, 0.05f, 1},
+    {0.95f, 0.92f, 0.85f, 1},
+    {0.6f, 1.0f, 0.0f, 1},
 }};
 
 template <class E>
@@ -37,7 +50,9 @@ int Index(E e, int count) {
 
 }  // namespace
 
-eng::Color CreatureController::SkinTint(BodySkin skin) { return kSkins[static_cast<size_t>(Index(skin, kSkinCount))].body; }
+eng::Color CreatureController::SkinTint(BodySkin skin) {
+    return kSkins[static_cast<size_t>(Index(skin, kSkinCount))].body;
+}
 eng::Color CreatureController::EyeColor(EyeTexture eye) { return kEyes[static_cast<size_t>(Index(eye, kEyeCount))]; }
 
 void CreatureController::Describe(eng::TypeBuilder<CreatureController>& t) {
@@ -113,9 +128,10 @@ void CreatureController::ApplyLook() {
             level = LevelFor(eng::Length(cam->transform().position() - transform().position()));
     }
     lodShown = std::clamp(level, 0, 2);
-    const std::string& kind = static_cast<size_t>(lodShown) < lodKinds.size() && !lodKinds[static_cast<size_t>(lodShown)].empty()
-                                  ? lodKinds[static_cast<size_t>(lodShown)]
-                                  : ownKind_;
+    const std::string& kind =
+        static_cast<size_t>(lodShown) < lodKinds.size() && !lodKinds[static_cast<size_t>(lodShown)].empty()
+            ? lodKinds[static_cast<size_t>(lodShown)]
+            : ownKind_;
     if (model_->kind != kind) model_->kind = kind;
 }
 

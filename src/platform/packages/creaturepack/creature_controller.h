@@ -27,8 +27,22 @@ namespace creaturepack {
 
 enum class BodySkin : int32_t { Natural = 0, Banded = 1, Albino = 2 };
 enum class EyeTexture : int32_t {
-    Amber, Gold, Emerald, Ice, Crimson, Violet, Jade, Ember,
-    Frost, Onyx, Sunset, Moss, Azure, Blood, Pearl, Toxic
+    Amber,
+    Gold,
+    Emerald,
+    Ice,
+    Crimson,
+    Violet,
+    Jade,
+    Ember,
+    Frost,
+    Onyx,
+    Sunset,
+    Moss,
+    Azure,
+    Blood,
+    Pearl,
+    Toxic
 };
 enum class LevelOfDetail : int32_t { Auto = -1, High = 0, Medium = 1, Low = 2 };
 
@@ -45,10 +59,10 @@ template <>
 struct eng::EnumNames<creaturepack::EyeTexture> {
     using E = creaturepack::EyeTexture;
     static constexpr std::pair<const char*, E> items[] = {
-        {"Amber", E::Amber}, {"Gold", E::Gold},   {"Emerald", E::Emerald}, {"Ice", E::Ice},
-        {"Crimson", E::Crimson}, {"Violet", E::Violet}, {"Jade", E::Jade}, {"Ember", E::Ember},
-        {"Frost", E::Frost}, {"Onyx", E::Onyx},   {"Sunset", E::Sunset}, {"Moss", E::Moss},
-        {"Azure", E::Azure}, {"Blood", E::Blood}, {"Pearl", E::Pearl},   {"Toxic", E::Toxic}};
+        {"Amber", E::Amber},     {"Gold", E::Gold},     {"Emerald", E::Emerald}, {"Ice", E::Ice},
+        {"Crimson", E::Crimson}, {"Violet", E::Violet}, {"Jade", E::Jade},       {"Ember", E::Ember},
+        {"Frost", E::Frost},     {"Onyx", E::Onyx},     {"Sunset", E::Sunset},   {"Moss", E::Moss},
+        {"Azure", E::Azure},     {"Blood", E::Blood},   {"Pearl", E::Pearl},     {"Toxic", E::Toxic}};
 };
 template <>
 struct eng::EnumNames<creaturepack::LevelOfDetail> {
@@ -71,7 +85,7 @@ public:
     BodySkin bodySkin = BodySkin::Natural;
     EyeTexture eyeTexture = EyeTexture::Amber;
     LevelOfDetail levelOfDetail = LevelOfDetail::Auto;
-    float modelScale = 1;  // uniform local scale, > 0
+    float modelScale = 1;                   // uniform local scale, > 0
     std::vector<std::string> patternParts;  // bones the skin's pattern bands (every other one)
     std::vector<std::string> eyeParts;      // bones the eye texture colours
     std::vector<std::string> lodKinds;      // model drawn at levels 0, 1, 2; empty: the Model's own
@@ -80,16 +94,16 @@ public:
     std::vector<float> lodDistances{12, 20};
 
     // ---- Life
-    bool ai = false;          // wanders on its own
-    float wanderRadius = 4;   // units round `home`
-    float walkSpeed = 1;      // units per second at scale 1
-    float turnSpeed = 90;     // degrees per second
+    bool ai = false;         // wanders on its own
+    float wanderRadius = 4;  // units round `home`
+    float walkSpeed = 1;     // units per second at scale 1
+    float turnSpeed = 90;    // degrees per second
 
     // ---- Run-time state
-    eng::Vec3 home;           // where it stood when it started
+    eng::Vec3 home;  // where it stood when it started
     eng::Vec3 wanderTarget;
-    float restTimer = 0;      // seconds left standing before the next stroll
-    int32_t lodShown = 0;     // the level drawn now
+    float restTimer = 0;   // seconds left standing before the next stroll
+    int32_t lodShown = 0;  // the level drawn now
     bool walking = false;
 
     static void Describe(eng::TypeBuilder<CreatureController>& t);

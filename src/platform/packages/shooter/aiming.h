@@ -15,8 +15,8 @@ namespace shooter {
 class Aiming : public eng::Component {
 public:
     // ---- Camera bob scales (multiply CameraBob's animated values)
-    eng::Vec2 camPositionBob{1, 1};    // x: sideways, y: vertical
-    eng::Vec3 camAngleBob{1, 1, 1};    // pitch, yaw, roll
+    eng::Vec2 camPositionBob{1, 1};  // x: sideways, y: vertical
+    eng::Vec3 camAngleBob{1, 1, 1};  // pitch, yaw, roll
     // ---- Roll factors (the camera scales them by its return speed)
     float sprintStrafeRoll = 1.5f;     // roll per unit of strafe input while sprinting
     float walkStrafeRoll = 1.0f;       // roll per unit of strafe input otherwise
@@ -26,11 +26,11 @@ public:
     float rollReturnSpeed = 4;         // per second, view roll back to level
     float swimRollReturnSpeed = 2;     // the same under water
     // ---- Gun sway and zoom
-    float sideSwayAmount = 1;          // sideways sway per unit of look input
-    float swaySmoothing = 8;           // per second
-    float sprintRaise = 1;             // raise value while sprinting (the gun lowers)
-    float zoomSpeed = 8;               // per second, field of view easing
-    float defaultFieldOfView = 0;      // degrees; 0 takes the camera's at start
+    float sideSwayAmount = 1;      // sideways sway per unit of look input
+    float swaySmoothing = 8;       // per second
+    float sprintRaise = 1;         // raise value while sprinting (the gun lowers)
+    float zoomSpeed = 8;           // per second, field of view easing
+    float defaultFieldOfView = 0;  // degrees; 0 takes the camera's at start
 
     // Run-time state.
     float sideSway = 0;    // sideways sway value, about -1..1

@@ -63,15 +63,15 @@ void CameraBob::LateUpdate() {
     if (!placesCamera || !mv) return;
     const float dt = static_cast<float>(engine().time().deltaTime);
     if (dt > 0)
-        cameraOffsetHeight = eng::SmoothDamp(cameraOffsetHeight, mv->cameraHeight, heightVelocity_,
-                                             mv->cameraDampTime, -1, dt);
+        cameraOffsetHeight =
+            eng::SmoothDamp(cameraOffsetHeight, mv->cameraHeight, heightVelocity_, mv->cameraDampTime, -1, dt);
     const Aiming* aim = mv->GetComponent<Aiming>();
     const eng::Vec2 pb = aim ? aim->camPositionBob : eng::Vec2{1, 1};
     const eng::Vec3 ab = aim ? aim->camAngleBob : eng::Vec3{1, 1, 1};
     transform().SetLocalPosition({mv->leanPos + animPosition.x * pb.x, cameraOffsetHeight + animPosition.y * pb.y, 0});
     cam->transform().SetLocalPosition({});
-    cam->transform().SetLocalRotation(eng::Quat::Euler(animAngles.x * ab.x, animAngles.y * ab.y,
-                                                       animAngles.z * ab.z - mv->leanAmt * leanRoll));
+    cam->transform().SetLocalRotation(
+        eng::Quat::Euler(animAngles.x * ab.x, animAngles.y * ab.y, animAngles.z * ab.z - mv->leanAmt * leanRoll));
 }
 
 }  // namespace shooter

@@ -16,19 +16,19 @@ namespace shooter {
 
 class CameraBob : public eng::Component {
 public:
-    float stepLength = 1.7f;                  // units walked per bob cycle
-    eng::Vec2 positionAmplitude{0.04f, 0.05f};  // units: sideways, vertical
+    float stepLength = 1.7f;                     // units walked per bob cycle
+    eng::Vec2 positionAmplitude{0.04f, 0.05f};   // units: sideways, vertical
     eng::Vec3 angleAmplitude{0.8f, 0.4f, 0.6f};  // degrees: pitch, yaw, roll
-    float sprintFactor = 1.4f;                // amplitude scale while sprinting
-    float crouchFactor = 0.6f;                // amplitude scale while crouched or prone
-    float returnSpeed = 6;                    // per second, back to rest
-    float leanRoll = 12;                      // degrees of view roll at full lean (own placement only)
+    float sprintFactor = 1.4f;                   // amplitude scale while sprinting
+    float crouchFactor = 0.6f;                   // amplitude scale while crouched or prone
+    float returnSpeed = 6;                       // per second, back to rest
+    float leanRoll = 12;                         // degrees of view roll at full lean (own placement only)
 
     // Run-time state.
-    eng::Vec2 animPosition;   // animated camera position x (sideways), y (vertical), units
-    eng::Vec3 animAngles;     // animated camera angles x (pitch), y (yaw), z (roll), degrees
-    float bobPhase = 0;       // radians
-    bool placesCamera = false;  // placing the view itself (no player camera)
+    eng::Vec2 animPosition;        // animated camera position x (sideways), y (vertical), units
+    eng::Vec3 animAngles;          // animated camera angles x (pitch), y (yaw), z (roll), degrees
+    float bobPhase = 0;            // radians
+    bool placesCamera = false;     // placing the view itself (no player camera)
     float cameraOffsetHeight = 0;  // smoothed camera height it placed the pivot at, units
 
     static void Describe(eng::TypeBuilder<CameraBob>& t);

@@ -25,7 +25,7 @@ public:
     float behindDamageFactor = 1;
 
     bool dead = false;
-    float lastHitTime = -1;       // game time, -1 never hit
+    float lastHitTime = -1;  // game time, -1 never hit
     int32_t hitCount = 0;
     eng::ObjectRef lastAttacker;  // who hit it last (the player object, an NPC), if known
 

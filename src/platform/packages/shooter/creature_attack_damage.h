@@ -26,16 +26,16 @@ class CreatureAttacker;
 
 class CreatureAttackDamage : public eng::Component {
 public:
-    float damagePerBeat = 12;    // hit points per attack
-    float range = 3;             // units, creature position to player position
-    int32_t attackAnimState = 3; // the value of the animation parameter while attacking
+    float damagePerBeat = 12;     // hit points per attack
+    float range = 3;              // units, creature position to player position
+    int32_t attackAnimState = 3;  // the value of the animation parameter while attacking
     std::string animStateParameter = "AnimState";
     std::string attackClip;      // the attack clip of a creature on the clip player; empty: none
     float beatInterval = 2.11f;  // seconds between attacks for a creature that reports none
 
-    bool attacking = false;      // in its attack, the player in range, this frame
-    int32_t beatsLanded = 0;     // attacks that hurt the player
-    float damageDealt = 0;       // total hit points taken from the player
+    bool attacking = false;   // in its attack, the player in range, this frame
+    int32_t beatsLanded = 0;  // attacks that hurt the player
+    float damageDealt = 0;    // total hit points taken from the player
 
     static void Describe(eng::TypeBuilder<CreatureAttackDamage>& t);
     void Update() override;
@@ -44,8 +44,8 @@ private:
     bool InAttackState() const;
     bool OwnBeat(float dt);
 
-    int32_t seenBeats_ = -1;     // the attacker's count last frame; -1 before the first
-    float sinceBeat_ = -1;       // seconds since the own beat; -1 out of the attack
+    int32_t seenBeats_ = -1;  // the attacker's count last frame; -1 before the first
+    float sinceBeat_ = -1;    // seconds since the own beat; -1 out of the attack
 };
 
 }  // namespace shooter

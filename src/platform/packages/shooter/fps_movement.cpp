@@ -227,8 +227,8 @@ void FpsMovement::Update() {
     moving = horizontalSpeed > 0.5f;
     sprinting = wantsSprint && moving;
 
-    cameraHeight = swimming ? swimCameraHeight
-                   : prone  ? proneCameraHeight
+    cameraHeight = swimming   ? swimCameraHeight
+                   : prone    ? proneCameraHeight
                    : crouched ? crouchCameraHeight
                               : standCameraHeight;
     float lean = 0;

@@ -33,13 +33,13 @@ public:
     float crouchSpeed = 2;
     float proneSpeed = 1;
     float swimSpeed = 3;
-    float backwardFactor = 0.8f;  // share of the speed when moving backwards
+    float backwardFactor = 0.8f;    // share of the speed when moving backwards
     float groundAcceleration = 40;  // units/s^2 towards the wished velocity
     float airAcceleration = 6;
     // ---- Jumping and falling
-    float gravity = 20;        // units/s^2, downwards
-    float jumpHeight = 1.2f;   // units the feet rise on a jump from flat ground
-    float maxFallSpeed = 40;   // units/s
+    float gravity = 20;       // units/s^2, downwards
+    float jumpHeight = 1.2f;  // units the feet rise on a jump from flat ground
+    float maxFallSpeed = 40;  // units/s
     // ---- Stances: capsule heights (tip to tip) and camera heights above the feet
     float standHeight = 1.8f;
     float crouchHeight = 1.2f;
@@ -69,17 +69,17 @@ public:
     float forwardInput = 0;      // forward move input this frame, -1..1
     float fallingDistance = 0;   // units fallen since the top of the current airborne phase; 0 on the ground
     bool grounded = true;
-    bool jumping = false;        // from take-off until landing
-    bool moving = false;         // moving horizontally faster than 0.5 units/s
+    bool jumping = false;  // from take-off until landing
+    bool moving = false;   // moving horizontally faster than 0.5 units/s
     bool crouched = false;
     bool prone = false;
     bool swimming = false;
     bool sprinting = false;
-    float dropTime = 0;          // game time the player was last put in place (start, teleport)
-    float landTime = -1;         // game time of the last landing, -1 never
-    eng::Vec3 velocity;          // units/s, what the last move achieved
-    float verticalSpeed = 0;     // units/s, up positive
-    float speed = 0;             // current speed cap, units/s
+    float dropTime = 0;       // game time the player was last put in place (start, teleport)
+    float landTime = -1;      // game time of the last landing, -1 never
+    eng::Vec3 velocity;       // units/s, what the last move achieved
+    float verticalSpeed = 0;  // units/s, up positive
+    float speed = 0;          // current speed cap, units/s
 
     static void Describe(eng::TypeBuilder<FpsMovement>& t);
     void Start() override;
@@ -96,8 +96,8 @@ private:
 
     eng::Ref<FpsInput> input_;
     eng::Ref<FpsPlayer> player_;
-    eng::Vec3 lastPosition_;      // where the last Move left the object
-    float airTop_ = 0;            // highest feet height of this airborne phase
+    eng::Vec3 lastPosition_;  // where the last Move left the object
+    float airTop_ = 0;        // highest feet height of this airborne phase
     eng::Vec3 horizontalVelocity_;
     bool placed_ = false;
 };

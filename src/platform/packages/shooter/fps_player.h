@@ -24,16 +24,16 @@ public:
     // Set: the player object is meant to be a scene root. Clear: its parent
     // is meant to be the movement component's main object.
     bool rootDetached = true;
-    float useRange = 2.5f;     // units from the view
+    float useRange = 2.5f;  // units from the view
 
     // Run-time state.
-    bool zoomed = false;          // aiming with zoom this frame
-    bool dead = false;            // hit points reached 0
-    float lastDamageTime = -1;    // game time of the last damage taken, -1 never
-    float damageTaken = 0;        // total since the rig was created
-    eng::Vec3 lastDamageFrom;     // where the last damage with a source came from (world)
+    bool zoomed = false;        // aiming with zoom this frame
+    bool dead = false;          // hit points reached 0
+    float lastDamageTime = -1;  // game time of the last damage taken, -1 never
+    float damageTaken = 0;      // total since the rig was created
+    eng::Vec3 lastDamageFrom;   // where the last damage with a source came from (world)
     bool lastDamageHasSource = false;
-    int32_t useCount = 0;         // use actions that found an NPC to command
+    int32_t useCount = 0;  // use actions that found an NPC to command
 
     static void Describe(eng::TypeBuilder<FpsPlayer>& t);
     void Start() override;

@@ -12,13 +12,13 @@ namespace shooter {
 
 class GunSway : public eng::Component {
 public:
-    eng::Vec3 restPosition{};  // local position at rest, units
-    float swayAmount = 0.004f; // units of offset per degree of look change
-    float maxSway = 0.05f;     // units
-    float smoothing = 8;       // per second
-    float bobAmount = 0.5f;    // share of the view bob the gun follows
-    float sprintLower = 0.08f; // units lower per unit of Aiming's raise value
-    float zoomSteady = 0.25f;  // share of the sway left while zoomed
+    eng::Vec3 restPosition{};   // local position at rest, units
+    float swayAmount = 0.004f;  // units of offset per degree of look change
+    float maxSway = 0.05f;      // units
+    float smoothing = 8;        // per second
+    float bobAmount = 0.5f;     // share of the view bob the gun follows
+    float sprintLower = 0.08f;  // units lower per unit of Aiming's raise value
+    float zoomSteady = 0.25f;   // share of the sway left while zoomed
 
     // Run-time state, units.
     float localSide = 0;   // sideways offset from rest

@@ -47,7 +47,8 @@ void HitBatch::Add(const eng::RaycastHit& hit, float damage) {
     Strike s{hit.point, hit.normal, hit.part == kHeadPart ? damage * headDamageFactor_ : damage, hit.part};
     bool found = false;
     AddTargetsOn(*hit.object, found, s);
-    if (!found && hit.rigidbodyObject && hit.rigidbodyObject != hit.object) AddTargetsOn(*hit.rigidbodyObject, found, s);
+    if (!found && hit.rigidbodyObject && hit.rigidbodyObject != hit.object)
+        AddTargetsOn(*hit.rigidbodyObject, found, s);
     CharacterDamage* cd = hit.object->GetComponent<CharacterDamage>();
     if (!cd && hit.rigidbodyObject) cd = hit.rigidbodyObject->GetComponent<CharacterDamage>();
     if (cd && cd->enabled()) Accumulate(cd, nullptr, cd, s);

@@ -20,7 +20,7 @@ public:
 
     // Run-time state.
     float shakeEndTime = -1;
-    float strength = 0;          // 0..1 of the shake under way
+    float strength = 0;  // 0..1 of the shake under way
     int32_t shakes = 0;
 
     static void Describe(eng::TypeBuilder<HurtShake>& t);

@@ -24,18 +24,18 @@ public:
     float recoilRecovery = 8;  // per second: share of the recoil that settles each second
 
     // Run-time state; angles in degrees.
-    float horizontal = 0;       // yaw of the view in the world, (-360, 360)
-    float vertical = 0;         // pitch, positive looks up
-    float horizontalDelta = 0;  // yaw change from input this frame
-    float verticalDelta = 0;    // pitch change from input this frame
-    float recoilX = 0;          // horizontal recoil, added to the yaw
-    float recoilY = 0;          // vertical recoil, added to the pitch
+    float horizontal = 0;          // yaw of the view in the world, (-360, 360)
+    float vertical = 0;            // pitch, positive looks up
+    float horizontalDelta = 0;     // yaw change from input this frame
+    float verticalDelta = 0;       // pitch change from input this frame
+    float recoilX = 0;             // horizontal recoil, added to the yaw
+    float recoilY = 0;             // vertical recoil, added to the pitch
     eng::Quat horizontalRotation;  // the yaw part of the view
     eng::Quat verticalRotation;    // the pitch part of the view
     eng::Quat baseRotation;        // the frame the angles are measured in
-    bool thirdPerson = false;   // the third-person camera places the pivot
-    bool idleOrbit = false;     // the camera orbits an idle player: keep the body's facing
-    float playerMovedTime = 0;  // game time of the last look input or camera re-base
+    bool thirdPerson = false;      // the third-person camera places the pivot
+    bool idleOrbit = false;        // the camera orbits an idle player: keep the body's facing
+    float playerMovedTime = 0;     // game time of the last look input or camera re-base
 
     static void Describe(eng::TypeBuilder<MouseLook>& t);
     void Start() override;

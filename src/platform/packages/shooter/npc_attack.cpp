@@ -57,8 +57,8 @@ void NpcAttack::Fire() {
     dir = eng::Normalize(dir);
     if (spreadDegrees > 0 && !melee) {
         eng::Random& rng = engine().random();
-        const eng::Quat spread = eng::Quat::Euler(rng.Range(-spreadDegrees, spreadDegrees),
-                                                  rng.Range(-spreadDegrees, spreadDegrees), 0);
+        const eng::Quat spread =
+            eng::Quat::Euler(rng.Range(-spreadDegrees, spreadDegrees), rng.Range(-spreadDegrees, spreadDegrees), 0);
         dir = eng::Normalize(eng::Quat::LookRotation(dir) * (spread * eng::Vec3::Forward()));
     }
 

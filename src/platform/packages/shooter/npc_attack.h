@@ -24,14 +24,14 @@ public:
     float reloadTime = 2;        // seconds
     float spreadDegrees = 2;     // cone half-angle of a shot
     bool melee = false;
-    float meleeRange = 2;        // units
+    float meleeRange = 2;  // units
     eng::AudioClipRef fireSound{"gunshot"};
     float fireVolume = 0.8f;
 
     int32_t ammoInMagazine = 30;
     bool reloading = false;
-    float reloadEndTime = 0;     // game time
-    float lastFireTime = -16;    // game time of the last shot or strike
+    float reloadEndTime = 0;   // game time
+    float lastFireTime = -16;  // game time of the last shot or strike
     int32_t shotsFired = 0;
     int32_t hitsLanded = 0;
     eng::ObjectRef lastHitObject;

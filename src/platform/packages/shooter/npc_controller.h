@@ -56,11 +56,11 @@ public:
 };
 
 struct NpcHit {
-    float time = 0;                       // game time of the hit
-    eng::GameObject* attacker = nullptr;  // null when unknown
-    bool byPlayer = false;                // attacker is the object tagged "Player"
-    float playerCapsuleHeight = 1.8f;     // when byPlayer
-    NpcController* attackerNpc = nullptr; // when the attacker is an NPC
+    float time = 0;                        // game time of the hit
+    eng::GameObject* attacker = nullptr;   // null when unknown
+    bool byPlayer = false;                 // attacker is the object tagged "Player"
+    float playerCapsuleHeight = 1.8f;      // when byPlayer
+    NpcController* attackerNpc = nullptr;  // when the attacker is an NPC
 };
 
 class NpcDamageReceiver {

@@ -61,7 +61,8 @@ void NpcMoveTrigger::Update() {
         if (eng::Distance(c->transform().position(), goalPos) < npc->ArrivalDistance()) {
             npc->SetCancelRotate(false);
             eng::Vec3 face = goalPos + c->transform().forward();
-            if (eng::GameObject* player = engine().objects().FindWithTag("Player")) face = player->transform().position();
+            if (eng::GameObject* player = engine().objects().FindWithTag("Player"))
+                face = player->transform().position();
             c->StartRoutine(npc->RotateTowards(face, 10, 2, false));
             arrivedNpcs.push_back(sentNpcs[i]);
             sentNpcs.erase(sentNpcs.begin() + static_cast<std::ptrdiff_t>(i));

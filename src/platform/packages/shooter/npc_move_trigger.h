@@ -15,7 +15,7 @@ class NpcRegistry;
 class NpcMoveTrigger : public eng::Component {
 public:
     eng::ObjectRef goal;
-    float radius = 3;       // units, horizontal distance from the trigger
+    float radius = 3;  // units, horizontal distance from the trigger
     bool runToGoal = true;
 
     std::vector<eng::Ref<eng::Component>> sentNpcs;     // ordered, not yet arrived

@@ -48,18 +48,16 @@ FpsMovement* NpcRegistry::PlayerMovement() {
     return playerMovement_.get();
 }
 
-void NpcRegistry::FindClosestTarget(eng::GameObject& npcObject, NpcController& npc, eng::Vec3 position,
-                                    float range, int32_t faction) {
+void NpcRegistry::FindClosestTarget(eng::GameObject& npcObject, NpcController& npc, eng::Vec3 position, float range,
+                                    int32_t faction) {
     FpsMovement* mv = PlayerMovement();
     float playerDistance = 0;
     float playerRange = range;
     if (mv) {
         playerDistance = eng::Distance(mv->transform().position(), position);
         if (!npc.HasHeardPlayer()) {
-            if (mv->prone)
-                playerRange = 0.75f * npc.SneakRangeShare() * range;
-            else if (mv->crouched)
-                playerRange = npc.SneakRangeShare() * range;
+            if (mv->prone) playerRange = 0.75f * npc.SneakRangeShare() * range;
+            else if (mv->crouched) playerRange = npc.SneakRangeShare() * range;
         }
     }
 

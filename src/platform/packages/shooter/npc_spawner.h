@@ -19,15 +19,15 @@ class WaypointGroup;
 class NpcSpawner : public eng::Component {
 public:
     eng::TemplateRef npcTemplate;
-    int32_t spawnCount = 1;        // NPCs per batch
+    int32_t spawnCount = 1;  // NPCs per batch
     bool huntPlayer = false;
     eng::Ref<WaypointGroup> waypointGroup;
-    int32_t firstWaypoint = 1;     // 1-based
+    int32_t firstWaypoint = 1;  // 1-based
     bool spawnOnStart = false;
-    float spawnInterval = 0.5f;    // seconds between the NPCs of a batch
-    int32_t maxAlive = 0;          // 0: no limit
-    std::string spawnTag;          // tag given to the NPCs; empty keeps the template's
-    float spreadRadius = 1.5f;     // units around the spawner the NPCs appear on
+    float spawnInterval = 0.5f;  // seconds between the NPCs of a batch
+    int32_t maxAlive = 0;        // 0: no limit
+    std::string spawnTag;        // tag given to the NPCs; empty keeps the template's
+    float spreadRadius = 1.5f;   // units around the spawner the NPCs appear on
 
     std::vector<eng::ObjectRef> spawnedNpcs;  // alive ones
     int32_t totalSpawned = 0;

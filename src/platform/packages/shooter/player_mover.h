@@ -18,7 +18,7 @@ public:
     float triggerRadius = 0;     // units; 0 moves only through MovePlayer
     float rearmDelay = 1;        // seconds before the pad can move the player again
 
-    float movingTime = -1;       // game time of the last move, -1 never
+    float movingTime = -1;  // game time of the last move, -1 never
     int32_t moveCount = 0;
 
     static void Describe(eng::TypeBuilder<PlayerMover>& t);

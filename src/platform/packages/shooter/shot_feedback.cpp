@@ -105,8 +105,8 @@ void ShotFeedback::MakeOverlay() {
     PictureImage(right, "").color = {0, 0, 0, 1};
     scope.SetActive(false);
     scope_ = &scope;
-    eng::GameObject& flash = UiChild(engine(), root, "MuzzleFlash", {0.5f, 0.5f}, {0.5f, 0.5f},
-                                     {flashPictureSize, flashPictureSize});
+    eng::GameObject& flash =
+        UiChild(engine(), root, "MuzzleFlash", {0.5f, 0.5f}, {0.5f, 0.5f}, {flashPictureSize, flashPictureSize});
     flashImage_ = eng::Ref<eng::Image>(&PictureImage(flash, kMuzzleFlashPicture));
     flash.SetActive(false);
     eng::GameObject& marker = UiChild(engine(), root, "HitMarker", {0.5f, 0.5f}, {0.5f, 0.5f}, {34, 34});
@@ -203,8 +203,10 @@ void ShotFeedback::LateUpdate() {
         const bool show = hitMarkerEndTime >= t;
         img->gameObject().SetActive(show);
         if (show) {
-            const float left = eng::Clamp01((hitMarkerEndTime - t) / std::max(1e-3f, killMarker ? killMarkerSeconds : hitMarkerSeconds));
-            img->color = killMarker ? eng::Color{1, 0.15f, 0.1f, 0.5f + 0.5f * left} : eng::Color{1, 1, 1, 0.4f + 0.6f * left};
+            const float left = eng::Clamp01((hitMarkerEndTime - t) /
+                                            std::max(1e-3f, killMarker ? killMarkerSeconds : hitMarkerSeconds));
+            img->color =
+                killMarker ? eng::Color{1, 0.15f, 0.1f, 0.5f + 0.5f * left} : eng::Color{1, 1, 1, 0.4f + 0.6f * left};
             if (auto* place = img->gameObject().GetComponent<eng::RectPlacement>()) {
                 const float size = killMarker ? 56.0f : 34.0f;
                 place->size = {size, size};

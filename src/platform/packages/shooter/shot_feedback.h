@@ -45,18 +45,18 @@ class WeaponFeel;
 class ShotFeedback : public eng::Component {
 public:
     float flashSeconds = 0.06f;
-    float flashPictureSize = 90;      // reference pixels, times the feel's flash size
+    float flashPictureSize = 90;  // reference pixels, times the feel's flash size
     float flashLightIntensity = 2.5f;
-    float flashLightRange = 7;        // units
-    float kickRecovery = 10;          // per second
-    float aimSpeed = 12;              // per second, into and out of the aim
-    float shellDelay = 0.35f;         // seconds
+    float flashLightRange = 7;  // units
+    float kickRecovery = 10;    // per second
+    float aimSpeed = 12;        // per second, into and out of the aim
+    float shellDelay = 0.35f;   // seconds
     float hitMarkerSeconds = 0.2f;
     float killMarkerSeconds = 0.5f;
     float tracerSeconds = 0.05f;
-    float tracerWidth = 0.025f;       // units
+    float tracerWidth = 0.025f;  // units
     float impactSeconds = 0.45f;
-    float impactSize = 0.3f;          // units across at its largest
+    float impactSize = 0.3f;  // units across at its largest
     std::string fleshTag = "Flesh";
     std::string woodTag = "Wood";
     eng::Color bloodColor{0.55f, 0.02f, 0.02f, 1};
@@ -64,15 +64,15 @@ public:
     eng::Color dustColor{0.62f, 0.55f, 0.42f, 1};
 
     // Run-time state.
-    bool flashing = false;            // the flash shows this frame
-    eng::Vec3 flashPosition;          // world position of the flash
+    bool flashing = false;    // the flash shows this frame
+    eng::Vec3 flashPosition;  // world position of the flash
     float flashEndTime = -1;
-    float kick = 0;                   // 0 at rest; one shot adds 1
-    float aim = 0;                    // 0 at the hip, 1 aimed
-    bool scoped = false;              // the scope overlay shows
+    float kick = 0;       // 0 at rest; one shot adds 1
+    float aim = 0;        // 0 at the hip, 1 aimed
+    bool scoped = false;  // the scope overlay shows
     float hitMarkerEndTime = -1;
-    bool killMarker = false;          // the marker on show is a kill's
-    int32_t shotsSeen = 0;            // shots of the gun in hand answered
+    bool killMarker = false;  // the marker on show is a kill's
+    int32_t shotsSeen = 0;    // shots of the gun in hand answered
     int32_t impactsShown = 0;
     int32_t tracersShown = 0;
 

@@ -10,8 +10,8 @@ ViewRay ViewRayOf(const eng::Engine& engine, const eng::Transform& fallback) {
     return {t.position(), eng::Normalize(t.forward())};
 }
 
-std::optional<eng::RaycastHit> RaycastIgnoring(eng::Engine& engine, eng::Vec3 origin, eng::Vec3 direction,
-                                               float range, const eng::GameObject* ignoreRoot) {
+std::optional<eng::RaycastHit> RaycastIgnoring(eng::Engine& engine, eng::Vec3 origin, eng::Vec3 direction, float range,
+                                               const eng::GameObject* ignoreRoot) {
     eng::PhysicsService* physics = engine.service<eng::PhysicsService>();
     if (!physics || range <= 0) return std::nullopt;
     return physics->RaycastIgnoring(origin, direction, range, ignoreRoot ? &ignoreRoot->transform() : nullptr);

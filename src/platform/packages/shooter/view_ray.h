@@ -20,7 +20,7 @@ struct ViewRay {
 ViewRay ViewRayOf(const eng::Engine& engine, const eng::Transform& fallback);
 
 // The nearest hit within `range` that is not part of `ignoreRoot`'s tree.
-std::optional<eng::RaycastHit> RaycastIgnoring(eng::Engine& engine, eng::Vec3 origin, eng::Vec3 direction,
-                                               float range, const eng::GameObject* ignoreRoot);
+std::optional<eng::RaycastHit> RaycastIgnoring(eng::Engine& engine, eng::Vec3 origin, eng::Vec3 direction, float range,
+                                               const eng::GameObject* ignoreRoot);
 
 }  // namespace shooter

@@ -13,10 +13,8 @@ void WaterZone::Describe(eng::TypeBuilder<WaterZone>& t) {
 
 std::optional<float> WaterZone::SurfaceAbove(eng::Vec3 p) const {
     eng::Bounds b;
-    if (const eng::Collider* c = GetComponent<eng::Collider>(); c && c->enabled())
-        b = c->bounds();
-    else
-        b = {transform().position(), size * 0.5f};
+    if (const eng::Collider* c = GetComponent<eng::Collider>(); c && c->enabled()) b = c->bounds();
+    else b = {transform().position(), size * 0.5f};
     const eng::Vec3 lo = b.min(), hi = b.max();
     if (p.x < lo.x || p.x > hi.x || p.z < lo.z || p.z > hi.z || p.y > hi.y || p.y < lo.y - 0.5f) return std::nullopt;
     return hi.y;

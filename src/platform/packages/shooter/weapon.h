@@ -33,40 +33,40 @@ struct ShotRay {
 class Weapon : public eng::Component {
 public:
     std::string displayName;
-    bool carried = true;          // the player has this weapon (the level's gun lock sets it)
-    float damage = 25;            // per hit
-    float range = 250;            // units
-    float fireInterval = 0.15f;   // seconds between shots
-    int32_t magazineSize = 15;    // rounds per magazine; 0: no magazine (melee, thrown)
+    bool carried = true;         // the player has this weapon (the level's gun lock sets it)
+    float damage = 25;           // per hit
+    float range = 250;           // units
+    float fireInterval = 0.15f;  // seconds between shots
+    int32_t magazineSize = 15;   // rounds per magazine; 0: no magazine (melee, thrown)
     int32_t ammoInMagazine = 15;
-    int32_t reserveAmmo = 60;     // rounds outside the magazine
-    float reloadTime = 1.5f;      // seconds
-    float readyTime = 0.4f;       // seconds after a switch before it can fire
-    int32_t pellets = 1;          // rays per shot
-    float spreadDegrees = 0.5f;   // cone half-angle of the rays
-    bool automatic = false;       // keeps firing while the trigger is held
-    float recoil = 1;             // degrees the view kicks up per shot
-    bool silentShots = false;     // shots are not heard by NPCs
+    int32_t reserveAmmo = 60;    // rounds outside the magazine
+    float reloadTime = 1.5f;     // seconds
+    float readyTime = 0.4f;      // seconds after a switch before it can fire
+    int32_t pellets = 1;         // rays per shot
+    float spreadDegrees = 0.5f;  // cone half-angle of the rays
+    bool automatic = false;      // keeps firing while the trigger is held
+    float recoil = 1;            // degrees the view kicks up per shot
+    bool silentShots = false;    // shots are not heard by NPCs
     bool canZoom = true;
-    bool firstPersonZoom = false; // zooming wants the first-person scope view
-    float zoomFieldOfView = 40;   // degrees while zoomed; 0 keeps the normal view
+    bool firstPersonZoom = false;  // zooming wants the first-person scope view
+    float zoomFieldOfView = 40;    // degrees while zoomed; 0 keeps the normal view
     bool melee = false;
-    float meleeSwingDelay = 0;    // seconds from the swing to the strike; 0 for guns
-    float headDamageFactor = 2;   // a ray that strikes a head does this many times `damage`
+    float meleeSwingDelay = 0;   // seconds from the swing to the strike; 0 for guns
+    float headDamageFactor = 2;  // a ray that strikes a head does this many times `damage`
 
     // Run-time state; times are game time in seconds (-1: never).
-    float shotStartTime = -1;     // the last shot started
-    float releaseTime = -1;       // the trigger was last released
-    float nextShotTime = 0;       // earliest next shot
+    float shotStartTime = -1;  // the last shot started
+    float releaseTime = -1;    // the trigger was last released
+    float nextShotTime = 0;    // earliest next shot
     bool reloading = false;
     float reloadEndTime = 0;
-    bool swinging = false;        // a melee strike is on its way
+    bool swinging = false;  // a melee strike is on its way
     int32_t shotsFired = 0;
-    int32_t hitsLanded = 0;       // shots that reached at least one target
-    int32_t headHits = 0;         // of those, shots that struck a head
-    float lastHitTime = -1;       // a shot reached a target (the crosshair's hit marker)
-    int32_t kills = 0;            // shots that brought a target down
-    float lastKillTime = -1;      // a shot brought a target down
+    int32_t hitsLanded = 0;   // shots that reached at least one target
+    int32_t headHits = 0;     // of those, shots that struck a head
+    float lastHitTime = -1;   // a shot reached a target (the crosshair's hit marker)
+    int32_t kills = 0;        // shots that brought a target down
+    float lastKillTime = -1;  // a shot brought a target down
 
     static void Describe(eng::TypeBuilder<Weapon>& t);
     void Awake() override;

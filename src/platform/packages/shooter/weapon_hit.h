@@ -17,7 +17,7 @@ namespace shooter {
 struct WeaponHit {
     eng::Vec3 point;
     eng::Vec3 normal;
-    float damage = 0;              // the weapon's damage value, more for a head; creatures may ignore it
+    float damage = 0;  // the weapon's damage value, more for a head; creatures may ignore it
     eng::GameObject* shooter = nullptr;
     // The body part hit (the hit volume's name, "head", "tail1", ...); empty
     // for a body with one volume. A shot whose pellets strike several parts

@@ -141,10 +141,8 @@ void WeaponsManager::Update() {
     const bool ready = !isSwitching() && !offhandThrowing;
     // A press that came while the weapon was not ready fires once it is, if still held.
     const bool pressed = s.firePressed || (ready && s.fireHeld && !wasFiring_);
-    if (ready)
-        w->TriggerUpdate(s.fireHeld, pressed);
-    else
-        w->TriggerUpdate(false, false);
+    if (ready) w->TriggerUpdate(s.fireHeld, pressed);
+    else w->TriggerUpdate(false, false);
     wasFiring_ = ready && s.fireHeld;
 }
 

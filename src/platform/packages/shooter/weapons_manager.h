@@ -42,8 +42,8 @@ public:
     eng::TemplateRef fleshHitEffect;  // blood where it meets a creature
 
     int32_t currentWeaponIndex = -1;
-    float switchTime = -1;            // game time of the last switch
-    bool offhandThrowing = false;     // an off-hand grenade throw is under way
+    float switchTime = -1;         // game time of the last switch
+    bool offhandThrowing = false;  // an off-hand grenade throw is under way
     float offhandEndTime = 0;
 
     static void Describe(eng::TypeBuilder<WeaponsManager>& t);

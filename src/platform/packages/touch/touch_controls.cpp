@@ -92,7 +92,9 @@ void TouchControls::ApplyPlayerLayout() {
         auto keep = [&](const eng::ObjectRef& ref, bool sized) {
             eng::GameObject* o = ref.get();
             eng::RectPlacement* rp = o ? o->GetComponent<eng::RectPlacement>() : nullptr;
-            if (rp) baseLayout_.push_back({eng::Ref<eng::RectPlacement>(rp), rp->anchorMin, rp->anchorMax, rp->offset, rp->size, rp->pivot, sized});
+            if (rp)
+                baseLayout_.push_back({eng::Ref<eng::RectPlacement>(rp), rp->anchorMin, rp->anchorMax, rp->offset,
+                                       rp->size, rp->pivot, sized});
         };
         keep(moveStick, true);
         keep(lookArea, false);
@@ -151,10 +153,8 @@ bool TouchControls::OnTouch(int32_t id, TouchPhase phase, float x, float y) {
             if (RectOf(buttons[i].object, r) && Contains(r, p)) {
                 touches_.push_back({id, Control::Button, i, p});
                 activeTouches = static_cast<int32_t>(touches_.size());
-                if (buttons[i].toggle)
-                    PressButton(i, !buttons[i].held);
-                else
-                    PressButton(i, true);
+                if (buttons[i].toggle) PressButton(i, !buttons[i].held);
+                else PressButton(i, true);
                 return true;
             }
         if (RectOf(moveStick, r) && Contains(r, p)) {
@@ -314,14 +314,10 @@ void TouchControls::BuildDefaultLayout() {
         float size;
     };
     static const ButtonLayout kButtons[] = {
-        {"Fire", "", 0, false, {-130, -170}, 160},
-        {"Jump", "Space", -1, false, {-320, -90}, 100},
-        {"Crouch", "C", -1, false, {-320, -220}, 100},
-        {"Zoom", "Z", -1, true, {-130, -340}, 100},
-        {"Reload", "R", -1, false, {-260, -360}, 100},
-        {"Grenade", "G", -1, false, {-390, -360}, 100},
-        {"Use", "E", -1, false, {-80, -470}, 90},
-        {"Camera", "V", -1, false, {-200, -480}, 90},
+        {"Fire", "", 0, false, {-130, -170}, 160},     {"Jump", "Space", -1, false, {-320, -90}, 100},
+        {"Crouch", "C", -1, false, {-320, -220}, 100}, {"Zoom", "Z", -1, true, {-130, -340}, 100},
+        {"Reload", "R", -1, false, {-260, -360}, 100}, {"Grenade", "G", -1, false, {-390, -360}, 100},
+        {"Use", "E", -1, false, {-80, -470}, 90},      {"Camera", "V", -1, false, {-200, -480}, 90},
     };
     for (const ButtonLayout& s : kButtons) {
         eng::GameObject& o = widget(s.name, nullptr, {1, 1}, {1, 1}, s.centre, {s.size, s.size}, grey);

@@ -36,13 +36,13 @@ namespace touch {
 enum class TouchPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
 
 struct TouchButton {
-    std::string name;          // for the console and the widget list
-    eng::ObjectRef object;     // the widget (an object with a RectPlacement, usually an Image)
-    std::string key;           // key held while touched; empty: none
+    std::string name;            // for the console and the widget list
+    eng::ObjectRef object;       // the widget (an object with a RectPlacement, usually an Image)
+    std::string key;             // key held while touched; empty: none
     int32_t pointerButton = -1;  // pointer button held while touched; -1: none
-    bool toggle = false;       // each tap flips the hold instead
+    bool toggle = false;         // each tap flips the hold instead
 
-    bool held = false;         // run time: the key or button is down
+    bool held = false;  // run time: the key or button is down
 
     static void Describe(eng::RecordBuilder<TouchButton>& r);
 };
@@ -50,9 +50,9 @@ struct TouchButton {
 class TouchControls : public eng::Component {
 public:
     // ---- Widgets
-    eng::ObjectRef moveStick;   // the stick's base; its rectangle is the stick's reach
-    eng::ObjectRef moveKnob;    // optional: follows the finger inside the base
-    eng::ObjectRef lookArea;    // the drag area for looking
+    eng::ObjectRef moveStick;          // the stick's base; its rectangle is the stick's reach
+    eng::ObjectRef moveKnob;           // optional: follows the finger inside the base
+    eng::ObjectRef lookArea;           // the drag area for looking
     std::vector<TouchButton> buttons;  // tested before the stick and the look area
     bool autoLayout = true;
     // Keep the controls invisible until the first touch, so a desktop player
@@ -64,15 +64,15 @@ public:
     std::string moveYAxis = "Vertical";
     std::string lookXAxis = "Mouse X";
     std::string lookYAxis = "Mouse Y";
-    float stickDeadZone = 0.1f;           // share of the reach that reads as 0
-    float stickSprintThreshold = 0.9f;    // forward push that holds `sprintKey`; 0 never
+    float stickDeadZone = 0.1f;         // share of the reach that reads as 0
+    float stickSprintThreshold = 0.9f;  // forward push that holds `sprintKey`; 0 never
     std::string sprintKey = "Left Shift";
-    float lookSensitivity = 0.12f;        // axis units per screen pixel of drag
-    int32_t lookPointerButton = -1;       // held while dragging the look area; -1: none
+    float lookSensitivity = 0.12f;   // axis units per screen pixel of drag
+    int32_t lookPointerButton = -1;  // held while dragging the look area; -1: none
 
     // ---- Run-time state
-    eng::Vec2 stickValue;   // x right, y forward, each -1..1
-    eng::Vec2 lookDelta;    // the look deltas added since the last frame, axis units
+    eng::Vec2 stickValue;  // x right, y forward, each -1..1
+    eng::Vec2 lookDelta;   // the look deltas added since the last frame, axis units
     int32_t activeTouches = 0;
 
     static void Describe(eng::TypeBuilder<TouchControls>& t);
@@ -127,7 +127,9 @@ private:
 template <>
 struct eng::EnumNames<touch::TouchPhase> {
     using P = touch::TouchPhase;
-    static constexpr std::pair<const char*, P> items[] = {
-        {"Began", P::Began}, {"Moved", P::Moved}, {"Stationary", P::Stationary},
-        {"Ended", P::Ended}, {"Canceled", P::Canceled}};
+    static constexpr std::pair<const char*, P> items[] = {{"Began", P::Began},
+                                                          {"Moved", P::Moved},
+                                                          {"Stationary", P::Stationary},
+                                                          {"Ended", P::Ended},
+                                                          {"Canceled", P::Canceled}};
 };

@@ -12,17 +12,17 @@ namespace vehicle {
 
 class VehicleCamera : public eng::Component {
 public:
-    eng::ObjectRef target;        // the car
-    float distance = 7.5f;        // units behind
-    float height = 3.2f;          // units above the car's origin
-    float lookHeight = 1.4f;      // the point looked at, above the car's origin
-    float followSharpness = 6;    // per second: how fast the position catches up
-    float turnSharpness = 3;      // per second: how fast it swings round behind
-    float clearance = 0.4f;       // kept from what blocks the view, units
+    eng::ObjectRef target;      // the car
+    float distance = 7.5f;      // units behind
+    float height = 3.2f;        // units above the car's origin
+    float lookHeight = 1.4f;    // the point looked at, above the car's origin
+    float followSharpness = 6;  // per second: how fast the position catches up
+    float turnSharpness = 3;    // per second: how fast it swings round behind
+    float clearance = 0.4f;     // kept from what blocks the view, units
 
     // Run-time state
-    float yaw = 0;                // degrees: the heading the camera sits behind
-    bool blocked = false;         // the view was pulled in this frame
+    float yaw = 0;         // degrees: the heading the camera sits behind
+    bool blocked = false;  // the view was pulled in this frame
 
     static void Describe(eng::TypeBuilder<VehicleCamera>& t);
     void OnEnable() override;

@@ -35,8 +35,8 @@ class PhysicsService;
 namespace vehicle {
 
 struct VehicleWheel {
-    eng::ObjectRef object;   // the wheel's model, a child of the car; may be none
-    eng::Vec3 connection;    // suspension top, in the car's frame
+    eng::ObjectRef object;  // the wheel's model, a child of the car; may be none
+    eng::Vec3 connection;   // suspension top, in the car's frame
     float radius = 0.42f;
     bool steers = false;
     bool drives = true;
@@ -54,13 +54,13 @@ class VehicleController : public eng::Component {
 public:
     std::vector<VehicleWheel> wheels;
     // ---- Drive
-    float maxEngineForce = 5200;   // newtons over all driven wheels
+    float maxEngineForce = 5200;     // newtons over all driven wheels
     float reverseForceShare = 0.6f;  // of maxEngineForce, backwards
-    float maxSpeed = 20;           // units/s forward
-    float maxReverseSpeed = 7;     // units/s backward
-    float brakeForce = 90;         // per wheel, Bullet's rolling-resistance cap per step
+    float maxSpeed = 20;             // units/s forward
+    float maxReverseSpeed = 7;       // units/s backward
+    float brakeForce = 90;           // per wheel, Bullet's rolling-resistance cap per step
     float handBrakeForce = 160;
-    float coastBrakeForce = 6;     // engine braking with no throttle
+    float coastBrakeForce = 6;  // engine braking with no throttle
     float maxSteerDegrees = 32;
     float highSpeedSteerShare = 0.45f;  // of maxSteerDegrees left at maxSpeed
     float steerDegreesPerSecond = 110;
@@ -93,14 +93,14 @@ public:
     float rightingDelay = 3;
 
     // ---- Run-time state
-    float throttle = 0;       // -1..1, this frame's input
-    float steer = 0;          // -1..1
+    float throttle = 0;  // -1..1, this frame's input
+    float steer = 0;     // -1..1
     bool handBrake = false;
-    float speed = 0;          // units/s along the car's forward, negative reversing
+    float speed = 0;  // units/s along the car's forward, negative reversing
     float steeringDegrees = 0;
-    float engineForce = 0;    // newtons per driven wheel, last step
-    float brake = 0;          // per wheel, last step
-    float revs = 0;           // 0 idle .. 1 at the speed limit
+    float engineForce = 0;  // newtons per driven wheel, last step
+    float brake = 0;        // per wheel, last step
+    float revs = 0;         // 0 idle .. 1 at the speed limit
     int32_t wheelsOnGround = 0;
     float upsideDownTime = 0;
 

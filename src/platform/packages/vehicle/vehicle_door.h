@@ -23,7 +23,7 @@ public:
     float enterDistance = 4.5f;  // units, from the player to the car's origin
 
     // Run-time state
-    float playerDistance = -1;   // this frame, on foot; -1 when unknown
+    float playerDistance = -1;  // this frame, on foot; -1 when unknown
 
     static void Describe(eng::TypeBuilder<VehicleDoor>& t);
     void Update() override;

@@ -48,7 +48,8 @@ void AnimationService::AfterUpdate(double dt) {
     const float step = static_cast<float>(dt);
     if (const TypeInfo* kind = KindInfo<AnimatorComponent>::info) {
         animators_.clear();
-        engine_.objects().ForEachComponent(*kind, [&](Component* c) { animators_.push_back(static_cast<AnimatorComponent*>(c)); });
+        engine_.objects().ForEachComponent(
+            *kind, [&](Component* c) { animators_.push_back(static_cast<AnimatorComponent*>(c)); });
         // Removal is deferred to the frame's end, so the pointers stay valid;
         // a behaviour may have disabled a later animator meanwhile.
         for (AnimatorComponent* a : animators_)
@@ -56,7 +57,8 @@ void AnimationService::AfterUpdate(double dt) {
     }
     if (const TypeInfo* kind = KindInfo<ClipAnimation>::info) {
         clipPlayers_.clear();
-        engine_.objects().ForEachComponent(*kind, [&](Component* c) { clipPlayers_.push_back(static_cast<ClipAnimation*>(c)); });
+        engine_.objects().ForEachComponent(
+            *kind, [&](Component* c) { clipPlayers_.push_back(static_cast<ClipAnimation*>(c)); });
         for (ClipAnimation* p : clipPlayers_)
             if (p->isActiveAndEnabled()) p->Advance(step);
     }

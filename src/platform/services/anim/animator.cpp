@@ -7,8 +7,7 @@
 
 namespace eng {
 
-Animator::Animator(std::shared_ptr<const AnimatorController> controller)
-    : controller_(std::move(controller)) {
+Animator::Animator(std::shared_ptr<const AnimatorController> controller) : controller_(std::move(controller)) {
     assert(controller_ && "Animator needs a controller; load one with AnimatorController::LoadFile");
     values_.resize(controller_->Parameters().size());
     Reset();
@@ -99,9 +98,7 @@ bool Animator::ConditionsHold(const AnimTransitionDef& t) const {
             case AnimConditionMode::Greater:
                 ok = isInt ? v.i > static_cast<int>(c.threshold) : v.f > c.threshold;
                 break;
-            case AnimConditionMode::Less:
-                ok = isInt ? v.i < static_cast<int>(c.threshold) : v.f < c.threshold;
-                break;
+            case AnimConditionMode::Less: ok = isInt ? v.i < static_cast<int>(c.threshold) : v.f < c.threshold; break;
             case AnimConditionMode::If: ok = v.b; break;
             case AnimConditionMode::IfNot: ok = !v.b; break;
         }

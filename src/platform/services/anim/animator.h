@@ -38,8 +38,7 @@ struct AnimStateInfo {
 class Animator {
 public:
     // Called when a state that has behaviours attached is left.
-    using StateExitListener =
-        std::function<void(std::string_view state, std::span<const std::string> behaviours)>;
+    using StateExitListener = std::function<void(std::string_view state, std::span<const std::string> behaviours)>;
 
     explicit Animator(std::shared_ptr<const AnimatorController> controller);
 

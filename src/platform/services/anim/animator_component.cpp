@@ -111,9 +111,8 @@ bool AnimatorComponent::Build(std::string* err) {
     behaviours_ = std::move(made);
     ++buildCount_;
     runtime_ = std::make_unique<Animator>(controller.asset);
-    runtime_->SetStateExitListener([this](std::string_view state, std::span<const std::string> names) {
-        exited_.emplace_back(state, names);
-    });
+    runtime_->SetStateExitListener(
+        [this](std::string_view state, std::span<const std::string> names) { exited_.emplace_back(state, names); });
     warned_.clear();
     return true;
 }

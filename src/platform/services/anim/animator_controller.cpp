@@ -57,8 +57,8 @@ std::string RequireString(const Reporter& r, std::string_view where, const json&
     return v->get<std::string>();
 }
 
-float NumberField(const Reporter& r, std::string_view where, const json& obj, const char* key,
-                  float fallback, bool required = false) {
+float NumberField(const Reporter& r, std::string_view where, const json& obj, const char* key, float fallback,
+                  bool required = false) {
     const json* v = Optional(obj, key);
     if (!v) {
         if (required) r.Fail(where, std::string("missing field \"") + key + "\"");
@@ -112,8 +112,7 @@ const char* AnimParamTypeName(AnimParamType type) {
     return "int";
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const json& data,
-                                                                       std::string_view source) {
+std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const json& data, std::string_view source) {
     Reporter r(source);
     auto c = std::make_shared<AnimatorController>();
     c->source_ = std::string(source);
@@ -138,14 +137,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
                         if (!d->is_number() || !IsWholeNumber(*d)) r.Fail(where, "int default must be a whole number");
                         def.defaultInt = d->get<int>();
                         break;
-                    case AnimParamType::Float:
-                        def.defaultFloat = NumberField(r, where, p, "default", 0);
-                        break;
-                    case AnimParamType::Bool:
-                        def.defaultBool = BoolField(r, where, p, "default", false);
-                        break;
-                    case AnimParamType::Trigger:
-                        r.Fail(where, "a trigger has no default; it always starts unset");
+                    case AnimParamType::Float: def.defaultFloat = NumberField(r, where, p, "default", 0); break;
+                    case AnimParamType::Bool: def.defaultBool = BoolField(r, where, p, "default", false); break;
+                    case AnimParamType::Trigger: r.Fail(where, "a trigger has no default; it always starts unset");
                 }
             }
             c->params_.push_back(std::move(def));
@@ -200,9 +194,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
             std::string from = RequireString(r, where, t, "from");
             std::string to = RequireString(r, where, t, "to");
             where += " (" + from + " -> " + to + ")";
-            RejectUnknownFields(r, where, t,
-                                {"from", "to", "conditions", "exitTime", "hasExitTime", "duration",
-                                 "canTransitionToSelf"});
+            RejectUnknownFields(
+                r, where, t,
+                {"from", "to", "conditions", "exitTime", "hasExitTime", "duration", "canTransitionToSelf"});
             if (from == kAnyStateName) {
                 def.from = AnimTransitionDef::kAnyState;
             } else {
@@ -241,7 +235,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
                     else if (mode == "less") cond.mode = AnimConditionMode::Less;
                     else if (mode == "if") cond.mode = AnimConditionMode::If;
                     else if (mode == "ifNot") cond.mode = AnimConditionMode::IfNot;
-                    else r.Fail(cw, "mode " + Quoted(mode) + " is not one of equals, notEquals, greater, less, if, ifNot");
+                    else
+                        r.Fail(cw,
+                               "mode " + Quoted(mode) + " is not one of equals, notEquals, greater, less, if, ifNot");
                     bool numericMode = cond.mode != AnimConditionMode::If && cond.mode != AnimConditionMode::IfNot;
                     std::string kind = std::string(AnimParamTypeName(p.type)) + " parameter " + Quoted(pname);
                     if (numeric != numericMode)
@@ -270,8 +266,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
     return c;
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view text,
-                                                                    std::string_view source) {
+std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view text, std::string_view source) {
     json data;
     try {
         data = json::parse(text.begin(), text.end());

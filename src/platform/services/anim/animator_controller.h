@@ -100,18 +100,16 @@ struct AnimTransitionDef {
     int to = 0;
     std::vector<AnimCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;          // normalized time of the source state
-    float durationSeconds = 0;   // 0: switch at once
+    float exitTime = 1;         // normalized time of the source state
+    float durationSeconds = 0;  // 0: switch at once
     bool canTransitionToSelf = false;
 };
 
 class AnimatorController {
 public:
     // Throws AnimDataError; `source` (a file name) prefixes every message.
-    static std::shared_ptr<const AnimatorController> FromJson(const nlohmann::json& data,
-                                                              std::string_view source);
-    static std::shared_ptr<const AnimatorController> Parse(std::string_view text,
-                                                           std::string_view source);
+    static std::shared_ptr<const AnimatorController> FromJson(const nlohmann::json& data, std::string_view source);
+    static std::shared_ptr<const AnimatorController> Parse(std::string_view text, std::string_view source);
     static std::shared_ptr<const AnimatorController> LoadFile(const std::string& path);
 
     const std::string& Source() const { return source_; }

@@ -12,8 +12,8 @@ Json Codec<std::vector<ClipAnimationClip>>::Save(const std::vector<ClipAnimation
     return a;
 }
 
-bool Codec<std::vector<ClipAnimationClip>>::Load(const Json& j, std::vector<ClipAnimationClip>& out,
-                                                 CodecContext& ctx, std::string& err) {
+bool Codec<std::vector<ClipAnimationClip>>::Load(const Json& j, std::vector<ClipAnimationClip>& out, CodecContext& ctx,
+                                                 std::string& err) {
     if (!j.is_array()) {
         err = "expected a list of clips, got " + j.dump();
         return false;

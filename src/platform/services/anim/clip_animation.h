@@ -30,7 +30,7 @@ struct ClipAnimationClip {
     std::string name;
     float length = 1;  // seconds, > 0
     ClipWrap wrap = ClipWrap::Once;
-    int layer = 0;     // >= 0; Play and CrossFade act within one layer
+    int layer = 0;  // >= 0; Play and CrossFade act within one layer
     static void Describe(RecordBuilder<ClipAnimationClip>& r) {
         r.field("name", &ClipAnimationClip::name);
         r.field("length", &ClipAnimationClip::length);

@@ -30,9 +30,7 @@ const ClipState* ClipPlayer::Find(std::string_view name) const {
     return nullptr;
 }
 
-ClipState* ClipPlayer::FindMutable(std::string_view name) {
-    return const_cast<ClipState*>(Find(name));
-}
+ClipState* ClipPlayer::FindMutable(std::string_view name) { return const_cast<ClipState*>(Find(name)); }
 
 void ClipPlayer::Halt(ClipState& c) {
     c.playing = false;

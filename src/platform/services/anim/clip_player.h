@@ -37,7 +37,7 @@ struct ClipState {
     float timeSeconds = 0;  // within [0, length]; loops wrap back to 0
     float weight = 0;       // 0..1, blend weight within the layer
     float targetWeight = 0;
-    float fadeRate = 0;     // weight per second; 0: no fade running
+    float fadeRate = 0;  // weight per second; 0: no fade running
     float NormalizedTime() const { return timeSeconds / def.lengthSeconds; }
 };
 

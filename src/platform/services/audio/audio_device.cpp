@@ -180,8 +180,7 @@ int AudioDevice::BusyVoices() const {
     return n;
 }
 
-AudioDevice::VoiceHandle AudioDevice::StartVoice(const std::shared_ptr<const AudioClip>& clip,
-                                                 const VoiceMix& mix) {
+AudioDevice::VoiceHandle AudioDevice::StartVoice(const std::shared_ptr<const AudioClip>& clip, const VoiceMix& mix) {
     if (IsSilent() || !clip || clip->IsEmpty()) return {};
     auto& voices = impl_->voices;
     auto it = std::find_if(voices.begin(), voices.end(), [](const Impl::Voice& v) { return !v.busy; });

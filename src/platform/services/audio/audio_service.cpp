@@ -56,7 +56,8 @@ void AudioService::AfterLateUpdate(double /*scaledDt*/) {
 
     if (const TypeInfo* kind = KindInfo<AudioSource>::info) {
         sources_.clear();
-        engine_.objects().ForEachComponent(*kind, [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
+        engine_.objects().ForEachComponent(*kind,
+                                           [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
         const UserSettings& user = engine_.settings();
         const float master = suspended_ ? 0.0f : user.masterVolume;
         const float music = master * user.musicVolume;
@@ -101,7 +102,8 @@ AudioService& InstallAudioService(Engine& engine, bool openDevice) {
         }
         Json sources = Json::array();
         for (const auto& c : obj->components())
-            if (const auto* s = dynamic_cast<const AudioSource*>(c.get())) sources.push_back(AudioService::DescribeSource(*s));
+            if (const auto* s = dynamic_cast<const AudioSource*>(c.get()))
+                sources.push_back(AudioService::DescribeSource(*s));
         out["sources"] = std::move(sources);
         return true;
     });

@@ -94,10 +94,8 @@ void AudioSourceState::Update(float realDtSeconds) {
             main_.clipTime += clipDt;
             float length = main_.clip->LengthSeconds();
             if (main_.clipTime >= length) {
-                if (settings_.loop)
-                    main_.clipTime = std::fmod(main_.clipTime, length);
-                else
-                    Release(main_);
+                if (settings_.loop) main_.clipTime = std::fmod(main_.clipTime, length);
+                else Release(main_);
             }
         }
         for (Playback& p : oneShots_) {

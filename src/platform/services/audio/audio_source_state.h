@@ -33,10 +33,10 @@ enum class AudioRolloff : uint8_t {
 // (plus its clip) and its property table binds them.
 struct AudioSourceSettings {
     bool mute = false;
-    float volume = 1;         // 0..1
-    float pitch = 1;          // playback rate; 2 plays twice as fast (and an octave up)
-    float spatialBlend = 0;   // 0 = 2-D (no position, no distance), 1 = fully 3-D
-    float dopplerLevel = 1;   // 0 = no Doppler shift
+    float volume = 1;        // 0..1
+    float pitch = 1;         // playback rate; 2 plays twice as fast (and an octave up)
+    float spatialBlend = 0;  // 0 = 2-D (no position, no distance), 1 = fully 3-D
+    float dopplerLevel = 1;  // 0 = no Doppler shift
     // The mix has no effect chain, listener effects or reverb zones yet, so
     // the three bypass switches are kept for scene data and change nothing.
     bool bypassEffects = false;
@@ -74,9 +74,9 @@ public:
     void Play();
     // Plays `clip` once over whatever is playing, without touching Clip().
     void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volumeScale = 1);
-    void Pause();    // everything on this source, keeping positions
+    void Pause();  // everything on this source, keeping positions
     void UnPause();
-    void Stop();     // the clip and all one-shots
+    void Stop();  // the clip and all one-shots
 
     // True while the clip or a one-shot is sounding and not paused.
     bool IsPlaying() const;

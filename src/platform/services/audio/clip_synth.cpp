@@ -257,7 +257,8 @@ AudioClip MakeEngineLoop(int firingHz, uint64_t seed) {
         float s = 0;
         for (int h = 1; h <= 4; ++h)
             s += static_cast<float>(std::sin(kTwoPi * firingHz * h * t)) / static_cast<float>(h);
-        buf[i] = s * (0.45f + 0.55f * pulse) + 0.8f * rumble[std::min(period - 1, static_cast<size_t>(phase * static_cast<double>(period)))];
+        buf[i] = s * (0.45f + 0.55f * pulse) +
+                 0.8f * rumble[std::min(period - 1, static_cast<size_t>(phase * static_cast<double>(period)))];
     }
     // No fades: the loop's ends meet because every part is periodic in it.
     return Finish("engine", buf, 0.45f, 0.0f);

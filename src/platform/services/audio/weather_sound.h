@@ -29,7 +29,7 @@ public:
     int32_t played() const { return played_; }
 
 private:
-    int32_t heard_ = 0;   // the weather's thunder count already played
+    int32_t heard_ = 0;  // the weather's thunder count already played
     int32_t played_ = 0;
     Random random_{7};
 };

@@ -26,13 +26,13 @@ class NavigationService;
 
 class NavAgent : public Component {
 public:
-    float speed = 3.5f;           // top speed, units per second
-    float acceleration = 8;       // units per second squared, also for braking
-    float radius = 0.5f;          // for drawing; the mesh is eroded by the build's agentRadius
+    float speed = 3.5f;      // top speed, units per second
+    float acceleration = 8;  // units per second squared, also for braking
+    float radius = 0.5f;     // for drawing; the mesh is eroded by the build's agentRadius
     float height = 2;
-    float stoppingDistance = 0;   // read when the agent joins the mesh
-    float angularSpeed = 120;     // degrees per second; 0 or less turns at once
-    bool keepApart = false;       // pushed out of other such agents; read when it joins the mesh
+    float stoppingDistance = 0;  // read when the agent joins the mesh
+    float angularSpeed = 120;    // degrees per second; 0 or less turns at once
+    bool keepApart = false;      // pushed out of other such agents; read when it joins the mesh
 
     static void Describe(TypeBuilder<NavAgent>& t);
     void Awake() override;
@@ -43,27 +43,27 @@ public:
     // the mesh or no mesh is near the target (the previous order stays).
     // Does not resume a stopped agent.
     bool SetDestination(Vec3 target);
-    Vec3 destination() const;     // the object's position without a destination
-    void ResetPath();             // forgets the destination; the agent brakes
+    Vec3 destination() const;  // the object's position without a destination
+    void ResetPath();          // forgets the destination; the agent brakes
     void SetSpeed(float unitsPerSecond);
-    void Stop();                  // halts at once, keeping the destination
+    void Stop();  // halts at once, keeping the destination
     void Resume();
     bool isStopped() const { return stopped_; }
-    bool hasPath() const;         // from SetDestination until arrival, also while stopped
+    bool hasPath() const;  // from SetDestination until arrival, also while stopped
     bool pathPending() const;
     bool isOnNavMesh() const;
     float remainingDistance() const;  // along the path; 0 without one
     // Moves agent and object to the mesh point nearest `position`; false (and
     // nothing moves) when no mesh is near it.
     bool Warp(Vec3 position);
-    Vec3 velocity() const;        // units per second, from the last move
+    Vec3 velocity() const;  // units per second, from the last move
 
 private:
     friend class NavigationService;
 
     NavigationService* service_ = nullptr;
     NavAgentHandle handle_;
-    Vec3 lastPlaced_;              // where the service last put the object
+    Vec3 lastPlaced_;  // where the service last put the object
     // Orders kept while the agent is not in the crowd yet.
     Vec3 destination_;
     bool hasDestination_ = false;

@@ -66,14 +66,12 @@ std::string CheckSettings(const NavBuildSettings& s) {
     if (!positive(s.agentHeight) || s.agentHeight < 3 * s.cellHeight)
         return "agentHeight must be at least 3 cellHeight";
     if (!(s.agentRadius >= 0) || !(s.agentMaxClimb >= 0)) return "agentRadius and agentMaxClimb must be >= 0";
-    if (!(s.agentMaxSlopeDegrees >= 0 && s.agentMaxSlopeDegrees < 90))
-        return "agentMaxSlopeDegrees must be in [0, 90)";
+    if (!(s.agentMaxSlopeDegrees >= 0 && s.agentMaxSlopeDegrees < 90)) return "agentMaxSlopeDegrees must be in [0, 90)";
     if (std::ceil(s.agentRadius / s.cellSize) > 250) return "agentRadius is more than 250 cells";
     if (s.tileSizeCells < 16 || s.tileSizeCells > 1024) return "tileSizeCells must be in [16, 1024]";
     if (s.regionMinSizeCells < 0 || s.regionMergeSizeCells < 0) return "region sizes must be >= 0";
     if (!(s.edgeMaxLength >= 0) || !(s.edgeMaxError >= 0)) return "edge length and error must be >= 0";
-    if (!(s.detailSampleDistance >= 0) || !(s.detailSampleMaxError >= 0))
-        return "detail sampling values must be >= 0";
+    if (!(s.detailSampleDistance >= 0) || !(s.detailSampleMaxError >= 0)) return "detail sampling values must be >= 0";
     return {};
 }
 
@@ -96,21 +94,17 @@ float FaceUp(const float* verts, int& a, int& b, int& c) {
     return n[1] / len;
 }
 
-void AppendSoup(Soup& soup, const NavTriangles& tris, bool walkable, float walkableCos,
-                std::string& error) {
+void AppendSoup(Soup& soup, const NavTriangles& tris, bool walkable, float walkableCos, std::string& error) {
     const int base = static_cast<int>(soup.verts.size() / 3);
     for (Vec3 v : tris.vertices) soup.verts.insert(soup.verts.end(), {v.x, v.y, v.z});
     const size_t count = tris.indices.size() / 3;
     for (size_t t = 0; t < count; ++t) {
         uint32_t i[3] = {tris.indices[t * 3], tris.indices[t * 3 + 1], tris.indices[t * 3 + 2]};
-        if (i[0] >= tris.vertices.size() || i[1] >= tris.vertices.size() ||
-            i[2] >= tris.vertices.size()) {
-            error = "triangle index out of range in " +
-                    std::string(walkable ? "walkable" : "obstacle") + " triangles";
+        if (i[0] >= tris.vertices.size() || i[1] >= tris.vertices.size() || i[2] >= tris.vertices.size()) {
+            error = "triangle index out of range in " + std::string(walkable ? "walkable" : "obstacle") + " triangles";
             return;
         }
-        int a = base + static_cast<int>(i[0]), b = base + static_cast<int>(i[1]),
-            c = base + static_cast<int>(i[2]);
+        int a = base + static_cast<int>(i[0]), b = base + static_cast<int>(i[1]), c = base + static_cast<int>(i[2]);
         if (walkable) {
             float up = FaceUp(soup.verts.data(), a, b, c);
             soup.areas.push_back(up > walkableCos ? RC_WALKABLE_AREA : RC_NULL_AREA);
@@ -120,13 +114,16 @@ void AppendSoup(Soup& soup, const NavTriangles& tris, bool walkable, float walka
 }
 
 void Grow(float* bmin, float* bmax, float x, float y, float z) {
-    bmin[0] = std::min(bmin[0], x); bmin[1] = std::min(bmin[1], y); bmin[2] = std::min(bmin[2], z);
-    bmax[0] = std::max(bmax[0], x); bmax[1] = std::max(bmax[1], y); bmax[2] = std::max(bmax[2], z);
+    bmin[0] = std::min(bmin[0], x);
+    bmin[1] = std::min(bmin[1], y);
+    bmin[2] = std::min(bmin[2], z);
+    bmax[0] = std::max(bmax[0], x);
+    bmax[1] = std::max(bmax[1], y);
+    bmax[2] = std::max(bmax[2], z);
 }
 
 // Inclusive tile range covered by an XZ interval grown by the tile border.
-void TileRange(const TileGrid& g, float minX, float minZ, float maxX, float maxZ, int& x0, int& z0,
-               int& x1, int& z1) {
+void TileRange(const TileGrid& g, float minX, float minZ, float maxX, float maxZ, int& x0, int& z0, int& x1, int& z1) {
     x0 = std::clamp(static_cast<int>(std::floor((minX - g.border - g.bmin[0]) / g.tileWidth)), 0, g.tilesX - 1);
     z0 = std::clamp(static_cast<int>(std::floor((minZ - g.border - g.bmin[2]) / g.tileWidth)), 0, g.tilesZ - 1);
     x1 = std::clamp(static_cast<int>(std::floor((maxX + g.border - g.bmin[0]) / g.tileWidth)), 0, g.tilesX - 1);
@@ -140,8 +137,10 @@ void BucketByTile(const TileGrid& g, Soup& soup) {
         float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
         for (int k = 0; k < 3; ++k) {
             const float* v = &soup.verts[soup.tris[t * 3 + k] * 3];
-            lo[0] = std::min(lo[0], v[0]); hi[0] = std::max(hi[0], v[0]);
-            lo[1] = std::min(lo[1], v[2]); hi[1] = std::max(hi[1], v[2]);
+            lo[0] = std::min(lo[0], v[0]);
+            hi[0] = std::max(hi[0], v[0]);
+            lo[1] = std::min(lo[1], v[2]);
+            hi[1] = std::max(hi[1], v[2]);
         }
         int x0, z0, x1, z1;
         TileRange(g, lo[0], lo[1], hi[0], hi[1], x0, z0, x1, z1);
@@ -178,15 +177,16 @@ void GatherGrid(const NavHeightGrid& grid, const float* tbmin, const float* tbma
     int x1 = static_cast<int>(std::floor((tbmax[0] - grid.origin.x) / grid.spacing));
     int z1 = static_cast<int>(std::floor((tbmax[2] - grid.origin.z) / grid.spacing));
     if (x1 < 0 || z1 < 0 || x0 >= cellsX || z0 >= cellsZ) return;
-    x0 = std::max(x0, 0); z0 = std::max(z0, 0);
-    x1 = std::min(x1, cellsX - 1); z1 = std::min(z1, cellsZ - 1);
+    x0 = std::max(x0, 0);
+    z0 = std::max(z0, 0);
+    x1 = std::min(x1, cellsX - 1);
+    z1 = std::min(z1, cellsZ - 1);
     const int rowVerts = x1 - x0 + 2;
     for (int z = z0; z <= z1 + 1; ++z)
         for (int x = x0; x <= x1 + 1; ++x)
-            out.verts.insert(out.verts.end(),
-                             {grid.origin.x + static_cast<float>(x) * grid.spacing,
-                              grid.origin.y + grid.heights[static_cast<size_t>(z * grid.countX + x)],
-                              grid.origin.z + static_cast<float>(z) * grid.spacing});
+            out.verts.insert(out.verts.end(), {grid.origin.x + static_cast<float>(x) * grid.spacing,
+                                               grid.origin.y + grid.heights[static_cast<size_t>(z * grid.countX + x)],
+                                               grid.origin.z + static_cast<float>(z) * grid.spacing});
     for (int z = 0; z <= z1 - z0; ++z) {
         for (int x = 0; x <= x1 - x0; ++x) {
             int a = z * rowVerts + x, b = a + 1, c = a + rowVerts, d = c + 1;
@@ -240,10 +240,9 @@ struct TileBuild {
 
 class TileBuilder {
 public:
-    TileBuilder(const NavBuildInput& input, const NavBuildSettings& s, const TileGrid& grid,
-                const Soup& walkable, const Soup& obstacles, int maxPolysPerTile)
-        : input_(input), s_(s), grid_(grid), walkable_(walkable), obstacles_(obstacles),
-          maxPolys_(maxPolysPerTile) {
+    TileBuilder(const NavBuildInput& input, const NavBuildSettings& s, const TileGrid& grid, const Soup& walkable,
+                const Soup& obstacles, int maxPolysPerTile)
+        : input_(input), s_(s), grid_(grid), walkable_(walkable), obstacles_(obstacles), maxPolys_(maxPolysPerTile) {
         cfg_.cs = s.cellSize;
         cfg_.ch = s.cellHeight;
         cfg_.walkableSlopeAngle = s.agentMaxSlopeDegrees;
@@ -262,9 +261,8 @@ public:
         // This Recast crashes building the detail mesh with a sample distance
         // of 0, so "off" (0, or a step finer than a cell, which is no finer
         // than the voxels) is a step as wide as the tile: no inner samples.
-        cfg_.detailSampleDist = s.detailSampleDistance < 0.9f * s.cellSize
-                                    ? static_cast<float>(cfg_.width) * s.cellSize
-                                    : s.detailSampleDistance;
+        cfg_.detailSampleDist = s.detailSampleDistance < 0.9f * s.cellSize ? static_cast<float>(cfg_.width) * s.cellSize
+                                                                           : s.detailSampleDistance;
         cfg_.detailSampleMaxError = s.detailSampleMaxError;
         walkableCos_ = std::cos(s.agentMaxSlopeDegrees * kDeg2Rad);
     }
@@ -327,8 +325,8 @@ public:
                           rcBuildRegions(&ctx_, *chf, cfg_.borderSize, cfg_.minRegionArea, cfg_.mergeRegionArea);
                 break;
             case NavPartition::Monotone:
-                regions = rcBuildRegionsMonotone(&ctx_, *chf, cfg_.borderSize, cfg_.minRegionArea,
-                                                 cfg_.mergeRegionArea);
+                regions =
+                    rcBuildRegionsMonotone(&ctx_, *chf, cfg_.borderSize, cfg_.minRegionArea, cfg_.mergeRegionArea);
                 break;
             case NavPartition::Layers:
                 regions = rcBuildLayerRegions(&ctx_, *chf, cfg_.borderSize, cfg_.minRegionArea);
@@ -397,14 +395,13 @@ private:
         return out;
     }
 
-    bool AddSolidObstacles(rcHeightfield& hf, const std::vector<int>& list, const float* bmin,
-                           const float* bmax) {
+    bool AddSolidObstacles(rcHeightfield& hf, const std::vector<int>& list, const float* bmin, const float* bmax) {
         std::unique_ptr<rcHeightfield, HeightfieldDeleter> tmp(rcAllocHeightfield());
         if (!tmp || !rcCreateHeightfield(&ctx_, *tmp, hf.width, hf.height, bmin, bmax, hf.cs, hf.ch)) return false;
         GatherSoup(obstacles_, list, scratch_, false);
         if (!rcRasterizeTriangles(&ctx_, obstacles_.verts.data(), static_cast<int>(obstacles_.verts.size() / 3),
-                                  scratch_.tris.data(), scratch_.areas.data(),
-                                  static_cast<int>(scratch_.areas.size()), *tmp, 0))
+                                  scratch_.tris.data(), scratch_.areas.data(), static_cast<int>(scratch_.areas.size()),
+                                  *tmp, 0))
             return false;
         for (int z = 0; z < tmp->height; ++z) {
             for (int x = 0; x < tmp->width; ++x) {
@@ -443,8 +440,8 @@ int CeilLog2(unsigned int v) {
 
 }  // namespace
 
-NavBuildStatus BuildTiledNavMesh(const NavBuildInput& input, const NavBuildSettings& settings,
-                                 NavMesh::Impl& impl, std::string& error) {
+NavBuildStatus BuildTiledNavMesh(const NavBuildInput& input, const NavBuildSettings& settings, NavMesh::Impl& impl,
+                                 std::string& error) {
     error = CheckSettings(settings);
     if (!error.empty()) return NavBuildStatus::InvalidSettings;
 
@@ -477,8 +474,7 @@ NavBuildStatus BuildTiledNavMesh(const NavBuildInput& input, const NavBuildSetti
     for (size_t i = 0; i < walkable.verts.size(); i += 3)
         Grow(grid.bmin, grid.bmax, walkable.verts[i], walkable.verts[i + 1], walkable.verts[i + 2]);
     // Obstacles only need to reach above the ground; they do not widen the level.
-    for (size_t i = 1; i < obstacles.verts.size(); i += 3)
-        grid.bmax[1] = std::max(grid.bmax[1], obstacles.verts[i]);
+    for (size_t i = 1; i < obstacles.verts.size(); i += 3) grid.bmax[1] = std::max(grid.bmax[1], obstacles.verts[i]);
     for (const NavBox& b : input.obstacleBoxes) grid.bmax[1] = std::max(grid.bmax[1], b.center.y + b.halfExtents.y);
     grid.bmax[1] += settings.agentHeight;  // room above the highest ground for the clearance test
 

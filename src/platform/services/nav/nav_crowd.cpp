@@ -50,19 +50,19 @@ struct NavCrowdAgent {
     bool stopped = false;
     bool hasDestination = false;  // an order exists; kept after arrival
     bool arrived = false;
-    bool pending = false;         // a full search is queued or running
-    bool hasPlan = false;         // the corridor leads to a searched destination
-    bool partial = false;         // the destination cannot be reached
-    bool truncated = false;       // the search stopped early; continue at the corridor end
+    bool pending = false;           // a full search is queued or running
+    bool hasPlan = false;           // the corridor leads to a searched destination
+    bool partial = false;           // the destination cannot be reached
+    bool truncated = false;         // the search stopped early; continue at the corridor end
     bool slideAfterSearch = false;  // destination moved a little while the search ran
-    uint32_t requestSerial = 0;   // bumped per full request, to spot stale results
+    uint32_t requestSerial = 0;     // bumped per full request, to spot stale results
     NavAgentParams params;
     float pos[3] = {};
     float vel[3] = {};
     float requested[3] = {};  // last destination as given, before projection
     float target[3] = {};     // projected destination of the current full request
     dtPolyRef targetRef = 0;
-    float planned[3] = {};    // destination the corridor was searched for
+    float planned[3] = {};  // destination the corridor was searched for
     std::unique_ptr<dtPathCorridor> corridor;
     // Corner cache, valid while the corridor's first polygon stays `cornerPoly`.
     float corners[kCachedCorners * 3] = {};
@@ -486,7 +486,7 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
             dtVset(a.vel, 0, 0, 0);
             if (a.truncated) {
                 a.truncated = false;
-                a.hasPlan = false;  // wait here for the rest of the way
+                a.hasPlan = false;                                            // wait here for the rest of the way
                 RequestSearch(a, static_cast<uint32_t>(&a - agents.data()));  // carry on from here
             } else {
                 a.arrived = true;
@@ -511,7 +511,8 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
     float step[3] = {a.vel[0] * dt, 0, a.vel[2] * dt};
     const float stepLen = std::sqrt(step[0] * step[0] + step[2] * step[2]);
     if (towardsEnd && stepLen > remaining) dtVscale(step, step, remaining / stepLen);  // land, do not overshoot
-    if (a.skipBlocked && !towardsEnd && stepLen > dist && dist > 0) dtVscale(step, step, dist / stepLen);  // onto the corner
+    if (a.skipBlocked && !towardsEnd && stepLen > dist && dist > 0)
+        dtVscale(step, step, dist / stepLen);  // onto the corner
     const float wanted = std::sqrt(step[0] * step[0] + step[2] * step[2]);
 
     const float before[3] = {a.pos[0], a.pos[1], a.pos[2]};
@@ -578,8 +579,8 @@ void NavCrowd::Impl::Separate() {
     sepStart.assign(tableSize + 1, 0);
     for (uint32_t k = 0; k < n; ++k) {
         const float* p = agents[sepAgents[k]].pos;
-        const uint32_t h = CellHash(static_cast<int32_t>(std::floor(p[0] * inv)),
-                                    static_cast<int32_t>(std::floor(p[2] * inv))) & mask;
+        const uint32_t h =
+            CellHash(static_cast<int32_t>(std::floor(p[0] * inv)), static_cast<int32_t>(std::floor(p[2] * inv))) & mask;
         sepBucket[k] = h;
         ++sepStart[h + 1];
     }
@@ -616,7 +617,8 @@ void NavCrowd::Impl::Separate() {
                     if (d < 1e-4f) {
                         // Standing on the same spot: part them along a direction
                         // fixed by the pair, opposite for each of the two.
-                        const uint32_t lo = std::min(sepAgents[j], sepAgents[k]), hi = std::max(sepAgents[j], sepAgents[k]);
+                        const uint32_t lo = std::min(sepAgents[j], sepAgents[k]),
+                                       hi = std::max(sepAgents[j], sepAgents[k]);
                         const float angle = static_cast<float>((lo * 2654435761u ^ hi * 40503u) % 6283u) * 1e-3f;
                         const float sign = sepAgents[k] == lo ? 1.0f : -1.0f;
                         ox = sign * std::cos(angle);

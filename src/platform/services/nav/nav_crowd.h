@@ -22,8 +22,8 @@
 // Update on one core, against about 30 ms for dtCrowd with avoidance and
 // separation switched off. There is no look-ahead avoidance; agents with
 // `keepApart` are pushed out of each other after moving (one pass over a
-// hashed grid, a handful of neighbour tests each), others may overlap. Calls with a removed handle do nothing and queries then
-// return zero values.
+// hashed grid, a handful of neighbour tests each), others may overlap. Calls with a removed handle do nothing and
+// queries then return zero values.
 //
 // Relies on NavMesh (which must outlive the crowd) and platform/core maths.
 #pragma once
@@ -46,7 +46,7 @@ struct NavAgentHandle {
 };
 
 struct NavAgentParams {
-    float radius = 0.5f;         // for the engine's drawing; the mesh is eroded by its build radius
+    float radius = 0.5f;  // for the engine's drawing; the mesh is eroded by its build radius
     float height = 2.0f;
     float maxSpeed = 3.5f;       // units per second
     float acceleration = 8.0f;   // units per second squared, also used to brake

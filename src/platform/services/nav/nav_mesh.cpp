@@ -58,8 +58,7 @@ NavBuildResult NavMesh::Build(const NavBuildInput& input, const NavBuildSettings
         result.polygonCount = impl->polygonCount;
         result.mesh.reset(new NavMesh(std::move(impl)));
     }
-    result.buildMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    result.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
@@ -75,8 +74,8 @@ NavPath NavMesh::FindPath(Vec3 start, Vec3 end, Vec3 searchExtents, int maxCorne
     }
     std::vector<dtPolyRef> polys(kMaxPathPolys);
     int polyCount = 0;
-    const dtStatus status = impl_->query->findPath(startRef, endRef, startPos, endPos, &impl_->filter,
-                                                   polys.data(), &polyCount, kMaxPathPolys);
+    const dtStatus status = impl_->query->findPath(startRef, endRef, startPos, endPos, &impl_->filter, polys.data(),
+                                                   &polyCount, kMaxPathPolys);
     if (dtStatusFailed(status) || polyCount == 0) {
         out.status = NavPathStatus::StartOffMesh;
         return out;
@@ -89,8 +88,8 @@ NavPath NavMesh::FindPath(Vec3 start, Vec3 end, Vec3 searchExtents, int maxCorne
     maxCorners = std::max(maxCorners, 2);
     std::vector<float> corners(static_cast<size_t>(maxCorners) * 3);
     int cornerCount = 0;
-    impl_->query->findStraightPath(startPos, endPos, polys.data(), polyCount, corners.data(), nullptr,
-                                   nullptr, &cornerCount, maxCorners);
+    impl_->query->findStraightPath(startPos, endPos, polys.data(), polyCount, corners.data(), nullptr, nullptr,
+                                   &cornerCount, maxCorners);
     out.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
     out.corners.reserve(static_cast<size_t>(cornerCount));
     for (int i = 0; i < cornerCount; ++i) out.corners.push_back(ToVec3(&corners[static_cast<size_t>(i) * 3]));

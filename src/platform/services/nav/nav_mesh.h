@@ -26,8 +26,8 @@ namespace eng {
 struct NavHeightGrid {
     Vec3 origin;
     float spacing = 1.0f;
-    int countX = 0;  // samples along X (cells + 1)
-    int countZ = 0;  // samples along Z
+    int countX = 0;              // samples along X (cells + 1)
+    int countZ = 0;              // samples along Z
     std::vector<float> heights;  // countX * countZ, row by row along Z
 };
 
@@ -62,19 +62,19 @@ enum class NavPartition : uint8_t {
 // Finer cells follow obstacles more closely but cost build time roughly with
 // the square of 1 / cellSize; a cell of about half the agent radius is typical.
 struct NavBuildSettings {
-    float cellSize = 0.3f;            // XZ voxel size
-    float cellHeight = 0.2f;          // Y voxel size
-    float agentHeight = 2.0f;         // clearance needed above the ground
-    float agentRadius = 0.5f;         // keeps the mesh this far from walls and obstacles
-    float agentMaxClimb = 0.9f;       // highest step walked up or down
-    float agentMaxSlopeDegrees = 45;  // steepest walkable ground, below 90
-    int regionMinSizeCells = 8;       // islands smaller than this squared are dropped
-    int regionMergeSizeCells = 20;    // regions smaller than this squared are merged
-    float edgeMaxLength = 12.0f;      // longest polygon border edge; 0 means unlimited
-    float edgeMaxError = 1.3f;        // how far a simplified border may stray from the voxels
+    float cellSize = 0.3f;              // XZ voxel size
+    float cellHeight = 0.2f;            // Y voxel size
+    float agentHeight = 2.0f;           // clearance needed above the ground
+    float agentRadius = 0.5f;           // keeps the mesh this far from walls and obstacles
+    float agentMaxClimb = 0.9f;         // highest step walked up or down
+    float agentMaxSlopeDegrees = 45;    // steepest walkable ground, below 90
+    int regionMinSizeCells = 8;         // islands smaller than this squared are dropped
+    int regionMergeSizeCells = 20;      // regions smaller than this squared are merged
+    float edgeMaxLength = 12.0f;        // longest polygon border edge; 0 means unlimited
+    float edgeMaxError = 1.3f;          // how far a simplified border may stray from the voxels
     float detailSampleDistance = 1.8f;  // height sampling step on polygons; 0 turns it off
     float detailSampleMaxError = 0.2f;  // allowed height error of the detail surface
-    int tileSizeCells = 64;           // tile edge; tiles keep each build step small
+    int tileSizeCells = 64;             // tile edge; tiles keep each build step small
     NavPartition partition = NavPartition::Watershed;
 };
 
@@ -89,16 +89,16 @@ class NavMesh;
 
 struct NavBuildResult {
     NavBuildStatus status = NavBuildStatus::Failed;
-    std::string error;                // empty when status is Ok
-    std::unique_ptr<NavMesh> mesh;    // null unless status is Ok
-    double buildMs = 0;               // wall time of the whole build
-    int tileCount = 0;                // tiles that hold polygons
+    std::string error;              // empty when status is Ok
+    std::unique_ptr<NavMesh> mesh;  // null unless status is Ok
+    double buildMs = 0;             // wall time of the whole build
+    int tileCount = 0;              // tiles that hold polygons
     int polygonCount = 0;
 };
 
 enum class NavPathStatus : uint8_t {
-    Complete,     // the corners end at the requested end point
-    Partial,      // the end cannot be reached; the corners end as close as possible
+    Complete,      // the corners end at the requested end point
+    Partial,       // the end cannot be reached; the corners end as close as possible
     StartOffMesh,  // no mesh near the start point
     EndOffMesh,    // no mesh near the end point
 };
@@ -106,16 +106,14 @@ enum class NavPathStatus : uint8_t {
 struct NavPath {
     NavPathStatus status = NavPathStatus::StartOffMesh;
     std::vector<Vec3> corners;  // start point first, end point last; empty when off mesh
-    bool Found() const {
-        return status == NavPathStatus::Complete || status == NavPathStatus::Partial;
-    }
+    bool Found() const { return status == NavPathStatus::Complete || status == NavPathStatus::Partial; }
 };
 
 struct NavRaycastHit {
-    bool hit = false;      // false: the ray stayed on the mesh up to its end
-    Vec3 point;            // where the ray left the walkable surface, or its end
-    Vec3 normal;           // horizontal normal of the crossed border; zero without a hit
-    float fraction = 1.0f; // along start -> end, 0 to 1
+    bool hit = false;       // false: the ray stayed on the mesh up to its end
+    Vec3 point;             // where the ray left the walkable surface, or its end
+    Vec3 normal;            // horizontal normal of the crossed border; zero without a hit
+    float fraction = 1.0f;  // along start -> end, 0 to 1
 };
 
 // How far from a point the nearest mesh is looked for, as half-extents of a box.
@@ -132,12 +130,10 @@ public:
 
     // Shortest path as corner points, from the nearest mesh points to start and
     // end (searched within `searchExtents`). At most `maxCorners` corners.
-    NavPath FindPath(Vec3 start, Vec3 end, Vec3 searchExtents = kNavDefaultSearchExtents,
-                     int maxCorners = 256) const;
+    NavPath FindPath(Vec3 start, Vec3 end, Vec3 searchExtents = kNavDefaultSearchExtents, int maxCorners = 256) const;
 
     // Nearest point on the mesh surface within the box around `point`.
-    std::optional<Vec3> FindClosestPoint(Vec3 point,
-                                         Vec3 searchExtents = kNavDefaultSearchExtents) const;
+    std::optional<Vec3> FindClosestPoint(Vec3 point, Vec3 searchExtents = kNavDefaultSearchExtents) const;
 
     // True when the mesh surface is within `tolerance` of `point` (straight-line
     // distance), e.g. a character's feet standing on walkable ground.
@@ -145,8 +141,7 @@ public:
 
     // Walks a ray from the mesh point nearest `start` towards `end` over the
     // surface (heights follow the ground; only borders stop it).
-    std::optional<NavRaycastHit> Raycast(Vec3 start, Vec3 end,
-                                         Vec3 searchExtents = kNavDefaultSearchExtents) const;
+    std::optional<NavRaycastHit> Raycast(Vec3 start, Vec3 end, Vec3 searchExtents = kNavDefaultSearchExtents) const;
 
     int TileCount() const;
     int PolygonCount() const;

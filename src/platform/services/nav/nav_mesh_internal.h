@@ -52,7 +52,7 @@ struct NavMesh::Impl {
 };
 
 // Builds the tiled Detour mesh into `impl` (nav_build.cpp).
-NavBuildStatus BuildTiledNavMesh(const NavBuildInput& input, const NavBuildSettings& settings,
-                                 NavMesh::Impl& impl, std::string& error);
+NavBuildStatus BuildTiledNavMesh(const NavBuildInput& input, const NavBuildSettings& settings, NavMesh::Impl& impl,
+                                 std::string& error);
 
 }  // namespace eng

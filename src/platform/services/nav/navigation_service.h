@@ -29,10 +29,9 @@
 
 template <>
 struct eng::EnumNames<eng::NavPartition> {
-    static constexpr std::pair<const char*, eng::NavPartition> items[] = {
-        {"Watershed", eng::NavPartition::Watershed},
-        {"Monotone", eng::NavPartition::Monotone},
-        {"Layers", eng::NavPartition::Layers}};
+    static constexpr std::pair<const char*, eng::NavPartition> items[] = {{"Watershed", eng::NavPartition::Watershed},
+                                                                          {"Monotone", eng::NavPartition::Monotone},
+                                                                          {"Layers", eng::NavPartition::Layers}};
 };
 
 namespace eng {

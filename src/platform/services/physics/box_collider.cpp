@@ -20,8 +20,6 @@ bool BoxCollider::BuildShape(Vec3 scale, physics::Shape& out, std::string& err) 
 
 Bounds BoxCollider::LocalBounds(Vec3 scale) const { return {{}, Scale(size, scale) * 0.5f}; }
 
-Collider::ShapeKey BoxCollider::shapeKey() const {
-    return {{center.x, center.y, center.z, size.x, size.y, size.z}, 0};
-}
+Collider::ShapeKey BoxCollider::shapeKey() const { return {{center.x, center.y, center.z, size.x, size.y, size.z}, 0}; }
 
 }  // namespace eng

@@ -31,8 +31,6 @@ Bounds CapsuleCollider::LocalBounds(Vec3 scale) const {
     return {{}, {c.radius, c.height * 0.5f, c.radius}};
 }
 
-Collider::ShapeKey CapsuleCollider::shapeKey() const {
-    return {{center.x, center.y, center.z, radius, height}, 0};
-}
+Collider::ShapeKey CapsuleCollider::shapeKey() const { return {{center.x, center.y, center.z, radius, height}, 0}; }
 
 }  // namespace eng

@@ -127,7 +127,10 @@ struct Attempt {
 class Mover {
 public:
     Mover(PhysicsWorld::Impl& w, uint32_t slot, BodyRecord& body)
-        : w_(w), slot_(slot), body_(body), c_(*body.character),
+        : w_(w),
+          slot_(slot),
+          body_(body),
+          c_(*body.character),
           shape_(static_cast<const btConvexShape*>(body.shape.get())) {}
 
     Sweep Cast(Vec3 from, Vec3 delta) const {

@@ -29,9 +29,9 @@ constexpr bool HasFlag(CollisionFlags set, CollisionFlags flag) {
 template <>
 struct EnumNames<CollisionFlags> {
     static constexpr std::pair<const char*, CollisionFlags> items[] = {{"None", CollisionFlags::None},
-                                                                        {"Sides", CollisionFlags::Sides},
-                                                                        {"Above", CollisionFlags::Above},
-                                                                        {"Below", CollisionFlags::Below}};
+                                                                       {"Sides", CollisionFlags::Sides},
+                                                                       {"Above", CollisionFlags::Above},
+                                                                       {"Below", CollisionFlags::Below}};
 };
 
 class CharacterController : public Collider {

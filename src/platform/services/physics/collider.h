@@ -114,9 +114,9 @@ private:
     int builtLayer_ = 0;
     bool builtTrigger_ = false;
     physics::Motion builtMotion_ = physics::Motion::Static;
-    bool isMain_ = false;       // the simulated body of its Rigidbody
-    bool hasMoved_ = false;     // moved while static: build kinematic from now on
-    bool dirty_ = false;        // waiting in the service's build list
+    bool isMain_ = false;    // the simulated body of its Rigidbody
+    bool hasMoved_ = false;  // moved while static: build kinematic from now on
+    bool dirty_ = false;     // waiting in the service's build list
     bool reportedError_ = false;
 };
 

@@ -20,9 +20,9 @@ class Rigidbody;
 // Contact points are not reported: the world tracks touching pairs, not
 // their manifolds, and no game code needs them.
 struct Collision {
-    Collider* collider = nullptr;         // the other collider
-    GameObject* gameObject = nullptr;     // the other collider's object
-    Rigidbody* rigidbody = nullptr;       // the other collider's Rigidbody, or null
+    Collider* collider = nullptr;           // the other collider
+    GameObject* gameObject = nullptr;       // the other collider's object
+    Rigidbody* rigidbody = nullptr;         // the other collider's Rigidbody, or null
     GameObject* rigidbodyObject = nullptr;  // the object of `rigidbody`, else `gameObject`
     // This side's velocity minus the other's as the step that made the
     // contact began, in units per second (static sides count as still).
@@ -34,8 +34,8 @@ struct Collision {
 enum class QueryTriggerMode : uint8_t { Default, Ignore, Collide };
 
 struct RaycastHit {
-    Vec3 point;     // where the ray (or the cast sphere's surface) met the collider
-    Vec3 normal;    // unit surface normal at `point`, facing the query
+    Vec3 point;          // where the ray (or the cast sphere's surface) met the collider
+    Vec3 normal;         // unit surface normal at `point`, facing the query
     float distance = 0;  // from the origin along the direction (a sphere: how far its centre travelled)
     Collider* collider = nullptr;
     GameObject* object = nullptr;           // the collider's object

@@ -37,10 +37,8 @@ void KinematicGrid::Move(uint32_t slot, const btVector3& centre) {
 void KinematicGrid::Remove(uint32_t slot) {
     if (!Contains(slot)) return;
     Entry& e = entries_[slot];
-    if (e.oversize)
-        std::erase(oversize_, slot);
-    else
-        Unlink(slot);
+    if (e.oversize) std::erase(oversize_, slot);
+    else Unlink(slot);
     e = Entry{};
     --count_;
 }
@@ -65,10 +63,8 @@ void KinematicGrid::Link(uint32_t slot) {
 
 void KinematicGrid::Unlink(uint32_t slot) {
     Entry& e = entries_[slot];
-    if (e.prev != kNone)
-        entries_[e.prev].next = e.next;
-    else
-        heads_[Bucket(e.cx, e.cz)] = e.next;
+    if (e.prev != kNone) entries_[e.prev].next = e.next;
+    else heads_[Bucket(e.cx, e.cz)] = e.next;
     if (e.next != kNone) entries_[e.next].prev = e.prev;
     e.next = e.prev = kNone;
 }

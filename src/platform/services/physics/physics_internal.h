@@ -115,9 +115,7 @@ struct PhysicsWorld::Impl {
     const BodyRecord& Of(const btCollisionObject* object) const {
         return bodies[static_cast<size_t>(object->getUserIndex())];
     }
-    uint32_t SlotOf(const btCollisionObject* object) const {
-        return static_cast<uint32_t>(object->getUserIndex());
-    }
+    uint32_t SlotOf(const btCollisionObject* object) const { return static_cast<uint32_t>(object->getUserIndex()); }
 
     // Whether two bodies may form a contact or trigger pair at all.
     bool ShouldPair(uint32_t a, uint32_t b) const;
@@ -196,10 +194,10 @@ struct PhysicsWorld::Impl {
 
     std::vector<uint32_t> staleBounds;  // slots with hasStaleBounds set
 
-    KinematicGrid parked;               // every parked body, in the world or not
-    std::vector<uint32_t> promoted;     // parked bodies in the world
-    std::vector<uint32_t> partners;     // triggers and dynamic bodies
-    uint64_t stepIndex = 1;             // the coming step
+    KinematicGrid parked;            // every parked body, in the world or not
+    std::vector<uint32_t> promoted;  // parked bodies in the world
+    std::vector<uint32_t> partners;  // triggers and dynamic bodies
+    uint64_t stepIndex = 1;          // the coming step
 
     std::vector<VehicleRecord> vehicles;
     VehicleRecord* FindVehicle(VehicleId id);

@@ -54,9 +54,7 @@ bool PhysicsWorld::Impl::IsParkable(const BodyRecord& body) {
     return body.motion == Motion::Kinematic && !body.isTrigger && !body.character;
 }
 
-bool PhysicsWorld::Impl::IsPartner(const BodyRecord& body) {
-    return body.isTrigger || body.motion == Motion::Dynamic;
-}
+bool PhysicsWorld::Impl::IsPartner(const BodyRecord& body) { return body.isTrigger || body.motion == Motion::Dynamic; }
 
 void PhysicsWorld::Impl::AddToWorld(BodyRecord& body) {
     // The proxy carries the body's pair class, not its layer: layers, masks
@@ -90,10 +88,8 @@ void PhysicsWorld::Impl::Place(BodyRecord& body) {
     } else if (!park && body.parked) {
         parked.Remove(slot);
         body.parked = false;
-        if (body.inWorld)
-            std::erase(promoted, slot);
-        else
-            AddToWorld(body);
+        if (body.inWorld) std::erase(promoted, slot);
+        else AddToWorld(body);
     } else if (!park && !body.inWorld) {
         AddToWorld(body);
     }

@@ -120,10 +120,8 @@ bool PhysicsService::IsLayerCollisionIgnored(int layerA, int layerB) const {
 void PhysicsService::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     if (&a == &b || !a.slotGeneration_ || !b.slotGeneration_) return;
     const uint64_t key = PairKey(a.slot_, b.slot_);
-    if (ignore)
-        ignoredPairs_.insert(key);
-    else
-        ignoredPairs_.erase(key);
+    if (ignore) ignoredPairs_.insert(key);
+    else ignoredPairs_.erase(key);
     // Colliders of one Rigidbody ignore each other for good; leave those alone.
     const bool sameBody = a.rigidbody_ && a.rigidbody_ == b.rigidbody_;
     if (a.body_ && b.body_ && !sameBody) world_.IgnoreCollision(a.body_, b.body_, ignore);
@@ -158,10 +156,8 @@ void PhysicsService::SetVelocityOf(Rigidbody& rb, Vec3 v, bool angular) {
     Flush();
     Collider* main = rb.main_;
     if (!main || !main->body_) return;
-    if (angular)
-        world_.SetAngularVelocity(main->body_, v);
-    else
-        world_.SetLinearVelocity(main->body_, v);
+    if (angular) world_.SetAngularVelocity(main->body_, v);
+    else world_.SetLinearVelocity(main->body_, v);
 }
 
 CollisionFlags PhysicsService::MoveCharacter(CharacterController& cc, Vec3 motion) {

@@ -183,9 +183,7 @@ private:
     void ApplyIgnores(Collider& c);
     void SyncIn();
     void WriteBack();
-    uint64_t UserDataOf(const Collider& c) const {
-        return (static_cast<uint64_t>(c.slotGeneration_) << 32) | c.slot_;
-    }
+    uint64_t UserDataOf(const Collider& c) const { return (static_cast<uint64_t>(c.slotGeneration_) << 32) | c.slot_; }
 
     // ---- Notifications (physics_service_events.cpp) ------------------------------
     void Dispatch();

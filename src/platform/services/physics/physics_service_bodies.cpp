@@ -143,10 +143,8 @@ void PhysicsService::Flush() {
         for (Collider* c : colliders) {
             if (!c->dirty_) continue;
             c->dirty_ = false;
-            if (Rigidbody* rb = FindRigidbodyFor(*c))
-                MarkDirty(*rb);
-            else
-                BuildLone(*c);
+            if (Rigidbody* rb = FindRigidbodyFor(*c)) MarkDirty(*rb);
+            else BuildLone(*c);
         }
         std::vector<Rigidbody*> rigidbodies;
         rigidbodies.swap(dirtyRigidbodies_);
@@ -208,10 +206,8 @@ void PhysicsService::RebuildGroup(Rigidbody& rb) {
         c->rigidbody_ = &rb;
         c->isMain_ = c == main;
         physics::Motion motion;
-        if (c == main)
-            motion = rb.isKinematic ? physics::Motion::Kinematic : physics::Motion::Dynamic;
-        else
-            motion = c->canBeKinematic() ? physics::Motion::Kinematic : physics::Motion::Static;
+        if (c == main) motion = rb.isKinematic ? physics::Motion::Kinematic : physics::Motion::Dynamic;
+        else motion = c->canBeKinematic() ? physics::Motion::Kinematic : physics::Motion::Static;
         BuildBody(*c, motion, c == main ? &rb : nullptr);
     }
     for (size_t i = 0; i < members.size(); ++i)
@@ -252,15 +248,13 @@ bool PhysicsService::BuildBody(Collider& c, physics::Motion motion, const Rigidb
     std::string err;
     if (c.BuildShape(scale, desc.shape, err)) {
         std::string_view descErr = physics::PhysicsWorld::FindBodyDescError(desc);
-        if (descErr.empty())
-            c.body_ = c.CreateBody(world_, desc);
-        else
-            err = descErr;
+        if (descErr.empty()) c.body_ = c.CreateBody(world_, desc);
+        else err = descErr;
     }
     if (!c.body_) {
         if (!c.reportedError_)
-            engine_.log().Error(c.type().name + " on '" + obj.name() + "' has no body: " +
-                                (err.empty() ? std::string("the physics world refused it") : err));
+            engine_.log().Error(c.type().name + " on '" + obj.name() +
+                                "' has no body: " + (err.empty() ? std::string("the physics world refused it") : err));
         c.reportedError_ = true;
         return false;
     }

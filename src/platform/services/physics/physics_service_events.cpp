@@ -104,15 +104,11 @@ void PhysicsService::DispatchSide(Collider& self, Collider& other, bool isTrigge
             Component& comp = *components[i];
             if (!comp.isActiveAndEnabled()) continue;
             if (isTrigger) {
-                if (begins)
-                    comp.OnTriggerEnter(other);
-                else
-                    comp.OnTriggerExit(other);
+                if (begins) comp.OnTriggerEnter(other);
+                else comp.OnTriggerExit(other);
             } else {
-                if (begins)
-                    comp.OnCollisionEnter(collision);
-                else
-                    comp.OnCollisionExit(collision);
+                if (begins) comp.OnCollisionEnter(collision);
+                else comp.OnCollisionExit(collision);
             }
         }
     };

@@ -31,8 +31,8 @@ bool PhysicsService::ToHit(const physics::RayHit& in, RaycastHit& out) const {
     return true;
 }
 
-std::optional<RaycastHit> PhysicsService::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                                  uint32_t layerMask, QueryTriggerMode triggers) {
+std::optional<RaycastHit> PhysicsService::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                                                  QueryTriggerMode triggers) {
     Flush();
     auto hit = world_.Raycast(origin, direction, maxDistance, layerMask, Resolve(triggers));
     RaycastHit out;
@@ -75,8 +75,7 @@ std::optional<RaycastHit> PhysicsService::SphereCast(Vec3 origin, float radius, 
     return out;
 }
 
-std::optional<RaycastHit> PhysicsService::Linecast(Vec3 from, Vec3 to, uint32_t layerMask,
-                                                   QueryTriggerMode triggers) {
+std::optional<RaycastHit> PhysicsService::Linecast(Vec3 from, Vec3 to, uint32_t layerMask, QueryTriggerMode triggers) {
     Flush();
     auto hit = world_.Linecast(from, to, layerMask, Resolve(triggers));
     RaycastHit out;

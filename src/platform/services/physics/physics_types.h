@@ -39,9 +39,7 @@ inline constexpr int kDefaultLayer = 0;
 // the player's own trigger helpers; they still collide normally.
 inline constexpr int kIgnoreQueriesLayer = 2;
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
-constexpr uint32_t LayerBit(int layer) {
-    return (layer >= 0 && layer < kLayerCount) ? (1u << layer) : 0u;
-}
+constexpr uint32_t LayerBit(int layer) { return (layer >= 0 && layer < kLayerCount) ? (1u << layer) : 0u; }
 inline constexpr uint32_t kDefaultQueryLayers = kAllLayers & ~LayerBit(kIgnoreQueriesLayer);
 
 // Queries longer than this are cut to it: Bullet's single-precision rays lose
@@ -151,18 +149,18 @@ struct PhysicsEvent {
 struct CharacterDesc {
     Vec3 position;  // the capsule's centre
     float radius = 0.4f;
-    float height = 1.8f;      // tip to tip
-    float stepHeight = 0.35f;  // ledges up to this high are climbed; the capsule snaps down as far on descents
+    float height = 1.8f;            // tip to tip
+    float stepHeight = 0.35f;       // ledges up to this high are climbed; the capsule snaps down as far on descents
     float maxSlopeDegrees = 45.0f;  // steeper ground is a wall the capsule slides down
-    float skinWidth = 0.02f;  // gap kept to surfaces so the next sweep starts clear
-    float gravity = -9.81f;   // units/s^2 along Y, added to the vertical velocity on every Move
+    float skinWidth = 0.02f;        // gap kept to surfaces so the next sweep starts clear
+    float gravity = -9.81f;         // units/s^2 along Y, added to the vertical velocity on every Move
     int layer = kDefaultLayer;
     uint32_t collidesWith = kAllLayers;
     uint64_t userData = 0;
 };
 
 struct CharacterMoveResult {
-    Vec3 position;        // the capsule's centre after the move
+    Vec3 position;  // the capsule's centre after the move
     bool isGrounded = false;
     bool hitSides = false;  // a wall (or too steep a slope) stopped part of the horizontal move
     bool hitAbove = false;  // a ceiling stopped an upward move; the vertical velocity was cleared
@@ -185,27 +183,27 @@ struct VehicleId {
 };
 
 struct WheelDesc {
-    Vec3 connection;              // where the suspension is fixed, in the chassis frame (X right, Z forward)
+    Vec3 connection;  // where the suspension is fixed, in the chassis frame (X right, Z forward)
     float radius = 0.42f;
     float suspensionRestLength = 0.3f;  // spring length at rest, units
 };
 
 struct VehicleDesc {
     std::vector<WheelDesc> wheels;
-    float suspensionStiffness = 30;     // spring rate per unit of chassis mass
+    float suspensionStiffness = 30;  // spring rate per unit of chassis mass
     float dampingCompression = 2.3f;
     float dampingRelaxation = 4.4f;
-    float maxSuspensionTravel = 0.3f;   // units the spring may compress
-    float frictionSlip = 1.8f;          // tyre grip; higher holds the line in turns
-    float rollInfluence = 0.1f;         // 0: side forces at the ground (rolls over easily), 1: at the centre of mass
+    float maxSuspensionTravel = 0.3f;  // units the spring may compress
+    float frictionSlip = 1.8f;         // tyre grip; higher holds the line in turns
+    float rollInfluence = 0.1f;        // 0: side forces at the ground (rolls over easily), 1: at the centre of mass
     uint32_t groundLayers = kDefaultQueryLayers;  // what the wheel rays stand on
 };
 
 struct WheelState {
-    Vec3 position;                 // the wheel's centre, world
-    float suspensionLength = 0;    // current spring length, units
-    float steeringDegrees = 0;     // positive turns to the right
-    float spinDegrees = 0;         // rolling angle, growing while the car rolls forward
+    Vec3 position;               // the wheel's centre, world
+    float suspensionLength = 0;  // current spring length, units
+    float steeringDegrees = 0;   // positive turns to the right
+    float spinDegrees = 0;       // rolling angle, growing while the car rolls forward
     bool inContact = false;
 };
 
@@ -213,7 +211,5 @@ struct WheelState {
 
 template <>
 struct std::hash<eng::physics::BodyId> {
-    size_t operator()(const eng::physics::BodyId& id) const noexcept {
-        return std::hash<uint64_t>{}(id.Packed());
-    }
+    size_t operator()(const eng::physics::BodyId& id) const noexcept { return std::hash<uint64_t>{}(id.Packed()); }
 };

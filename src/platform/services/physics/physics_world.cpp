@@ -25,13 +25,11 @@ void BuildShape(const Shape& shape, BodyRecord& body) {
         [&body](const auto& s) {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, BoxShape>) {
-                body.shape = std::make_unique<btBoxShape>(
-                    btVector3(s.halfExtents.x, s.halfExtents.y, s.halfExtents.z));
+                body.shape = std::make_unique<btBoxShape>(btVector3(s.halfExtents.x, s.halfExtents.y, s.halfExtents.z));
             } else if constexpr (std::is_same_v<T, SphereShape>) {
                 body.shape = std::make_unique<btSphereShape>(s.radius);
             } else if constexpr (std::is_same_v<T, CapsuleShape>) {
-                body.shape = std::make_unique<btCapsuleShape>(s.radius,
-                                                              std::max(0.0f, s.height - 2 * s.radius));
+                body.shape = std::make_unique<btCapsuleShape>(s.radius, std::max(0.0f, s.height - 2 * s.radius));
             } else if constexpr (std::is_same_v<T, HeightFieldShape>) {
                 // Bullet's rows run along its +Z, which is our -Z: store them
                 // reversed and shift the centred shape so sample (0, 0) sits at
@@ -47,10 +45,10 @@ void BuildShape(const Shape& shape, BodyRecord& body) {
                         hi = std::max(hi, h);
                     }
                 }
-                auto field = std::make_unique<btHeightfieldTerrainShape>(cols, rows, body.heights.data(),
-                                                                         lo, hi, 1, false);
-                field->setLocalScaling(btVector3(s.sizeX / static_cast<float>(cols - 1), 1.0f,
-                                                 s.sizeZ / static_cast<float>(rows - 1)));
+                auto field =
+                    std::make_unique<btHeightfieldTerrainShape>(cols, rows, body.heights.data(), lo, hi, 1, false);
+                field->setLocalScaling(
+                    btVector3(s.sizeX / static_cast<float>(cols - 1), 1.0f, s.sizeZ / static_cast<float>(rows - 1)));
                 body.shape = std::move(field);
                 body.shapeOffset.setOrigin(btVector3(s.sizeX * 0.5f, (lo + hi) * 0.5f, -s.sizeZ * 0.5f));
                 body.hasShapeOffset = true;
@@ -64,14 +62,13 @@ void BuildShape(const Shape& shape, BodyRecord& body) {
                 // each triangle's facing.
                 body.indices.reserve(s.indices.size());
                 for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
-                    body.indices.insert(body.indices.end(), {static_cast<int>(s.indices[i]),
-                                                             static_cast<int>(s.indices[i + 2]),
-                                                             static_cast<int>(s.indices[i + 1])});
+                    body.indices.insert(body.indices.end(),
+                                        {static_cast<int>(s.indices[i]), static_cast<int>(s.indices[i + 2]),
+                                         static_cast<int>(s.indices[i + 1])});
                 }
                 body.mesh = std::make_unique<btTriangleIndexVertexArray>(
-                    static_cast<int>(body.indices.size() / 3), body.indices.data(),
-                    static_cast<int>(3 * sizeof(int)), static_cast<int>(s.vertices.size()),
-                    body.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+                    static_cast<int>(body.indices.size() / 3), body.indices.data(), static_cast<int>(3 * sizeof(int)),
+                    static_cast<int>(s.vertices.size()), body.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
                 body.shape = std::make_unique<btBvhTriangleMeshShape>(body.mesh.get(), true);
             }
         },
@@ -122,9 +119,7 @@ BodyRecord* PhysicsWorld::Impl::Find(BodyId id) {
     return (body.isAlive && body.generation == id.generation) ? &body : nullptr;
 }
 
-const BodyRecord* PhysicsWorld::Impl::Find(BodyId id) const {
-    return const_cast<Impl*>(this)->Find(id);
-}
+const BodyRecord* PhysicsWorld::Impl::Find(BodyId id) const { return const_cast<Impl*>(this)->Find(id); }
 
 bool PhysicsWorld::Impl::PassesQuery(const btCollisionObject* object, uint32_t layerMask,
                                      QueryTriggers triggers) const {
@@ -145,9 +140,9 @@ void PhysicsWorld::Impl::RefreshStaleBounds() {
 
 void PhysicsWorld::Impl::ApplyMotion(BodyRecord& body) {
     btRigidBody& rigid = *body.rigid;
-    int flags = rigid.getCollisionFlags() &
-                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags =
+        rigid.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (body.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     switch (body.motion) {
         case Motion::Static:
@@ -303,9 +298,7 @@ void PhysicsWorld::RemoveBody(BodyId id) {
 
 bool PhysicsWorld::HasBody(BodyId id) const { return impl_->Find(id) != nullptr; }
 size_t PhysicsWorld::BodyCount() const { return impl_->liveCount; }
-size_t PhysicsWorld::PairSearchBodyCount() const {
-    return static_cast<size_t>(impl_->world.getNumCollisionObjects());
-}
+size_t PhysicsWorld::PairSearchBodyCount() const { return static_cast<size_t>(impl_->world.getNumCollisionObjects()); }
 
 void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
     BodyRecord* body = impl_->Find(id);

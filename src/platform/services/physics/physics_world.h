@@ -71,7 +71,7 @@ public:
 
     Vec3 GetLinearVelocity(BodyId id) const;
     void SetLinearVelocity(BodyId id, Vec3 velocity);  // dynamic bodies only
-    Vec3 GetAngularVelocity(BodyId id) const;           // radians per second about the axis
+    Vec3 GetAngularVelocity(BodyId id) const;          // radians per second about the axis
     void SetAngularVelocity(BodyId id, Vec3 velocity);
 
     void SetTrigger(BodyId id, bool isTrigger);
@@ -106,8 +106,7 @@ public:
     // distance ascending, nearest first. Clears `hits`, fills it and returns the
     // count; reuse the vector to avoid allocating.
     size_t RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, std::vector<RayHit>& hits,
-                      uint32_t layerMask = kDefaultQueryLayers,
-                      QueryTriggers triggers = QueryTriggers::Ignore) const;
+                      uint32_t layerMask = kDefaultQueryLayers, QueryTriggers triggers = QueryTriggers::Ignore) const;
     // Sweeps a sphere of `radius` from `origin`; the nearest body it touches.
     // `distance` is how far the centre travelled. Bodies the sphere already
     // overlaps at `origin` are not reported.

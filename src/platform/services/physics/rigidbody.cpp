@@ -33,9 +33,7 @@ void Rigidbody::SetKinematic(bool kinematic) {
 
 Vec3 Rigidbody::velocity() const { return service_ && registered_ ? service_->VelocityOf(*this, false) : Vec3{}; }
 
-Vec3 Rigidbody::angularVelocity() const {
-    return service_ && registered_ ? service_->VelocityOf(*this, true) : Vec3{};
-}
+Vec3 Rigidbody::angularVelocity() const { return service_ && registered_ ? service_->VelocityOf(*this, true) : Vec3{}; }
 
 void Rigidbody::SetVelocity(Vec3 v) {
     if (service_ && registered_) service_->SetVelocityOf(*this, v, false);

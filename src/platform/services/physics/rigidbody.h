@@ -31,10 +31,10 @@ class PhysicsService;
 
 class Rigidbody : public Component {
 public:
-    float mass = 1;            // kilograms, above 0
+    float mass = 1;  // kilograms, above 0
     bool isKinematic = false;
     bool useGravity = true;
-    float drag = 0;            // per second: velocity shrinks by about e^(-drag) each second
+    float drag = 0;  // per second: velocity shrinks by about e^(-drag) each second
     float angularDrag = 0.05f;
 
     static void Describe(TypeBuilder<Rigidbody>& t);

@@ -126,7 +126,9 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
         if (inMain) Add(mainPass, mesh, m, tint);
         if (inShadow) {
             // Share the staged matrix with the main pass when both draw it.
-            if (inMain) items_[static_cast<size_t>(DrawPass::Shadow)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1)});
+            if (inMain)
+                items_[static_cast<size_t>(DrawPass::Shadow)].push_back(
+                    {mesh, static_cast<uint32_t>(staged_.size() - 1)});
             else Add(DrawPass::Shadow, mesh, m, tint);
         }
     }
@@ -144,7 +146,9 @@ void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, co
         const uint32_t id = catalog.Primitive(mesh.kind);
         if (inMain) Add(DrawPass::Main, id, world, mesh.color);
         if (inShadow) {
-            if (inMain) items_[static_cast<size_t>(DrawPass::Shadow)].push_back({id, static_cast<uint32_t>(staged_.size() - 1)});
+            if (inMain)
+                items_[static_cast<size_t>(DrawPass::Shadow)].push_back(
+                    {id, static_cast<uint32_t>(staged_.size() - 1)});
             else Add(DrawPass::Shadow, id, world, mesh.color);
         }
         if (!inMain && !inShadow) ++culled_;

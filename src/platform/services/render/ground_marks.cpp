@@ -19,8 +19,10 @@ void PaintTrails(std::span<const RenderTrail> trails, Vec3 origin, float extentX
         // Only the texels within reach of this segment.
         auto column = [&](float x) { return static_cast<int>(std::floor((x - origin.x) / stepX - 0.5f)); };
         auto row = [&](float z) { return static_cast<int>(std::floor((z - origin.z) / stepZ - 0.5f)); };
-        const int x0 = std::max(0, column(std::min(a.x, b.x) - half)), x1 = std::min(size - 1, column(std::max(a.x, b.x) + half) + 1);
-        const int z0 = std::max(0, row(std::min(a.y, b.y) - half)), z1 = std::min(size - 1, row(std::max(a.y, b.y) + half) + 1);
+        const int x0 = std::max(0, column(std::min(a.x, b.x) - half)),
+                  x1 = std::min(size - 1, column(std::max(a.x, b.x) + half) + 1);
+        const int z0 = std::max(0, row(std::min(a.y, b.y) - half)),
+                  z1 = std::min(size - 1, row(std::max(a.y, b.y) + half) + 1);
         for (int iz = z0; iz <= z1; ++iz) {
             const float z = origin.z + (static_cast<float>(iz) + 0.5f) * stepZ;
             for (int ix = x0; ix <= x1; ++ix) {

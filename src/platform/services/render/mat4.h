@@ -16,8 +16,7 @@ struct Mat4 {
     static Mat4 TRS(Vec3 t, Quat q, Vec3 s);
     // Vertical field of view in degrees; aspect is width / height.
     static Mat4 Perspective(float fovYDeg, float aspect, float nearClip, float farClip);
-    static Mat4 Orthographic(float left, float right, float bottom, float top, float nearClip,
-                             float farClip);
+    static Mat4 Orthographic(float left, float right, float bottom, float top, float nearClip, float farClip);
     // The inverse of a rigid placement: world to the space of (position, rotation).
     static Mat4 View(Vec3 position, Quat rotation);
 

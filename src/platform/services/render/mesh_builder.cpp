@@ -69,11 +69,12 @@ void MeshBuilder::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
 void MeshBuilder::Box(Vec3 c, Vec3 size) {
     const Vec3 h = size * 0.5f;
     // Each face: normal, and in-plane axes u, v with Cross(v, u) = normal.
-    struct Face { Vec3 n, u, v; };
+    struct Face {
+        Vec3 n, u, v;
+    };
     const Face faces[6] = {
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     };
     for (const Face& f : faces) {
         const Vec3 center = c + Scale(f.n, h);
@@ -161,8 +162,7 @@ void MeshBuilder::Capsule(Vec3 c, float radius, float height, int segments) {
     for (int j = 0; j <= rings; ++j) {
         const bool top = j <= half;
         const float phi = top ? 0.5f * kPi * static_cast<float>(j) / static_cast<float>(half)
-                              : 0.5f * kPi + 0.5f * kPi * static_cast<float>(j - half - 1) /
-                                                 static_cast<float>(half);
+                              : 0.5f * kPi + 0.5f * kPi * static_cast<float>(j - half - 1) / static_cast<float>(half);
         const float yOff = top ? body * 0.5f : -body * 0.5f;
         for (int i = 0; i <= segments; ++i) {
             const float th = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
@@ -231,8 +231,7 @@ std::vector<uint32_t> TriangulatePolygon(std::span<const Vec2> points) {
     while (idx.size() > 3 && guard++ < n * n) {
         bool clipped = false;
         for (size_t i = 0; i < idx.size(); ++i) {
-            const uint32_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i],
-                           ic = idx[(i + 1) % idx.size()];
+            const uint32_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
             const Vec2 a = points[ia], b = points[ib], c = points[ic];
             if (Cross2(a, b, c) <= 0) continue;  // reflex corner
             bool empty = true;

@@ -14,7 +14,7 @@
 namespace eng {
 
 struct CatalogModel {
-    Rig rig;                          // part meshes are released after upload
+    Rig rig;                           // part meshes are released after upload
     std::vector<uint32_t> partMeshes;  // one GPU mesh per rig part
     Vec3 boundsCenter;                 // model space, rest pose
     float boundsRadius = 0;            // padded for animation

@@ -74,8 +74,8 @@ int Count(const Json& object, std::string_view field, int fallback, int lo, int 
     const auto it = object.find(field);
     if (it == object.end()) return fallback;
     if (!it->is_number_integer() || it->get<int>() < lo || it->get<int>() > hi)
-        Fail(context, Quoted(field) + " must be a whole number from " + std::to_string(lo) + " to " +
-                          std::to_string(hi));
+        Fail(context,
+             Quoted(field) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
     return it->get<int>();
 }
 
@@ -99,7 +99,7 @@ bool ParseHex(std::string_view text, Color& out) {
         int value = 0;
         for (int k = 1 + 2 * c; k < 3 + 2 * c; ++k) {
             const char ch = text[static_cast<size_t>(k)];
-            const int digit = ch >= '0' && ch <= '9' ? ch - '0'
+            const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
                               : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                               : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                                        : -1;
@@ -169,9 +169,9 @@ struct Frame {
 
 struct Shape {
     enum class Kind : uint8_t { Box, Ellipsoid, Capsule, Cylinder, Limb, Extrude, Plane } kind = Kind::Box;
-    Vec3 a, b;             // box: at, size; ellipsoid: at, radii; capsule/cylinder/plane: at; limb: from, to
-    float r0 = 0, r1 = 0;  // radii (cylinder bottom/top, limb from/to, capsule r0)
-    float height = 0;      // capsule, cylinder
+    Vec3 a, b;               // box: at, size; ellipsoid: at, radii; capsule/cylinder/plane: at; limb: from, to
+    float r0 = 0, r1 = 0;    // radii (cylinder bottom/top, limb from/to, capsule r0)
+    float height = 0;        // capsule, cylinder
     float width = 0, x = 0;  // extrude
     Vec2 planeSize;
     std::vector<Vec2> profile;
@@ -488,8 +488,9 @@ Rig Build(const Json& doc, const std::string& where, int detail) {
         BoneDesc d;
         d.name = nameJson.get<std::string>();
         ctx = where + ": bone " + Quoted(d.name);
-        CheckKeys(j, ctx, {"name", "parent", "mirror", "at", "rotate", "role", "side", "phase", "weight", "roughen",
-                           "color", "shapes"});
+        CheckKeys(j, ctx,
+                  {"name", "parent", "mirror", "at", "rotate", "role", "side", "phase", "weight", "roughen", "color",
+                   "shapes"});
         if (j.contains("parent")) {
             const Json& parent = j["parent"];
             const auto it = parent.is_string() ? byName.find(parent.get<std::string>()) : byName.end();
@@ -561,8 +562,8 @@ int DetailLevelsOf(const nlohmann::json& description) {
     return l.is_number_integer() ? std::clamp(l.get<int>(), 0, kMaxDetailLevel) : 0;
 }
 
-bool BuildRigFromDescription(const nlohmann::json& description, const std::string& where, Rig& out,
-                             std::string& error, int detail) {
+bool BuildRigFromDescription(const nlohmann::json& description, const std::string& where, Rig& out, std::string& error,
+                             int detail) {
     out = Rig{};
     try {
         out = Build(description, where, std::clamp(detail, 0, kMaxDetailLevel));

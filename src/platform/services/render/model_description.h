@@ -24,8 +24,8 @@ constexpr int kMaxDetailLevel = 2;
 // `detail` 1 and 2 build coarser copies: each level halves every shape's
 // segments and rings, and level 2 also leaves out shapes under 5 cm (teeth,
 // claws, pupils) except a bone's largest.
-bool BuildRigFromDescription(const nlohmann::json& description, const std::string& where, Rig& out,
-                             std::string& error, int detail = 0);
+bool BuildRigFromDescription(const nlohmann::json& description, const std::string& where, Rig& out, std::string& error,
+                             int detail = 0);
 
 // The description's "lods": how many coarser levels it wants registered
 // beside it (0 when absent; BuildRigFromDescription rejects a bad value).

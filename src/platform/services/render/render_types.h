@@ -125,14 +125,14 @@ struct GroundColors {
 // swaying models, a lightning flash lighting everything, and ground darkened
 // and glossy with wet. All zero is a dry, still day.
 struct RenderWeather {
-    int rainDrops = 0;            // streaks drawn in a box round the eye; 0 no rain
-    float rainSpeed = 14;         // units per second, downwards
-    float rainLength = 0.7f;      // streak length, units
+    int rainDrops = 0;                          // streaks drawn in a box round the eye; 0 no rain
+    float rainSpeed = 14;                       // units per second, downwards
+    float rainLength = 0.7f;                    // streak length, units
     Color rainColor{0.75f, 0.8f, 0.9f, 0.35f};  // alpha is the streaks' opacity
-    Vec3 windLean;                // x and z: lean per unit of height of a sway-1 model; rain slants with it
-    float windTime = 0;           // seconds; the clock gusts follow
-    float flash = 0;              // 0..1: a lightning flash this frame
-    float wetness = 0;            // 0..1: darker ground with a sheen
+    Vec3 windLean;       // x and z: lean per unit of height of a sway-1 model; rain slants with it
+    float windTime = 0;  // seconds; the clock gusts follow
+    float flash = 0;     // 0..1: a lightning flash this frame
+    float wetness = 0;   // 0..1: darker ground with a sheen
 };
 
 // A short-lived point light (a muzzle flash): it lights what lies within
@@ -150,13 +150,13 @@ struct RenderFrame {
     Color skyTop{0.30f, 0.52f, 0.86f, 1};
     Color skyHorizon{0.72f, 0.83f, 0.93f, 1};
     Color fog{0.70f, 0.80f, 0.88f, 1};
-    float fogStart = 60, fogEnd = 400;  // linear fog, in distance from the eye
+    float fogStart = 60, fogEnd = 400;    // linear fog, in distance from the eye
     Vec3 sunDirection{0.4f, 0.8f, 0.3f};  // towards the sun; need not be unit
     Color sunColor{1.0f, 0.95f, 0.85f, 1};
-    float clouds = 0;                        // 0 a clear sky .. 1 overcast
+    float clouds = 0;                         // 0 a clear sky .. 1 overcast
     Color cloudColor{0.97f, 0.97f, 1.0f, 1};  // the lit side; thick cloud is darker underneath
-    float undergrowth = 0;                   // 0 bare .. 1 dense: grass tufts round the eye, on grass only
-    float shadowDistance = 60;  // shadows cover this radius around the eye
+    float undergrowth = 0;                    // 0 bare .. 1 dense: grass tufts round the eye, on grass only
+    float shadowDistance = 60;                // shadows cover this radius around the eye
     GroundColors ground;
     RenderWeather weather;
     const RenderTerrain* terrain = nullptr;

@@ -24,9 +24,9 @@ namespace eng {
 namespace {
 
 struct LitUniforms {
-    GLint viewProj, lightViewProj, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog,
-        waterLevel, time, wetness, useShadow, shadowMap, ground, flashPos, flash, heights, trails, hasTrails,
-        hasTerrain, terrainOrigin, terrainSize, skyTop, skyHorizon;
+    GLint viewProj, lightViewProj, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog, waterLevel,
+        time, wetness, useShadow, shadowMap, ground, flashPos, flash, heights, trails, hasTrails, hasTerrain,
+        terrainOrigin, terrainSize, skyTop, skyHorizon;
 };
 
 // The lit shader built once per kind of surface (props and creatures, the
@@ -43,13 +43,11 @@ struct LitProgram {
         if (!program.Build(shaders::kLitVertex, fragment.c_str(), error)) return false;
         const GLuint id = program.Id();
         auto loc = [id](const char* name) { return glGetUniformLocation(id, name); };
-        u = {loc("uViewProj"),      loc("uLightViewProj"), loc("uSunDir"),      loc("uSunColor"),
-             loc("uSkyAmbient"),    loc("uGroundAmbient"), loc("uCameraPos"),   loc("uFogColor"),
-             loc("uFog"),           loc("uWaterLevel"),    loc("uTime"),        loc("uWetness"),
-             loc("uUseShadow"),     loc("uShadowMap"),     loc("uGround"),      loc("uFlashPos"),
-             loc("uFlash"),         loc("uHeights"),       loc("uTrails"),      loc("uHasTrails"),
-             loc("uHasTerrain"),    loc("uTerrainOrigin"), loc("uTerrainSize"), loc("uSkyTop"),
-             loc("uSkyHorizon")};
+        u = {loc("uViewProj"),      loc("uLightViewProj"), loc("uSunDir"),      loc("uSunColor"),  loc("uSkyAmbient"),
+             loc("uGroundAmbient"), loc("uCameraPos"),     loc("uFogColor"),    loc("uFog"),       loc("uWaterLevel"),
+             loc("uTime"),          loc("uWetness"),       loc("uUseShadow"),   loc("uShadowMap"), loc("uGround"),
+             loc("uFlashPos"),      loc("uFlash"),         loc("uHeights"),     loc("uTrails"),    loc("uHasTrails"),
+             loc("uHasTerrain"),    loc("uTerrainOrigin"), loc("uTerrainSize"), loc("uSkyTop"),    loc("uSkyHorizon")};
         return true;
     }
 };
@@ -90,7 +88,8 @@ constexpr int kTrailMaskSize = 512;
 constexpr int kGrassBlockCells = 16;
 constexpr int kMaxGrassBlocks = 100;
 static_assert((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells *
-                  ((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells) <= kMaxGrassBlocks,
+                      ((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells) <=
+                  kMaxGrassBlocks,
               "every block of the largest grid fits the shader's list");
 // How far a tuft (and the ground under a block) may rise above or sink below
 // the block's middle.
@@ -375,9 +374,11 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         deviceName_ = std::string(renderer ? renderer : "?") + "; " + (version ? version : "?");
     }
-    if (!r.litModel.Build("#define LIT_SURFACE 0\n", error_) || !r.litTerrain.Build("#define LIT_SURFACE 1\n", error_) ||
+    if (!r.litModel.Build("#define LIT_SURFACE 0\n", error_) ||
+        !r.litTerrain.Build("#define LIT_SURFACE 1\n", error_) ||
         !r.litTerrainWet.Build("#define LIT_SURFACE 1\n#define LIT_WET 1\n", error_) ||
-        !r.litWater.Build("#define LIT_SURFACE 2\n", error_) || !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
+        !r.litWater.Build("#define LIT_SURFACE 2\n", error_) ||
+        !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
         !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_) ||
         !r.rain.Build(shaders::kRainVertex, shaders::kRainFragment, error_) ||
         !r.grass.Build(shaders::kGrassVertex, shaders::kGrassFragment, error_))
@@ -387,13 +388,12 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
                r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
     {
         GlProgram& g = r.grass;
-        r.grassU = {g.Uniform("uViewProj"),      g.Uniform("uEye"),        g.Uniform("uCells"),
-                    g.Uniform("uCellSize"),      g.Uniform("uHeights"),    g.Uniform("uTerrainOrigin"),
-                    g.Uniform("uTerrainSize"),   g.Uniform("uWaterLevel"), g.Uniform("uGrassLow"),
-                    g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),   g.Uniform("uTime"),
-                    g.Uniform("uLight"),         g.Uniform("uFogColor"),   g.Uniform("uFog"),
-                    g.Uniform("uTrails"),        g.Uniform("uHasTrails"),  g.Uniform("uGridOrigin"),
-                    g.Uniform("uBlockCells"),    g.Uniform("uBlocks")};
+        r.grassU = {
+            g.Uniform("uViewProj"),  g.Uniform("uEye"),           g.Uniform("uCells"),       g.Uniform("uCellSize"),
+            g.Uniform("uHeights"),   g.Uniform("uTerrainOrigin"), g.Uniform("uTerrainSize"), g.Uniform("uWaterLevel"),
+            g.Uniform("uGrassLow"),  g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),    g.Uniform("uTime"),
+            g.Uniform("uLight"),     g.Uniform("uFogColor"),      g.Uniform("uFog"),         g.Uniform("uTrails"),
+            g.Uniform("uHasTrails"), g.Uniform("uGridOrigin"),    g.Uniform("uBlockCells"),  g.Uniform("uBlocks")};
     }
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
@@ -472,9 +472,8 @@ void Renderer::Render(const RenderFrame& frame) {
         glPolygonOffset(1.5f, 3.0f);
         r.depth.Use();
         SetUniform(r.depthLightViewProj, views.shadow.viewProj);
-        r.DrawTerrain(stats_.drawCalls, [&views](Vec3 c, float radius) {
-            return IsInShadowVolume(views.shadow, c, radius);
-        });
+        r.DrawTerrain(stats_.drawCalls,
+                      [&views](Vec3 c, float radius) { return IsInShadowVolume(views.shadow, c, radius); });
         r.DrawBatches(DrawPass::Shadow, stats_.drawCalls, nullptr, nullptr);
         glDisable(GL_POLYGON_OFFSET_FILL);
         clock.Mark(RenderPass::Shadow);
@@ -508,7 +507,7 @@ void Renderer::Render(const RenderFrame& frame) {
     {
         const GroundColors& g = frame.ground;
         const Color pairs[10] = {g.sandLow, g.sandHigh, g.grassLow, g.grassHigh, g.dryLow,
-                                 g.dryHigh, g.rockLow, g.rockHigh, g.dirtLow, g.dirtHigh};
+                                 g.dryHigh, g.rockLow,  g.rockHigh, g.dirtLow,   g.dirtHigh};
         for (int i = 0; i < 10; ++i) {
             groundRgb[3 * i] = pairs[i].r;
             groundRgb[3 * i + 1] = pairs[i].g;

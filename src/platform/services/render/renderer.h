@@ -24,7 +24,19 @@ class UiLayer;
 
 // The parts of a frame, in the order they are drawn, for where the time
 // goes (RendererConfig::timePasses).
-enum class RenderPass : uint8_t { Prepare, Shadow, Terrain, Models, Undergrowth, Sky, Water, Rain, ViewModels, Ui, Count };
+enum class RenderPass : uint8_t {
+    Prepare,
+    Shadow,
+    Terrain,
+    Models,
+    Undergrowth,
+    Sky,
+    Water,
+    Rain,
+    ViewModels,
+    Ui,
+    Count
+};
 inline constexpr size_t kRenderPassCount = static_cast<size_t>(RenderPass::Count);
 // "prepare" (culling, posing, the instance upload), "shadow", "terrain", ...
 const char* RenderPassName(RenderPass pass);

@@ -64,14 +64,12 @@ void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out) {
     const float stride = rig.strideLength * (running ? 1.5f : 1.0f);
     const float cycle = moving ? pose.time * speed / stride : 0;
     const float gait = 2 * kPi * cycle;
-    const float swing = moving ? rig.legSwingDeg * (running ? 1.5f : 1.0f) *
-                                     Clamp(speed / rig.walkSpeed, 0.5f, 1.3f)
-                               : 0;
+    const float swing =
+        moving ? rig.legSwingDeg * (running ? 1.5f : 1.0f) * Clamp(speed / rig.walkSpeed, 0.5f, 1.3f) : 0;
 
     float lunge = 0;
     if (attacking) {
-        const float phase = pose.attackPhase >= 0 ? pose.attackPhase
-                                                  : pose.time - std::floor(pose.time);
+        const float phase = pose.attackPhase >= 0 ? pose.attackPhase : pose.time - std::floor(pose.time);
         lunge = std::sin(kPi * Clamp01(phase));
     }
     const float breathe = std::sin(pose.time * 1.7f);
@@ -82,8 +80,7 @@ void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out) {
         Quat rot;
         const float legPhase = gait + 2 * kPi * part.phase + (part.side > 0 ? kPi : 0);
         switch (part.role) {
-            case PartRole::Fixed:
-                break;
+            case PartRole::Fixed: break;
             case PartRole::Body: {
                 const float bob = moving ? std::fabs(std::sin(gait)) * 0.04f * part.weight : 0;
                 offset = {0, bob, 0};
@@ -91,9 +88,7 @@ void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out) {
                 rot = Quat::AngleAxis(lean, Vec3::Right());
                 break;
             }
-            case PartRole::Thigh:
-                rot = Quat::AngleAxis(swing * std::sin(legPhase) * part.weight, Vec3::Right());
-                break;
+            case PartRole::Thigh: rot = Quat::AngleAxis(swing * std::sin(legPhase) * part.weight, Vec3::Right()); break;
             case PartRole::Shin: {
                 // The lower leg folds while the foot swings forward.
                 const float fold = std::max(0.0f, -std::cos(legPhase));
@@ -101,27 +96,18 @@ void PoseRig(const Rig& rig, const ModelPose& pose, std::span<Mat4> out) {
                 break;
             }
             case PartRole::Arm:
-                rot = Quat::AngleAxis(swing * 0.6f * std::sin(legPhase + kPi) * part.weight -
-                                          30 * lunge,
-                                      Vec3::Right());
+                rot =
+                    Quat::AngleAxis(swing * 0.6f * std::sin(legPhase + kPi) * part.weight - 30 * lunge, Vec3::Right());
                 break;
             case PartRole::Neck:
-                rot = Quat::AngleAxis(2 * breathe * part.weight + 22 * lunge * part.weight +
-                                          25 * death,
-                                      Vec3::Right());
+                rot = Quat::AngleAxis(2 * breathe * part.weight + 22 * lunge * part.weight + 25 * death, Vec3::Right());
                 offset = Vec3{0, 0, rig.lungeReach} * lunge;
                 break;
-            case PartRole::Head:
-                rot = Quat::AngleAxis(-1.5f * breathe + 8 * lunge, Vec3::Right());
-                break;
-            case PartRole::Jaw:
-                rot = Quat::AngleAxis(3 + 30 * lunge + 15 * death, Vec3::Right());
-                break;
+            case PartRole::Head: rot = Quat::AngleAxis(-1.5f * breathe + 8 * lunge, Vec3::Right()); break;
+            case PartRole::Jaw: rot = Quat::AngleAxis(3 + 30 * lunge + 15 * death, Vec3::Right()); break;
             case PartRole::Tail: {
                 const float sway = (alive ? (moving ? 7.0f : 4.0f) : 0.0f) * part.weight;
-                rot = Quat::AngleAxis(sway * std::sin(pose.time * (moving ? 4.0f : 1.3f) -
-                                                      part.weight),
-                                      Vec3::Up());
+                rot = Quat::AngleAxis(sway * std::sin(pose.time * (moving ? 4.0f : 1.3f) - part.weight), Vec3::Up());
                 break;
             }
         }

@@ -22,15 +22,15 @@ namespace eng {
 enum class PartRole : uint8_t { Fixed, Body, Thigh, Shin, Arm, Neck, Head, Jaw, Tail };
 
 struct RigPart {
-    std::string name;    // the bone's name (per-instance part tints find it by name)
-    MeshData mesh;       // in the part's own space, origin at its pivot
-    int parent = -1;     // index of an earlier part; -1 for the model root
-    Vec3 pivot;          // in the parent's space (model space for roots)
-    Quat rest;           // the part's rest orientation in its parent's space
+    std::string name;  // the bone's name (per-instance part tints find it by name)
+    MeshData mesh;     // in the part's own space, origin at its pivot
+    int parent = -1;   // index of an earlier part; -1 for the model root
+    Vec3 pivot;        // in the parent's space (model space for roots)
+    Quat rest;         // the part's rest orientation in its parent's space
     PartRole role = PartRole::Fixed;
-    float side = 0;      // -1 left, +1 right; legs on opposite sides swing opposite
-    float phase = 0;     // extra gait phase in cycles: 0.5 puts a front pair out of step
-    float weight = 1;    // scales the motion, e.g. along a tail
+    float side = 0;    // -1 left, +1 right; legs on opposite sides swing opposite
+    float phase = 0;   // extra gait phase in cycles: 0.5 puts a front pair out of step
+    float weight = 1;  // scales the motion, e.g. along a tail
 };
 
 // The generic motions a pose can play. Idle breathes and sways the tail;
@@ -48,18 +48,17 @@ struct RigPose {
 struct Rig {
     std::vector<RigPart> parts;
     std::vector<RigPose> poses;
-    bool animated = false;     // false: every part stays at rest, whatever the pose
-    float strideLength = 1;    // metres per gait cycle at walking pace
-    float legSwingDeg = 25;    // thigh swing at a walk; a run adds half again
-    float bodyHalfWidth = 0.3f;  // how far the body is lifted when it lies on its side
+    bool animated = false;                 // false: every part stays at rest, whatever the pose
+    float strideLength = 1;                // metres per gait cycle at walking pace
+    float legSwingDeg = 25;                // thigh swing at a walk; a run adds half again
+    float bodyHalfWidth = 0.3f;            // how far the body is lifted when it lies on its side
     float walkSpeed = 1.5f, runSpeed = 5;  // used when the pose gives no speed
-    float lungeReach = 0.15f;  // metres the neck darts forward at the height of an attack
+    float lungeReach = 0.15f;              // metres the neck darts forward at the height of an attack
 };
 
 // Appends a part and returns its index. Reserve the parts first: a builder
 // holding a previous part's mesh must not outlive a reallocation.
-int AddRigPart(Rig& rig, int parent, Vec3 pivot, PartRole role = PartRole::Fixed,
-               Quat rest = Quat::Identity());
+int AddRigPart(Rig& rig, int parent, Vec3 pivot, PartRole role = PartRole::Fixed, Quat rest = Quat::Identity());
 
 // Fills `out` (one matrix per part, model space) for the pose. `out` must have
 // rig.parts.size() entries.

@@ -31,10 +31,10 @@ MeshData BuildTerrainMesh(const RenderTerrain& t, std::vector<TerrainBlock>* blo
             const float hx = (At(t, col + step, row) - At(t, col - step, row)) / (2 * dx * static_cast<float>(step));
             const float hz = (At(t, col, row + step) - At(t, col, row - step)) / (2 * dz * static_cast<float>(step));
             const Vec3 normal = Normalize(Vec3{-hx, 1, -hz});
-            MeshVertex v{{t.origin.x + static_cast<float>(col) * dx, t.origin.y + h,
-                          t.origin.z + static_cast<float>(row) * dz},
-                         {normal.x, normal.y, normal.z},
-                         {255, 255, 255, 255}};
+            MeshVertex v{
+                {t.origin.x + static_cast<float>(col) * dx, t.origin.y + h, t.origin.z + static_cast<float>(row) * dz},
+                {normal.x, normal.y, normal.z},
+                {255, 255, 255, 255}};
             mesh.vertices.push_back(v);
         }
     mesh.indices.reserve(static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1) * 6);

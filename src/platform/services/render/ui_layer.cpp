@@ -43,8 +43,8 @@ UiLayer::UiLayer(Window& window) : window_(window) {
     }
     ImGui::GetStyle().ScaleAllSizes(1.25f * scale);
     if (window.NativeWindow() != nullptr) {
-        sdlBackend_ = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window.NativeWindow()),
-                                                   window.NativeContext());
+        sdlBackend_ =
+            ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window.NativeWindow()), window.NativeContext());
     }
     ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
     lastTicks_ = NowMicros();

@@ -15,8 +15,8 @@ struct Frustum {
 };
 
 struct ShadowView {
-    Mat4 view;       // world to light space (looking along -sunDirection)
-    Mat4 viewProj;   // world to the shadow map's clip space
+    Mat4 view;      // world to light space (looking along -sunDirection)
+    Mat4 viewProj;  // world to the shadow map's clip space
     float halfExtent = 0;
 };
 

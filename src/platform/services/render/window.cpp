@@ -113,14 +113,25 @@ bool Window::OpenEgl(const WindowConfig& config, std::string& error) {
         Close();
         return false;
     }
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24,
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    24,
                                     EGL_NONE};
     EGLConfig eglConfig = nullptr;
     EGLint count = 0;
     const bool haveConfig = eglChooseConfig(e.display, configAttribs, &eglConfig, 1, &count) && count > 0;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint contextAttribs[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     // Surfaceless drivers may offer no config at all; a config-less context
     // still works with EGL_KHR_no_config_context.
     e.context = eglCreateContext(e.display, haveConfig ? eglConfig : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
@@ -248,9 +259,7 @@ const std::vector<WindowEvent>& Window::PollEvents() {
         if (ui_ != nullptr) ui_->ProcessEvent(&e);
         WindowEvent out;
         switch (e.type) {
-            case SDL_QUIT:
-                out.type = WindowEventType::Quit;
-                break;
+            case SDL_QUIT: out.type = WindowEventType::Quit; break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 out.type = e.type == SDL_KEYDOWN ? WindowEventType::KeyDown : WindowEventType::KeyUp;
@@ -266,8 +275,8 @@ const std::vector<WindowEvent>& Window::PollEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                out.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventType::MouseButtonDown
-                                                         : WindowEventType::MouseButtonUp;
+                out.type =
+                    e.type == SDL_MOUSEBUTTONDOWN ? WindowEventType::MouseButtonDown : WindowEventType::MouseButtonUp;
                 out.button = e.button.button;
                 out.x = static_cast<float>(e.button.x);
                 out.y = static_cast<float>(e.button.y);
@@ -314,11 +323,11 @@ const std::vector<WindowEvent>& Window::PollEvents() {
             }
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP: {
-                const char* name = SDL_GameControllerGetStringForButton(
-                    static_cast<SDL_GameControllerButton>(e.cbutton.button));
+                const char* name =
+                    SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
                 if (name == nullptr) continue;
-                out.type = e.type == SDL_CONTROLLERBUTTONDOWN ? WindowEventType::PadButtonDown
-                                                              : WindowEventType::PadButtonUp;
+                out.type =
+                    e.type == SDL_CONTROLLERBUTTONDOWN ? WindowEventType::PadButtonDown : WindowEventType::PadButtonUp;
                 out.key = name;
                 break;
             }
@@ -351,8 +360,7 @@ const std::vector<WindowEvent>& Window::PollEvents() {
                     continue;
                 }
                 break;
-            default:
-                continue;
+            default: continue;
         }
         events_.push_back(std::move(out));
     }

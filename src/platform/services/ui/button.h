@@ -65,7 +65,7 @@ class Button : public Component {
 public:
     bool interactable = true;
     std::vector<ButtonBinding> onClick;
-    std::string padButton;  // empty: none
+    std::string padButton;       // empty: none
     bool padFocusFirst = false;  // a gamepad's focus starts here when its panel shows
 
     static void Describe(TypeBuilder<Button>& t);

@@ -17,7 +17,7 @@ namespace eng {
 
 struct ClipLookEntry {
     std::string clip;
-    Vec2 size{10, 10};    // reference pixels
+    Vec2 size{10, 10};  // reference pixels
     Color color = Color::White();
     static void Describe(RecordBuilder<ClipLookEntry>& r) {
         r.field("clip", &ClipLookEntry::clip);

@@ -37,8 +37,8 @@ std::optional<size_t> PadFocus::Nearest(const std::vector<FocusCandidate>& candi
         // comes before any off to the side, however near.
         const ScreenRect& r = candidates[i].rect;
         const bool vertical = move == FocusMove::Up || move == FocusMove::Down;
-        const bool inLine = vertical ? r.x < from.x + from.w && from.x < r.x + r.w
-                                     : r.y < from.y + from.h && from.y < r.y + r.h;
+        const bool inLine =
+            vertical ? r.x < from.x + from.w && from.x < r.x + r.w : r.y < from.y + from.h && from.y < r.y + r.h;
         const float score = ahead + 2 * std::fabs(side) + (inLine ? 0.0f : 1e6f);
         if (score < bestScore) {
             bestScore = score;

@@ -38,7 +38,9 @@ struct Picture {
 
     Picture& Rect(Vec2 a, Vec2 b, Color color) { return Add({PictureShape::Kind::Rect, a, b, {}, color}); }
     Picture& Ellipse(Vec2 a, Vec2 b, Color color) { return Add({PictureShape::Kind::Ellipse, a, b, {}, color}); }
-    Picture& Triangle(Vec2 a, Vec2 b, Vec2 c, Color color) { return Add({PictureShape::Kind::Triangle, a, b, c, color}); }
+    Picture& Triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
+        return Add({PictureShape::Kind::Triangle, a, b, c, color});
+    }
 
 private:
     Picture& Add(PictureShape s) {

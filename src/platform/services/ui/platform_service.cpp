@@ -82,8 +82,7 @@ bool LaunchDetached(const std::vector<std::string>& argv, std::string& err) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (devNull >= 0) close(devNull);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         err = "could not start " + argv[0];
@@ -152,8 +151,7 @@ bool ValidateLink(std::string_view url, std::string& normalized, std::string& re
     return false;
 }
 
-PlatformService::PlatformService(Engine& engine, PlatformConfig config)
-    : engine_(engine), config_(std::move(config)) {}
+PlatformService::PlatformService(Engine& engine, PlatformConfig config) : engine_(engine), config_(std::move(config)) {}
 
 bool PlatformService::CanLaunch() const {
     if (config_.linkMode != LinkMode::Auto || config_.opener.empty()) return false;

@@ -20,8 +20,8 @@ public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 offset{0, 0};     // reference pixels, pivot from its anchor point
-    Vec2 size{100, 100};   // reference pixels, added to the anchor box size
+    Vec2 offset{0, 0};    // reference pixels, pivot from its anchor point
+    Vec2 size{100, 100};  // reference pixels, added to the anchor box size
 
     static void Describe(TypeBuilder<RectPlacement>& t);
 

@@ -20,7 +20,7 @@ public:
     float maxValue = 1;
     float value = 0;
     bool wholeNumbers = false;
-    bool interactable = true;  // drawn as disabled when false
+    bool interactable = true;     // drawn as disabled when false
     bool followsPointer = false;  // a control the player drags, not a display
     Color color = Color::White();
 

@@ -40,8 +40,7 @@ void RootCanvases(const Engine& engine, std::vector<Canvas*>& roots) {
             std::swap(roots[j], roots[j - 1]);
 }
 
-void Walk(const GameObject& o, const ScreenRect& parentRect, float scale, bool isRoot,
-          std::vector<WidgetInfo>& out) {
+void Walk(const GameObject& o, const ScreenRect& parentRect, float scale, bool isRoot, std::vector<WidgetInfo>& out) {
     if (!o.activeInHierarchy()) return;
     if (const Canvas* c = o.GetComponent<Canvas>(); c && !c->enabled()) return;
     ScreenRect rect = parentRect;
@@ -264,9 +263,7 @@ Json UiService::WidgetsJson() const {
                 e["picture"] = img->picture;
                 break;
             }
-            case WidgetKind::Text:
-                e["text"] = static_cast<const Text*>(w.component)->text;
-                break;
+            case WidgetKind::Text: e["text"] = static_cast<const Text*>(w.component)->text; break;
             case WidgetKind::Slider: {
                 const auto* s = static_cast<const Slider*>(w.component);
                 e["value"] = s->value;
@@ -381,7 +378,10 @@ void UiService::UpdatePadFocus(bool navigating) {
         bool covered = false;
         for (const ScreenRect& box : gui_.boxes()) covered = covered || box.Contains(centre);
         if (!covered)
-            focusCandidates_.push_back({w.rect, {}, w.component->gameObject().serial(), false,
+            focusCandidates_.push_back({w.rect,
+                                        {},
+                                        w.component->gameObject().serial(),
+                                        false,
                                         static_cast<const Button*>(w.component)->padFocusFirst});
     }
     const Gamepad& pad = engine_.gamepad();

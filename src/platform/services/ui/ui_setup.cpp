@@ -127,11 +127,13 @@ std::vector<std::pair<std::string, UiCommand>> UiConsoleCommands(Engine& engine)
         Json shapes = Json::array();
         for (const DebugShape& s : dd->shapes()) {
             if (s.kind == DebugShape::Kind::Sphere)
-                shapes.push_back({{"shape", "sphere"}, {"color", ColorJson(s.color)}, {"center", VecJson(s.a)},
+                shapes.push_back({{"shape", "sphere"},
+                                  {"color", ColorJson(s.color)},
+                                  {"center", VecJson(s.a)},
                                   {"radius", s.radius}});
             else
-                shapes.push_back({{"shape", "line"}, {"color", ColorJson(s.color)}, {"from", VecJson(s.a)},
-                                  {"to", VecJson(s.b)}});
+                shapes.push_back(
+                    {{"shape", "line"}, {"color", ColorJson(s.color)}, {"from", VecJson(s.a)}, {"to", VecJson(s.b)}});
         }
         out["shapes"] = std::move(shapes);
         return true;

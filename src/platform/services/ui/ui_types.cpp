@@ -15,8 +15,7 @@ ScreenRect FilledPart(const ScreenRect& r, FillMethod method, int origin, float 
             if (origin == 1) out.y = r.y + r.h - out.h;
             break;
         case FillMethod::None:
-        case FillMethod::Radial360:
-            break;
+        case FillMethod::Radial360: break;
     }
     return out;
 }

@@ -26,9 +26,15 @@ struct ScreenRect {
 };
 
 enum class TextAlign : uint8_t {
-    TopLeft, TopCenter, TopRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    BottomLeft, BottomCenter, BottomRight,
+    TopLeft,
+    TopCenter,
+    TopRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight,
 };
 
 // How an image shows a partial fill. None draws the whole image whatever the
@@ -36,8 +42,8 @@ enum class TextAlign : uint8_t {
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };
 
 enum class UiDrawKind : uint8_t {
-    Rect,    // a retained image: colour, picture, fill
-    Box,     // an immediate-mode box background (panel style)
+    Rect,  // a retained image: colour, picture, fill
+    Box,   // an immediate-mode box background (panel style)
     Text,
     Slider,  // track plus handle at `value01`
     Button,  // the clickable area of a button; its look comes from an image, if any

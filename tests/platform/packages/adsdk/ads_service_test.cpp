@@ -126,9 +126,9 @@ TEST_F(AdsServiceTest, OneFullScreenAdAtATimeAcrossBothServices) {
     EXPECT_EQ(ads->screen().shown()->service, "video");
     ads->CloseFullScreen(false);
     EXPECT_FALSE(ads->video().Show("rewardedVideo", record)) << "not ready";
-    EXPECT_EQ(results, (std::vector<std::pair<std::string, ShowResult>>{
-                           {"video", ShowResult::Failed}, {"video", ShowResult::Skipped},
-                           {"rewardedVideo", ShowResult::Failed}}));
+    EXPECT_EQ(results, (std::vector<std::pair<std::string, ShowResult>>{{"video", ShowResult::Failed},
+                                                                        {"video", ShowResult::Skipped},
+                                                                        {"rewardedVideo", ShowResult::Failed}}));
 }
 
 TEST_F(AdsServiceTest, TheVideoServiceFillsItsPlacementsOnlyWhenSetTo) {

@@ -80,7 +80,8 @@ TEST_F(CreatureControllerTest, SixteenDistinctEyeColoursPaintBothEyes) {
         }
         const eng::Color c = TintOf("eye_l")->tint;
         // Distinct to the eye: no two share a colour at 10 % steps.
-        seen.insert({static_cast<int>(c.r * 10 + 0.5f), static_cast<int>(c.g * 10 + 0.5f), static_cast<int>(c.b * 10 + 0.5f)});
+        seen.insert(
+            {static_cast<int>(c.r * 10 + 0.5f), static_cast<int>(c.g * 10 + 0.5f), static_cast<int>(c.b * 10 + 0.5f)});
     }
     EXPECT_EQ(seen.size(), 16u);
     EXPECT_EQ(model().partTints.size(), 6u) << "four pattern bones and two eyes, not one more per frame";
@@ -94,9 +95,9 @@ TEST_F(CreatureControllerTest, LevelOfDetailPicksTheModelByChoiceOrByScaledCamer
     };
     // At scale 0.25 the automatic limits 12 and 20 sit at 3 and 5 units.
     const Case cases[] = {
-        {LevelOfDetail::High, 100, "raptor"},      {LevelOfDetail::Medium, 1, "raptor_lod1"},
-        {LevelOfDetail::Low, 1, "raptor_lod2"},    {LevelOfDetail::Auto, 1, "raptor"},
-        {LevelOfDetail::Auto, 4, "raptor_lod1"},   {LevelOfDetail::Auto, 6, "raptor_lod2"},
+        {LevelOfDetail::High, 100, "raptor"},    {LevelOfDetail::Medium, 1, "raptor_lod1"},
+        {LevelOfDetail::Low, 1, "raptor_lod2"},  {LevelOfDetail::Auto, 1, "raptor"},
+        {LevelOfDetail::Auto, 4, "raptor_lod1"}, {LevelOfDetail::Auto, 6, "raptor_lod2"},
         {LevelOfDetail::Auto, 2.9f, "raptor"},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,8 @@ TEST_F(RigTest, CreatureAttacksWithoutTheirOwnBeatHurtOnEnteringTheAttackAndThen
         EXPECT_EQ(attack->attacking, c.lossAfter3s > 0);
         if (c.lossAfter3s > 0) {
             EXPECT_TRUE(fps().lastDamageHasSource);
-            EXPECT_LT(eng::Distance(fps().lastDamageFrom, engine->objects().Find("Raptor")->transform().position()), 1e-3f);
+            EXPECT_LT(eng::Distance(fps().lastDamageFrom, engine->objects().Find("Raptor")->transform().position()),
+                      1e-3f);
         }
     }
 }

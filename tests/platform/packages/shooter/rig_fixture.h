@@ -173,8 +173,13 @@ protected:
                            {"components",
                             {{{"kind", "Terrain"},
                               {"fields",
-                               {{"size", {200, 200}}, {"resolution", 129}, {"hillHeight", 8}, {"hillScale", 40},
-                                {"seed", 3}, {"flatRadius", flatRadius}, {"shoreWidth", 10}}}},
+                               {{"size", {200, 200}},
+                                {"resolution", 129},
+                                {"hillHeight", 8},
+                                {"hillScale", 40},
+                                {"seed", 3},
+                                {"flatRadius", flatRadius},
+                                {"shoreWidth", 10}}}},
                              {{"kind", "TerrainCollider"}}}}});
         objects.push_back({{"template", "player_rig"}, {"name", "Player"}, {"position", {playerAt.x, 0, playerAt.z}}});
         for (const Json& o : extra) objects.push_back(o);
@@ -237,10 +242,8 @@ inline Json TargetObject(const std::string& name, eng::Vec3 at, bool colliderOnC
     const Json body = {{"kind", "Rigidbody"}, {"fields", {{"isKinematic", true}, {"useGravity", false}}}};
     Json o = {{"name", name}, {"tag", tag}, {"position", {at.x, at.y, at.z}}};
     o["components"] = Json::array({{{"kind", "HitCounter"}}, body});
-    if (colliderOnChild)
-        o["children"] = Json::array({{{"name", "Hull"}, {"components", Json::array({capsule})}}});
-    else
-        o["components"].push_back(capsule);
+    if (colliderOnChild) o["children"] = Json::array({{{"name", "Hull"}, {"components", Json::array({capsule})}}});
+    else o["components"].push_back(capsule);
     return o;
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 // A valid machine the error cases below break one field at a time.
 std::string Machine(const std::string& params, const std::string& states, const std::string& transitions) {
-    return R"({"parameters": [)" + params + R"(], "states": [)" + states + R"(], "transitions": [)" +
-           transitions + "]}";
+    return R"({"parameters": [)" + params + R"(], "states": [)" + states + R"(], "transitions": [)" + transitions +
+           "]}";
 }
 
 const std::string kParams = R"({"name": "AnimState", "type": "int"}, {"name": "Go", "type": "trigger"})";
@@ -55,7 +55,8 @@ TEST(AnimatorControllerLoad, ReadsDefaultsAndOptionalFields) {
       "defaultState": "B",
       "states": [{"name": "A", "length": 2}, {"name": "B", "length": 1, "speed": 2, "clip": "b_clip"}],
       "transitions": [{"from": "AnyState", "to": "A", "exitTime": 0.5, "duration": 0.3}]
-    })", "defaults.json");
+    })",
+                                       "defaults.json");
     EXPECT_EQ(c->Parameters()[0].defaultInt, 2);
     EXPECT_FLOAT_EQ(c->Parameters()[1].defaultFloat, 0.5f);
     EXPECT_TRUE(c->Parameters()[2].defaultBool);
@@ -75,8 +76,9 @@ TEST(AnimatorControllerLoad, BadDataIsRejectedWithTheFileObjectAndField) {
         std::string expected;  // must appear in the message
     } cases[] = {
         {"{\"states\": [", "bad.json: not valid JSON"},
-        {Machine(kParams, kStates,
-                 R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "Animstate", "mode": "equals", "value": 1}]})"),
+        {Machine(
+             kParams, kStates,
+             R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "Animstate", "mode": "equals", "value": 1}]})"),
          "bad.json: transitions[0] (Idle -> Walk): conditions[0]: parameter \"Animstate\" is not declared"},
         {Machine(kParams, kStates, R"({"from": "Idle", "to": "Wlak", "exitTime": 1})"),
          "transitions[0] (Idle -> Wlak): \"to\": state \"Wlak\" is not declared"},
@@ -88,11 +90,13 @@ TEST(AnimatorControllerLoad, BadDataIsRejectedWithTheFileObjectAndField) {
         {Machine(kParams, kStates,
                  R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "Go", "mode": "ifNot"}]})"),
          "mode \"ifNot\" does not apply to trigger parameter \"Go\""},
-        {Machine(kParams, kStates,
-                 R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "AnimState", "mode": "equal", "value": 1}]})"),
+        {Machine(
+             kParams, kStates,
+             R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "AnimState", "mode": "equal", "value": 1}]})"),
          "mode \"equal\" is not one of"},
-        {Machine(kParams, kStates,
-                 R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "AnimState", "mode": "equals", "value": 1.5}]})"),
+        {Machine(
+             kParams, kStates,
+             R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "AnimState", "mode": "equals", "value": 1.5}]})"),
          "field \"value\" must be a whole number for int parameter \"AnimState\""},
         {Machine(kParams, kStates,
                  R"({"from": "Idle", "to": "Walk", "conditions": [{"param": "AnimState", "mode": "equals"}]})"),

@@ -89,7 +89,8 @@ TEST(AnimatorTriggers, TriggerFiresOneTransitionAndIsConsumed) {
       "transitions": [
         {"from": "A", "to": "B", "conditions": [{"param": "Go", "mode": "if"}]},
         {"from": "B", "to": "A", "exitTime": 1.0}
-      ]})", "trigger.json");
+      ]})",
+                                       "trigger.json");
     Animator a(c);
     a.Update(0.1f);
     EXPECT_EQ(a.CurrentState().name, "A");  // an unset trigger holds nothing open
@@ -149,16 +150,15 @@ TEST(AnimatorExitTime, TransitionWaitsForTheExitPoint) {
         float readyAt;      // seconds when "ready" is set
         float expectLeave;  // seconds at which the machine reaches End
     } cases[] = {
-        {"Once", 0.0f, 0.8f},  // a non-looping state leaves at its exit time ...
-        {"Once", 1.3f, 1.3f},  // ... or at once when the condition comes later
-        {"Loop", 0.0f, 0.5f},
-        {"Loop", 0.7f, 1.5f},  // a loop waits until the point comes round again
+        {"Once", 0.0f, 0.8f},                        // a non-looping state leaves at its exit time ...
+        {"Once", 1.3f, 1.3f},                        // ... or at once when the condition comes later
+        {"Loop", 0.0f, 0.5f}, {"Loop", 0.7f, 1.5f},  // a loop waits until the point comes round again
         {"Loop", 2.2f, 2.5f},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.start) + " ready at " + std::to_string(tc.readyAt));
-        Animator a(AnimatorController::Parse(
-            R"({"defaultState": ")" + std::string(tc.start) + "\"," + machine, "exit.json"));
+        Animator a(
+            AnimatorController::Parse(R"({"defaultState": ")" + std::string(tc.start) + "\"," + machine, "exit.json"));
         const float dt = 0.01f;
         float left = -1;
         for (int i = 1; i <= 400 && left < 0; ++i) {

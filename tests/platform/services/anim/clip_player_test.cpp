@@ -130,8 +130,8 @@ TEST(ClipPlayerPlay, DefaultClipStopAndUnknownNames) {
     EXPECT_FALSE(p.Play("shoot"));
     EXPECT_FALSE(p.CrossFade("shoot", 1.0f));
     EXPECT_FALSE(p.SetDefaultClip("shoot"));
-    EXPECT_FALSE(p.AddClip({"walk", 1.0f}));   // duplicate
-    EXPECT_FALSE(p.AddClip({"zero", 0.0f}));   // no length
+    EXPECT_FALSE(p.AddClip({"walk", 1.0f}));  // duplicate
+    EXPECT_FALSE(p.AddClip({"zero", 0.0f}));  // no length
 
     p.Play("walk");
     Step(p, 0.2f);

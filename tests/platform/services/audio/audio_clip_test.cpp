@@ -30,9 +30,16 @@ struct WavBuilder {
 
     std::vector<uint8_t> Build() const {
         std::vector<uint8_t> body;
-        auto u16 = [&](uint16_t v) { body.push_back(uint8_t(v & 0xff)); body.push_back(uint8_t(v >> 8)); };
-        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) body.push_back(uint8_t((v >> (8 * i)) & 0xff)); };
-        auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) body.push_back(uint8_t(t[i])); };
+        auto u16 = [&](uint16_t v) {
+            body.push_back(uint8_t(v & 0xff));
+            body.push_back(uint8_t(v >> 8));
+        };
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) body.push_back(uint8_t((v >> (8 * i)) & 0xff));
+        };
+        auto tag = [&](const char* t) {
+            for (int i = 0; i < 4; ++i) body.push_back(uint8_t(t[i]));
+        };
         tag("WAVE");
         if (withFmt) {
             tag("fmt ");
@@ -70,8 +77,8 @@ struct TempFile {
     explicit TempFile(const std::string& name) : path(std::filesystem::temp_directory_path() / name) {}
     ~TempFile() { std::filesystem::remove(path); }
     void Write(const std::vector<uint8_t>& bytes) const {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 };
 
@@ -82,7 +89,8 @@ int ZeroCrossings(const AudioClip& c) {
 }
 
 double Rms(const AudioClip& c, float fromSeconds, float toSeconds) {
-    size_t a = size_t(fromSeconds * float(c.sampleRate)), b = std::min(c.samples.size(), size_t(toSeconds * float(c.sampleRate)));
+    size_t a = size_t(fromSeconds * float(c.sampleRate)),
+           b = std::min(c.samples.size(), size_t(toSeconds * float(c.sampleRate)));
     double sum = 0;
     for (size_t i = a; i < b; ++i) sum += double(c.samples[i]) * c.samples[i];
     return b > a ? std::sqrt(sum / double(b - a)) : 0;
@@ -177,8 +185,8 @@ TEST(ClipSynth, BuiltinsAreAudibleClickFreeAndRepeatable) {
     library.AddBuiltins();
     ClipLibrary again;
     again.AddBuiltins();
-    for (const char* name : {"roar", "growl", "gunshot", "footstep", "reward", "music", "beep", "leafstep1", "leafstep3",
-                             "npc_follow1", "npc_stay2", "npc_joke1", "npc_taunt3", "npc_alert2"}) {
+    for (const char* name : {"roar", "growl", "gunshot", "footstep", "reward", "music", "beep", "leafstep1",
+                             "leafstep3", "npc_follow1", "npc_stay2", "npc_joke1", "npc_taunt3", "npc_alert2"}) {
         SCOPED_TRACE(name);
         auto clip = library.Find(name);
         ASSERT_NE(clip, nullptr);

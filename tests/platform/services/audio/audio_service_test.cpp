@@ -223,9 +223,9 @@ TEST_F(AudioBindingTest, AudioConsoleCommandListsEverySettingAndPlayState) {
     ASSERT_TRUE((*audioCmd)({"Npc"}, "Npc", out)) << out.dump();
     ASSERT_EQ(out["sources"].size(), 2u);
     const Json& steps = out["sources"][0];
-    for (const char* key : {"clip", "mute", "volume", "pitch", "spatialBlend", "dopplerLevel", "bypassEffects",
-                            "bypassListenerEffects", "bypassReverbZones", "minDistance", "maxDistance", "rolloff",
-                            "playOnAwake", "loop", "playing"})
+    for (const char* key :
+         {"clip", "mute", "volume", "pitch", "spatialBlend", "dopplerLevel", "bypassEffects", "bypassListenerEffects",
+          "bypassReverbZones", "minDistance", "maxDistance", "rolloff", "playOnAwake", "loop", "playing"})
         EXPECT_TRUE(steps.contains(key)) << key;
     EXPECT_EQ(steps["clip"], "footstep");
     EXPECT_NEAR(steps["volume"].get<double>(), 0.4, 1e-6);

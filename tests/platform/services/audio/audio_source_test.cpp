@@ -44,10 +44,8 @@ TEST_F(SilentAudio, SourcePlaysForItsClipLengthOverPitch) {
         float stillPlayingAt;
         float stoppedBy;  // < 0: never stops
     } cases[] = {
-        {1.0f, false, 0.95f, 1.05f},
-        {2.0f, false, 0.45f, 0.55f},  // twice as fast: half the time
-        {0.5f, false, 1.95f, 2.05f},
-        {-1.0f, false, 0.95f, 1.05f},  // the rate is the pitch's magnitude
+        {1.0f, false, 0.95f, 1.05f}, {2.0f, false, 0.45f, 0.55f},   // twice as fast: half the time
+        {0.5f, false, 1.95f, 2.05f}, {-1.0f, false, 0.95f, 1.05f},  // the rate is the pitch's magnitude
         {1.0f, true, 0.95f, -1.0f},
     };
     for (const auto& tc : cases) {
@@ -159,12 +157,9 @@ TEST_F(SilentAudio, GainFollowsVolumeRollOffAndSpatialBlend) {
         float expected;
     } cases[] = {
         // The NPC voices: linear from 1 at the minimum distance to 0 at 10.
-        {AudioRolloff::Linear, 1.0f, 0.5f, 1.0f},
-        {AudioRolloff::Linear, 1.0f, 5.5f, 0.5f},
-        {AudioRolloff::Linear, 1.0f, 10.0f, 0.0f},
-        {AudioRolloff::Linear, 1.0f, 40.0f, 0.0f},
-        {AudioRolloff::Logarithmic, 1.0f, 2.0f, 0.5f},
-        {AudioRolloff::Logarithmic, 1.0f, 4.0f, 0.25f},
+        {AudioRolloff::Linear, 1.0f, 0.5f, 1.0f},       {AudioRolloff::Linear, 1.0f, 5.5f, 0.5f},
+        {AudioRolloff::Linear, 1.0f, 10.0f, 0.0f},      {AudioRolloff::Linear, 1.0f, 40.0f, 0.0f},
+        {AudioRolloff::Logarithmic, 1.0f, 2.0f, 0.5f},  {AudioRolloff::Logarithmic, 1.0f, 4.0f, 0.25f},
         {AudioRolloff::Logarithmic, 1.0f, 50.0f, 0.1f},  // held at the maximum distance
         {AudioRolloff::Linear, 0.0f, 40.0f, 1.0f},       // 2-D ignores distance
         {AudioRolloff::Linear, 0.5f, 5.5f, 0.75f},

@@ -78,7 +78,7 @@ TEST(WeatherAndAmbientClips, ThunderCracksThenRumblesAwayAndTheLoopsHaveNoSeam) 
         return std::sqrt(sum / static_cast<double>(std::max<size_t>(1, b - a)));
     };
     EXPECT_GT(rms(thunder, 0.0f, 0.1f), rms(thunder, 4.5f, 5.0f) * 3);  // the crack, then it dies away
-    EXPECT_GT(rms(thunder, 1.0f, 3.0f), 1000.0);                      // a rumble, not silence
+    EXPECT_GT(rms(thunder, 1.0f, 3.0f), 1000.0);                        // a rumble, not silence
 
     // The rain and the levels' ambient loops: sound all through, and end to
     // start no bigger a step than the clip's own steps between samples.

@@ -134,8 +134,8 @@ TEST_F(NavCrowdSmallScene, AgentOffTheMeshReportsItAndDoesNothing) {
     struct Case {
         const char* what;
         Vec3 at;
-    } cases[] = {{"outside the level", {-5, 0, 5}}, {"inside the obstacle", {10, 0, 10}},
-                 {"high above the ground", {5, 4, 5}}};
+    } cases[] = {
+        {"outside the level", {-5, 0, 5}}, {"inside the obstacle", {10, 0, 10}}, {"high above the ground", {5, 4, 5}}};
     for (const Case& c : cases) {
         NavAddAgentResult r = crowd_.AddAgent(c.at, {});
         EXPECT_EQ(r.placement, NavAgentPlacement::OffMesh) << c.what;
@@ -415,10 +415,11 @@ TEST(NavCrowdScale, ThousandsOfAgentsRoamTheBigTerrain) {
                 ++progressed;
         }
         EXPECT_EQ(progressed, count);
-        std::printf("[ nav ] %d agents: update %.2f ms/frame average, %.2f ms worst; %.2f ms once all "
-                    "paths were planned (after %d frames); re-issuing every order %.3f ms/frame\n",
-                    count, totalMs / kFrames, worstMs, steadyFrames ? steadyMs / steadyFrames : 0.0,
-                    framesUntilAllPlanned, reissueMs / kFrames);
+        std::printf(
+            "[ nav ] %d agents: update %.2f ms/frame average, %.2f ms worst; %.2f ms once all "
+            "paths were planned (after %d frames); re-issuing every order %.3f ms/frame\n",
+            count, totalMs / kFrames, worstMs, steadyFrames ? steadyMs / steadyFrames : 0.0, framesUntilAllPlanned,
+            reissueMs / kFrames);
         ::testing::Test::RecordProperty("update_ms_" + std::to_string(count),
                                         static_cast<int>(totalMs / kFrames * 1000));
     }

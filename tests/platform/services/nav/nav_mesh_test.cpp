@@ -171,7 +171,7 @@ TEST(NavMeshQuery, RaycastStopsAtTheObstacleBorder) {
     ASSERT_TRUE(blocked);
     EXPECT_TRUE(blocked->hit);
     EXPECT_NEAR(blocked->point.x, kBoxMin - 0.5f, 0.3f);  // the radius in front of the box
-    EXPECT_LT(blocked->normal.x, -0.9f);                 // facing back at the ray
+    EXPECT_LT(blocked->normal.x, -0.9f);                  // facing back at the ray
     std::optional<NavRaycastHit> clear = mesh->Raycast({2, 0, 2}, {18, 0, 3});
     ASSERT_TRUE(clear);
     EXPECT_FALSE(clear->hit);
@@ -185,10 +185,11 @@ TEST(NavMeshBuild, HillyTerrain400WithObstaclesBuildTime) {
     NavBuildSettings s;  // the defaults are what a level starts from
     NavBuildResult r = NavMesh::Build(in, s);
     ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
-    std::printf("[ nav ] 400 x 400 terrain, %zu boxes + %zu rock triangles: %.0f ms, %d tiles, %d polygons "
-                "(cell %.2f, tile %d cells)\n",
-                in.obstacleBoxes.size(), in.obstacles.indices.size() / 3, r.buildMs, r.tileCount,
-                r.polygonCount, s.cellSize, s.tileSizeCells);
+    std::printf(
+        "[ nav ] 400 x 400 terrain, %zu boxes + %zu rock triangles: %.0f ms, %d tiles, %d polygons "
+        "(cell %.2f, tile %d cells)\n",
+        in.obstacleBoxes.size(), in.obstacles.indices.size() / 3, r.buildMs, r.tileCount, r.polygonCount, s.cellSize,
+        s.tileSizeCells);
     ::testing::Test::RecordProperty("build_ms", static_cast<int>(r.buildMs));
     // The mesh spans the level and goes round what stands on it.
     EXPECT_TRUE(r.mesh->IsOnMesh({5, HillHeight(5, 5), 5}));

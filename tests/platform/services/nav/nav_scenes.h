@@ -29,8 +29,7 @@ inline NavBuildInput FlatSquareWithBox() {
 }
 
 inline bool InsideBoxFootprint(Vec3 p, float margin = 0) {
-    return p.x > kBoxMin + margin && p.x < kBoxMax - margin && p.z > kBoxMin + margin &&
-           p.z < kBoxMax - margin;
+    return p.x > kBoxMin + margin && p.x < kBoxMax - margin && p.z > kBoxMin + margin && p.z < kBoxMax - margin;
 }
 
 inline float DistanceXZ(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -86,8 +85,8 @@ inline NavBuildInput HillyTerrain400() {
         Vec3 c{x, HillHeight(x, z), z};
         uint32_t base = static_cast<uint32_t>(in.obstacles.vertices.size());
         in.obstacles.vertices.insert(in.obstacles.vertices.end(),
-                                     {c + Vec3{r, 0, 0}, c + Vec3{-r, 0, 0}, c + Vec3{0, r, 0},
-                                      c + Vec3{0, -r, 0}, c + Vec3{0, 0, r}, c + Vec3{0, 0, -r}});
+                                     {c + Vec3{r, 0, 0}, c + Vec3{-r, 0, 0}, c + Vec3{0, r, 0}, c + Vec3{0, -r, 0},
+                                      c + Vec3{0, 0, r}, c + Vec3{0, 0, -r}});
         const uint32_t faces[8][3] = {{0, 2, 4}, {4, 2, 1}, {1, 2, 5}, {5, 2, 0},
                                       {0, 4, 3}, {4, 1, 3}, {1, 5, 3}, {5, 0, 3}};
         for (auto& f : faces)

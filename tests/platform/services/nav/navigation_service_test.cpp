@@ -237,7 +237,9 @@ TEST_F(NavBindingTest, AgentsAddedBeforeTheBuildJoinItWithTheirOrders) {
         {"name": "Ground", "components": [{"kind": "Terrain",
             "fields": {"size": [40, 40], "resolution": 41, "hillHeight": 0, "shoreWidth": 0}}]},
         {"name": "Early", "position": [-5, 0, 0], "components": [{"kind": "NavAgent"}]}
-    ])"), "inline", err)) << err;
+    ])"),
+                                            "inline", err))
+        << err;
     NavAgent& early = Agent("Early");
     EXPECT_TRUE(nav->isPending());
     EXPECT_TRUE(early.SetDestination({5, 0, 0})) << "kept until the mesh exists";

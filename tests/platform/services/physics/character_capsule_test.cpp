@@ -88,7 +88,10 @@ TEST_F(Character, WalksOverSlopedTerrainOnItsSurfaceAndStopsAtAWall) {
 }
 
 TEST_F(Character, ClimbsGentleSlopesButNotSteepOnes) {
-    struct Case { float degrees; bool climbs; };
+    struct Case {
+        float degrees;
+        bool climbs;
+    };
     for (Case c : {Case{30, true}, Case{40, true}, Case{60, false}, Case{75, false}}) {
         SCOPED_TRACE(c.degrees);
         PhysicsWorld fresh;
@@ -116,7 +119,10 @@ TEST_F(Character, ClimbsGentleSlopesButNotSteepOnes) {
 }
 
 TEST_F(Character, StepsOntoLedgesNoHigherThanTheStepHeight) {
-    struct Case { float ledge; bool climbs; };
+    struct Case {
+        float ledge;
+        bool climbs;
+    };
     for (Case c : {Case{0.2f, true}, Case{0.3f, true}, Case{0.5f, false}}) {
         SCOPED_TRACE(c.ledge);
         PhysicsWorld fresh;

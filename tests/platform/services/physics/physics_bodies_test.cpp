@@ -119,7 +119,8 @@ TEST_F(PhysicsSceneTest, ChildCollidersMoveWithTheirRigidbodyAndNeverHitIt) {
              "children": [{"name": "Head", "position": [0, 0.5, 1.2],
                            "components": [{"kind": "SphereCollider", "fields": {"radius": 0.3}}]}]}])");
     Seconds(3);
-    EXPECT_NEAR(Obj("Deer").transform().position().y, 0.5f, 0.05f) << "the head (overlapping the body) must not push it";
+    EXPECT_NEAR(Obj("Deer").transform().position().y, 0.5f, 0.05f)
+        << "the head (overlapping the body) must not push it";
     auto hit = physics->Raycast({0, 10, 1.2f}, {0, -1, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->object, &Obj("Deer/Head"));
@@ -154,8 +155,8 @@ TEST_F(PhysicsSceneTest, TriggerReportsEnterAndExitOnceToEverySide) {
     EXPECT_EQ(Calls().size(), 3u);
     Calls().clear();
     walk(0, 10);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Zone:TriggerExit:Shape", "Shape:TriggerExit:Zone",
-                                                 "Ball:TriggerExit:Zone"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"Zone:TriggerExit:Shape", "Shape:TriggerExit:Zone", "Ball:TriggerExit:Zone"}));
 }
 
 TEST_F(PhysicsSceneTest, DisabledComponentsAndRemovedCollidersGetNoNotifications) {
@@ -180,8 +181,7 @@ TEST_F(PhysicsSceneTest, IgnoredCollidersPassThroughEachOtherEvenAfterARebuild) 
                 {"name": "Crate", "position": [0, 4, 0],
                  "components": [{"kind": "Rigidbody"}, {"kind": "BoxCollider"}]}])");
         physics->IgnoreCollision(Get<eng::BoxCollider>("Shelf"), Get<eng::BoxCollider>("Crate"), ignore);
-        EXPECT_EQ(physics->IsCollisionIgnored(Get<eng::BoxCollider>("Shelf"), Get<eng::BoxCollider>("Crate")),
-                  ignore);
+        EXPECT_EQ(physics->IsCollisionIgnored(Get<eng::BoxCollider>("Shelf"), Get<eng::BoxCollider>("Crate")), ignore);
         engine->Step(kStep);
         Obj("Shelf").transform().SetPosition({0, 2.01f, 0});  // rebuilt as kinematic
         Seconds(1.5);

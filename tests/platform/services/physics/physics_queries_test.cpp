@@ -128,8 +128,11 @@ TEST_F(PhysicsSceneTest, BadShapesAreReportedOnceAndBuiltWhenFixed) {
     Add(R"([{"name": "Flat", "components": [{"kind": "BoxCollider", "fields": {"size": [1, 0, 1]}}]},
             {"name": "Bare", "components": [{"kind": "TerrainCollider"}]}])");
     Seconds(0.1);
-    EXPECT_EQ(engine->log().CountOf("BoxCollider on 'Flat' has no body: size (times the object's scale) must be above 0 on every axis"), 1u);
-    EXPECT_TRUE(engine->log().Contains("TerrainCollider on 'Bare' has no body: needs a Terrain component on the same object"));
+    EXPECT_EQ(engine->log().CountOf(
+                  "BoxCollider on 'Flat' has no body: size (times the object's scale) must be above 0 on every axis"),
+              1u);
+    EXPECT_TRUE(
+        engine->log().Contains("TerrainCollider on 'Bare' has no body: needs a Terrain component on the same object"));
     Get<eng::BoxCollider>("Flat").size = {1, 1, 1};
     engine->Step(kStep);
     EXPECT_TRUE(Get<eng::BoxCollider>("Flat").isInWorld());
@@ -237,7 +240,8 @@ TEST_F(PhysicsSceneTest, CharacterEntersTriggersAndPassesIgnoredColliders) {
 
 TEST_F(PhysicsSceneTest, SceneSettingsSetGravityAndIgnoredLayerPairs) {
     std::string err;
-    ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/layered_drop.json", err)) << err;
+    ASSERT_TRUE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/layered_drop.json", err))
+        << err;
     EXPECT_NEAR(physics->gravity().y, -20.0f, 1e-4f);
     EXPECT_TRUE(physics->IsLayerCollisionIgnored(8, 9));
     EXPECT_FALSE(physics->IsLayerCollisionIgnored(8, 8));
@@ -255,8 +259,9 @@ TEST_F(PhysicsSceneTest, BadPhysicsSettingsStopTheLoadNamingTheKey) {
         const char* file;
         const char* error;
     };
-    for (Row row : {Row{"unknown_key.json", "settings.physics: unknown field 'gravityScale'"},
-                    Row{"bad_layer_pair.json", "settings.physics: ignoreLayers: [1]: expected [a, b] with layers 0..31"}}) {
+    for (Row row :
+         {Row{"unknown_key.json", "settings.physics: unknown field 'gravityScale'"},
+          Row{"bad_layer_pair.json", "settings.physics: ignoreLayers: [1]: expected [a, b] with layers 0..31"}}) {
         std::string err;
         EXPECT_FALSE(engine->loader().LoadSceneFileNow(std::string(PRIMEVAL_TEST_DATA) + "/physics/" + row.file, err));
         EXPECT_NE(err.find(row.error), std::string::npos) << err;
@@ -290,9 +295,9 @@ TEST_F(PhysicsSceneTest, RayCommandListsEveryHitInOrder) {
     ASSERT_TRUE((*ray)({"0", "0", "0", "1", "0", "0", "100", "-1"}, "", out));
     EXPECT_EQ(out["hits"].size(), 4u) << "mask -1 takes the Ignore Raycast layer too";
 
-    for (std::vector<std::string> bad : {std::vector<std::string>{"0", "0", "0", "1", "0"},
-                                         std::vector<std::string>{"0", "0", "x", "1", "0", "0"},
-                                         std::vector<std::string>{"0", "0", "0", "1", "0", "0", "5", "layers"}}) {
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"0", "0", "0", "1", "0"}, std::vector<std::string>{"0", "0", "x", "1", "0", "0"},
+          std::vector<std::string>{"0", "0", "0", "1", "0", "0", "5", "layers"}}) {
         out = eng::Json::object();
         EXPECT_FALSE((*ray)(bad, "", out));
         EXPECT_TRUE(out["error"].is_string());

@@ -85,7 +85,8 @@ protected:
         for (const auto& c : Calls()) n += c == call;
         return n;
     }
-    std::vector<std::string> NamesAlong(eng::Vec3 origin, eng::Vec3 dir, uint32_t mask = eng::Physics::kDefaultRaycastLayers,
+    std::vector<std::string> NamesAlong(eng::Vec3 origin, eng::Vec3 dir,
+                                        uint32_t mask = eng::Physics::kDefaultRaycastLayers,
                                         eng::QueryTriggerMode triggers = eng::QueryTriggerMode::Default) {
         std::vector<eng::RaycastHit> hits;
         physics->RaycastAll(origin, dir, 1000, hits, mask, triggers);

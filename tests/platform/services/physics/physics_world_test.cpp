@@ -52,10 +52,12 @@ TEST_F(Physics, HeightFieldSamplesSitWhereTheGridSays) {
     Vec3 origin{-10, 1, 5};
     auto height = [](float x, float z) { return 0.2f * x + 0.5f * z; };
     AddTerrain(origin, MakeTerrain(11, 6, 20, 10, height));
-    struct Case { float x, z; };
+    struct Case {
+        float x, z;
+    };
     // Corners nudged inwards: a ray exactly on the border may miss.
-    for (Case c : {Case{0.01f, 0.01f}, Case{19.99f, 0.01f}, Case{0.01f, 9.99f}, Case{19.99f, 9.99f}, Case{6, 4},
-                   Case{13, 7}}) {
+    for (Case c :
+         {Case{0.01f, 0.01f}, Case{19.99f, 0.01f}, Case{0.01f, 9.99f}, Case{19.99f, 9.99f}, Case{6, 4}, Case{13, 7}}) {
         auto hit = world.Raycast(origin + Vec3{c.x, 50, c.z}, -Vec3::Up(), 100);
         ASSERT_TRUE(hit) << c.x << "," << c.z;
         EXPECT_NEAR(hit->point.y, origin.y + height(c.x, c.z), 1e-3f) << c.x << "," << c.z;
@@ -82,7 +84,10 @@ TEST_F(Physics, TriangleMeshFacesAreHitFromTheirSide) {
 // ---- Dynamics ------------------------------------------------------------------------
 
 TEST_F(Physics, DroppedBoxComesToRestOnTheGround) {
-    struct Case { const char* ground; float restY; };
+    struct Case {
+        const char* ground;
+        float restY;
+    };
     for (Case c : {Case{"box", 0.5f}, Case{"terrain", 2.5f}}) {
         SCOPED_TRACE(c.ground);
         PhysicsWorld fresh;
@@ -207,7 +212,13 @@ TEST_F(Physics, IgnoringWhileTouchingLetsGoAndRestoringCatches) {
 }
 
 TEST_F(Physics, LayerMatrixAndMasksSeparateBodies) {
-    struct Case { const char* name; int crateLayer; uint32_t crateMask; bool matrixOff; bool rests; };
+    struct Case {
+        const char* name;
+        int crateLayer;
+        uint32_t crateMask;
+        bool matrixOff;
+        bool rests;
+    };
     const Case cases[] = {
         {"same layer", 0, kAllLayers, false, true},
         {"crate mask leaves out the floor's layer", 3, ~LayerBit(0), false, false},
@@ -287,24 +298,30 @@ TEST_F(Physics, StaticTriggerIgnoresStaticGeometryAndRemovedBodiesLeaveSilently)
 TEST_F(Physics, OnlyPairsWhereSomethingMovesReportForEveryMotionAndTriggerMix) {
     using enum Motion;
     using enum PhysicsEventType;
-    struct Side { Motion motion; bool isTrigger; };
-    struct Case { Side a; Side b; std::optional<PhysicsEventType> expected; };
-    constexpr Side kS{Static, false}, kST{Static, true}, kK{Kinematic, false}, kKT{Kinematic, true},
-        kD{Dynamic, false}, kDT{Dynamic, true};
+    struct Side {
+        Motion motion;
+        bool isTrigger;
+    };
+    struct Case {
+        Side a;
+        Side b;
+        std::optional<PhysicsEventType> expected;
+    };
+    constexpr Side kS{Static, false}, kST{Static, true}, kK{Kinematic, false}, kKT{Kinematic, true}, kD{Dynamic, false},
+        kDT{Dynamic, true};
     const Case cases[] = {
-        {kS, kS, std::nullopt},          {kS, kST, std::nullopt},         {kST, kST, std::nullopt},
-        {kK, kS, std::nullopt},          {kK, kK, std::nullopt},          {kK, kST, TriggerEnter},
-        {kKT, kS, TriggerEnter},         {kKT, kK, TriggerEnter},         {kKT, kST, TriggerEnter},
-        {kKT, kKT, TriggerEnter},        {kD, kS, ContactBegin},          {kD, kK, ContactBegin},
-        {kD, kD, ContactBegin},          {kD, kST, TriggerEnter},         {kD, kKT, TriggerEnter},
-        {kDT, kS, TriggerEnter},         {kDT, kK, TriggerEnter},         {kDT, kD, TriggerEnter},
-        {kDT, kST, TriggerEnter},        {kDT, kKT, TriggerEnter},        {kDT, kDT, TriggerEnter},
+        {kS, kS, std::nullopt},   {kS, kST, std::nullopt},  {kST, kST, std::nullopt}, {kK, kS, std::nullopt},
+        {kK, kK, std::nullopt},   {kK, kST, TriggerEnter},  {kKT, kS, TriggerEnter},  {kKT, kK, TriggerEnter},
+        {kKT, kST, TriggerEnter}, {kKT, kKT, TriggerEnter}, {kD, kS, ContactBegin},   {kD, kK, ContactBegin},
+        {kD, kD, ContactBegin},   {kD, kST, TriggerEnter},  {kD, kKT, TriggerEnter},  {kDT, kS, TriggerEnter},
+        {kDT, kK, TriggerEnter},  {kDT, kD, TriggerEnter},  {kDT, kST, TriggerEnter}, {kDT, kKT, TriggerEnter},
+        {kDT, kDT, TriggerEnter},
     };
     for (const Case& c : cases) {
         for (bool aFirst : {true, false}) {  // creation order decides which proxy the pair starts from
-            SCOPED_TRACE(::testing::Message() << "motions " << int(c.a.motion) << "/" << int(c.b.motion)
-                                              << ", triggers " << c.a.isTrigger << "/" << c.b.isTrigger
-                                              << (aFirst ? ", a first" : ", b first"));
+            SCOPED_TRACE(::testing::Message()
+                         << "motions " << int(c.a.motion) << "/" << int(c.b.motion) << ", triggers " << c.a.isTrigger
+                         << "/" << c.b.isTrigger << (aFirst ? ", a first" : ", b first"));
             PhysicsWorld fresh;
             fresh.SetGravity({});
             auto add = [&fresh](Side s, Vec3 at, float half) {
@@ -329,7 +346,8 @@ TEST_F(Physics, OnlyPairsWhereSomethingMovesReportForEveryMotionAndTriggerMix) {
             for (const PhysicsEvent& e : fresh.PendingEvents()) {
                 ASSERT_TRUE((e.a == a && e.b == b) || (e.a == b && e.b == a));
                 if (e.type != TriggerEnter && e.type != ContactBegin) continue;
-                if (c.expected && e.type == *c.expected) ++begins; else ++wrongKind;
+                if (c.expected && e.type == *c.expected) ++begins;
+                else ++wrongKind;
             }
             EXPECT_EQ(begins, c.expected ? 1 : 0);
             EXPECT_EQ(wrongKind, 0);
@@ -400,7 +418,10 @@ TEST_F(Physics, QueriesSeeKinematicAndStaticBodiesWhateverTheLayerMatrixSays) {
 TEST_F(Physics, QueriesFindAMovedKinematicBodyWhereItIsBeforeTheNextStep) {
     BodyId creature = AddBox({0, 0, 0}, {0.5f, 0.5f, 0.5f}, Motion::Kinematic, 8);
     Run(0.2f);
-    struct Move { const char* name; Vec3 to; };
+    struct Move {
+        const char* name;
+        Vec3 to;
+    };
     const Move moves[] = {
         {"within its broad-phase leaf", {0.3f, 0, 0}},
         {"far away", {40, 0, 0}},
@@ -440,7 +461,6 @@ TEST_F(Physics, QueriesFindAMovedKinematicBodyWhereItIsBeforeTheNextStep) {
     EXPECT_TRUE(world.Raycast({-10, 5, 0}, -Vec3::Up(), 10));
 }
 
-
 TEST_F(Physics, RaycastAllReturnsEveryHitNearestFirst) {
     // Created out of order, so broadphase order is not distance order.
     BodyId far = AddBox({0, 0, 15}, {0.5f, 0.5f, 0.5f});
@@ -464,10 +484,9 @@ TEST_F(Physics, RaycastAllReturnsEveryHitNearestFirst) {
 TEST_F(Physics, RaycastAllGivesOneHitPerMeshBody) {
     // A closed mesh cube: the ray crosses two of its faces but reports the body once.
     BodyDesc d;
-    d.shape = TriangleMeshShape{{{-1, -1, 4}, {1, -1, 4}, {1, 1, 4}, {-1, 1, 4},
-                                 {-1, -1, 6}, {1, -1, 6}, {1, 1, 6}, {-1, 1, 6}},
-                                {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
-                                 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2}};
+    d.shape = TriangleMeshShape{
+        {{-1, -1, 4}, {1, -1, 4}, {1, 1, 4}, {-1, 1, 4}, {-1, -1, 6}, {1, -1, 6}, {1, 1, 6}, {-1, 1, 6}},
+        {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1, 3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2}};
     BodyId cube = world.CreateBody(d);
     BodyId wall = AddBox({0, 0, 10}, {2, 2, 0.5f});
     std::vector<RayHit> hits;
@@ -483,9 +502,15 @@ TEST_F(Physics, QueriesFilterByLayerMaskAndTriggerMode) {
     BodyId onDefault = AddBox({0, 0, 4}, {0.5f, 0.5f, 0.5f}, Motion::Static, 0);
     BodyId onFive = AddBox({0, 0, 6}, {0.5f, 0.5f, 0.5f}, Motion::Static, 5);
     BodyId onNine = AddBox({0, 0, 8}, {0.5f, 0.5f, 0.5f}, Motion::Static, 9);
-    struct Case { const char* name; uint32_t mask; QueryTriggers triggers; BodyId expected; };
+    struct Case {
+        const char* name;
+        uint32_t mask;
+        QueryTriggers triggers;
+        BodyId expected;
+    };
     const Case cases[] = {
-        {"default mask skips triggers and the ignore-queries layer", kDefaultQueryLayers, QueryTriggers::Ignore, onDefault},
+        {"default mask skips triggers and the ignore-queries layer", kDefaultQueryLayers, QueryTriggers::Ignore,
+         onDefault},
         {"asking for triggers hits the trigger", kDefaultQueryLayers, QueryTriggers::Collide, zone},
         {"all layers include the ignore-queries layer", kAllLayers, QueryTriggers::Ignore, helper},
         {"one layer", LayerBit(5), QueryTriggers::Ignore, onFive},
@@ -560,8 +585,8 @@ TEST_F(Physics, RemovedBodiesAreGoneAndTheirHandlesGoStale) {
     EXPECT_FALSE(world.HasBody(first));
     EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20));
     BodyId second = AddBox({0, 0, 7}, {1, 1, 1});
-    EXPECT_EQ(second.index, first.index);  // the slot is reused...
-    EXPECT_NE(second, first);              // ...under a new generation
+    EXPECT_EQ(second.index, first.index);        // the slot is reused...
+    EXPECT_NE(second, first);                    // ...under a new generation
     world.SetTransform(first, {0, 0, 100}, {});  // stale: ignored
     world.RemoveBody(first);
     EXPECT_TRUE(world.HasBody(second));
@@ -570,7 +595,10 @@ TEST_F(Physics, RemovedBodiesAreGoneAndTheirHandlesGoStale) {
 }
 
 TEST_F(Physics, BadDescriptionsAreRefusedWithAReason) {
-    struct Case { const char* name; BodyDesc desc; };
+    struct Case {
+        const char* name;
+        BodyDesc desc;
+    };
     auto with = [](Shape shape, Motion motion = Motion::Static) {
         BodyDesc d;
         d.shape = std::move(shape);

@@ -105,7 +105,9 @@ TEST(TerrainMesh, FollowsTheHeightsWithUpwardNormals) {
     EXPECT_NEAR(mid.normal[0], -std::sqrt(0.5f), 1e-4f);
     EXPECT_NEAR(mid.normal[1], std::sqrt(0.5f), 1e-4f);
 
-    struct Case { float x, z, expected; };
+    struct Case {
+        float x, z, expected;
+    };
     const Case cases[] = {{12.5f, 0, 2 + 2.5f}, {10, -2, 2}, {-50, 0, 2}, {99, 99, 2 + 4}};
     for (const Case& c : cases) EXPECT_NEAR(SampleTerrainHeight(t, c.x, c.z), c.expected, 1e-4f) << c.x << "," << c.z;
 }
@@ -139,14 +141,18 @@ TEST(ViewVolume, PerspectiveIsLeftHandedAndCullsBehindTheCamera) {
     EXPECT_LT(clip[0] / clip[3], 0.0f);
 
     const Frustum f = Frustum::FromViewProj(vp);
-    struct Case { Vec3 p; float r; bool visible; };
+    struct Case {
+        Vec3 p;
+        float r;
+        bool visible;
+    };
     const Case cases[] = {
-        {{20, 1, 0}, 0.5f, true},     // straight ahead
-        {{-5, 1, 0}, 1.0f, false},    // behind
-        {{200, 1, 0}, 1.0f, false},   // past the far plane
-        {{5.2f, 1, 0}, 0.5f, true},   // straddling the near plane
-        {{20, 1, 60}, 1.0f, false},   // far off to the side
-        {{20, 1, 60}, 60.0f, true},   // ...unless it is huge
+        {{20, 1, 0}, 0.5f, true},    // straight ahead
+        {{-5, 1, 0}, 1.0f, false},   // behind
+        {{200, 1, 0}, 1.0f, false},  // past the far plane
+        {{5.2f, 1, 0}, 0.5f, true},  // straddling the near plane
+        {{20, 1, 60}, 1.0f, false},  // far off to the side
+        {{20, 1, 60}, 60.0f, true},  // ...unless it is huge
     };
     for (const Case& c : cases) EXPECT_EQ(f.IsSphereVisible(c.p, c.r), c.visible) << c.p.x << "," << c.p.z;
     // The view matrix undoes the camera's placement.

@@ -28,14 +28,14 @@ TEST(GroundMarks, ATrailIsFullAlongItsMiddleEasesOutAndEndsAtHalfItsWidth) {
     PaintTrails(trails, {-50, 7, -50}, 100, 100, 100, mask);
     ASSERT_EQ(mask.size(), 100u * 100u);
     EXPECT_EQ(At(mask, 0, 0), 255);
-    EXPECT_EQ(At(mask, -20, 1.9f), 255);  // within the middle half (2 either side)
+    EXPECT_EQ(At(mask, -20, 1.9f), 255);     // within the middle half (2 either side)
     const uint8_t edge = At(mask, 0, 3.5f);  // 3 from the line: 3/4 of the half width
     EXPECT_GT(edge, 0);
     EXPECT_LT(edge, 200);
-    EXPECT_EQ(At(mask, 0, 5), 0);       // beyond half the width
-    EXPECT_EQ(At(mask, -36, 0), 0);     // past the trail's end
-    EXPECT_EQ(At(mask, 30, 20), 255);   // the second leg
-    EXPECT_EQ(At(mask, 10, 20), 0);     // inside the bend, far from both
+    EXPECT_EQ(At(mask, 0, 5), 0);      // beyond half the width
+    EXPECT_EQ(At(mask, -36, 0), 0);    // past the trail's end
+    EXPECT_EQ(At(mask, 30, 20), 255);  // the second leg
+    EXPECT_EQ(At(mask, 10, 20), 0);    // inside the bend, far from both
     // The texel centres are half a texel in from the square's corner.
     EXPECT_EQ(At(mask, -50, -50), 0);
 

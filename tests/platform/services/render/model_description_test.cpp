@@ -112,12 +112,15 @@ TEST(ModelDescriptions, MirroredTwinsRepeatsPalettesAndPosesBuildTheWholeModel) 
 TEST(ModelDescriptions, BadDataNamesTheFileBoneShapeAndField) {
     const std::string box = R"({"shape": "box", "size": [1, 1, 1]})";
     auto one = [](const std::string& bone) { return R"({"bones": [)" + bone + "]}"; };
-    struct Case { std::string text, expected; };
+    struct Case {
+        std::string text, expected;
+    };
     const Case cases[] = {
         {R"({"bones": []})", "critter.json: \"bones\" must list at least one bone"},
         {R"({"bone": [], "bones": [{"name": "a"}]})", "critter.json: unknown field \"bone\""},
         {one(R"({"shapes": [)" + box + "]}"), "critter.json: bone 0: missing \"name\""},
-        {one(R"({"name": "a", "parent": "b"})"), "bone \"a\": \"parent\" must name a bone listed before this one (no \"b\")"},
+        {one(R"({"name": "a", "parent": "b"})"),
+         "bone \"a\": \"parent\" must name a bone listed before this one (no \"b\")"},
         {R"({"bones": [{"name": "a"}, {"name": "a"}]})", "bone \"a\": bone name \"a\" is used twice"},
         {R"({"bones": [{"name": "a_l", "mirror": "a_r"}, {"name": "a_r"}]})", "bone name \"a_r\" is used twice"},
         {one(R"({"name": "a", "role": "wing"})"), "bone \"a\": \"role\" must be one of fixed, body"},
@@ -218,7 +221,8 @@ TEST(ModelDescriptions, CoarserLevelsHaveFewerVerticesAndDropOnlySmallShapes) {
     Rig bare;
     std::string err;
     ASSERT_TRUE(BuildRigFromDescription(Json::parse(R"({"bones": [{"name": "body", "shapes": [
-        {"shape": "ellipsoid", "radii": [0.3, 0.3, 0.5], "segments": 4, "rings": 2}]}]})"), "bare.json", bare, err));
+        {"shape": "ellipsoid", "radii": [0.3, 0.3, 0.5], "segments": 4, "rings": 2}]}]})"),
+                                        "bare.json", bare, err));
     EXPECT_EQ(body[2], bare.parts[0].mesh.vertices.size());
     EXPECT_EQ(DetailLevelsOf(Json::parse(R"({"bones": []})")), 0);
 }

@@ -97,7 +97,10 @@ const char* const kCreatures[] = {"raptor", "trex", "triceratops", "deer", "enem
 }  // namespace
 
 TEST(ShippedModels, StandOnTheGroundAtBelievableSizes) {
-    struct Case { const char* name; float minHeight, maxHeight, minLength, maxLength; };
+    struct Case {
+        const char* name;
+        float minHeight, maxHeight, minLength, maxLength;
+    };
     const Case cases[] = {
         {"raptor", 1.2f, 2.0f, 2.5f, 3.8f},      {"trex", 3.8f, 5.5f, 8.0f, 11.0f},
         {"triceratops", 2.3f, 3.8f, 5.5f, 8.0f}, {"deer", 1.5f, 2.1f, 1.2f, 2.2f},
@@ -175,9 +178,12 @@ TEST(CreatureAnimation, AttackLungesTheHeadForward) {
 TEST(CreatureAnimation, DeathRollsOntoTheSideOverOneSecond) {
     // The body's side axis turns from level to vertical as it rolls over;
     // before the fall begins the creature is still running.
-    struct Case { float sinceDeath; float minSideUp, maxSideUp; };
-    const Case cases[] = {{-0.5f, 0.0f, 0.01f}, {0.0f, 0.0f, 0.01f}, {0.5f, 0.5f, 0.9f}, {1.0f, 0.98f, 1.0f},
-                          {5.0f, 0.98f, 1.0f}};
+    struct Case {
+        float sinceDeath;
+        float minSideUp, maxSideUp;
+    };
+    const Case cases[] = {
+        {-0.5f, 0.0f, 0.01f}, {0.0f, 0.0f, 0.01f}, {0.5f, 0.5f, 0.9f}, {1.0f, 0.98f, 1.0f}, {5.0f, 0.98f, 1.0f}};
     for (const char* name : kCreatures)
         for (const Case& c : cases) {
             Posed m(name);
@@ -199,11 +205,15 @@ TEST(CreatureAnimation, DeathRollsOntoTheSideOverOneSecond) {
 TEST(CreatureAnimation, PosesAreFoundByTheNamesOfTheStatesThatShowThem) {
     // The deer's state machine calls its death "Dead", the dinosaurs' "Die";
     // a state with no pose of its name (or none at all) strides by speed.
-    struct Case { const char* model; const char* pose; PoseMotion motion; };
+    struct Case {
+        const char* model;
+        const char* pose;
+        PoseMotion motion;
+    };
     const Case cases[] = {
-        {"deer", "Dead", PoseMotion::Fall},   {"raptor", "Die", PoseMotion::Fall},
+        {"deer", "Dead", PoseMotion::Fall},       {"raptor", "Die", PoseMotion::Fall},
         {"raptor", "Attack", PoseMotion::Attack}, {"deer", "Attack", PoseMotion::Idle},
-        {"raptor", "Idle", PoseMotion::Idle}, {"npc", "Run", PoseMotion::Run},
+        {"raptor", "Idle", PoseMotion::Idle},     {"npc", "Run", PoseMotion::Run},
     };
     for (const Case& c : cases) {
         const Rig& rig = RigNamed(c.model);
@@ -213,7 +223,8 @@ TEST(CreatureAnimation, PosesAreFoundByTheNamesOfTheStatesThatShowThem) {
     }
     const Rig& raptor = RigNamed("raptor");
     ModelPose byGait;
-    for (auto [speed, motion] : {std::pair{0.0f, PoseMotion::Idle}, {1.5f, PoseMotion::Walk}, {6.0f, PoseMotion::Run}}) {
+    for (auto [speed, motion] :
+         {std::pair{0.0f, PoseMotion::Idle}, {1.5f, PoseMotion::Walk}, {6.0f, PoseMotion::Run}}) {
         byGait.speed = speed;
         EXPECT_EQ(MotionOf(raptor, byGait), motion) << "at " << speed << " m/s";
     }
@@ -413,8 +424,8 @@ TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
     // A raptor's bounds (padded for its motion) are about 2.2 m in radius: in
     // a view 720 pixels high that is 60 pixels at 23 m, 25 at 56 m and under
     // 1.5 pixels past 930 m.
-    const Case cases[] = {{"raptor", 5, 0}, {"raptor", 35, 1}, {"raptor", 80, 2}, {"raptor", 1500, -1},
-                          {"rock", 60, 0}};
+    const Case cases[] = {
+        {"raptor", 5, 0}, {"raptor", 35, 1}, {"raptor", 80, 2}, {"raptor", 1500, -1}, {"rock", 60, 0}};
     for (const Case& c : cases) {
         RenderModel m;
         m.model = Shipped().Find(c.model);

@@ -123,11 +123,11 @@ TEST_F(OffscreenRender, DrawsSkyTerrainDinosaurAndUiWhereExpected) {
     stbi_image_free(loaded);
 
     const Rgb fog{frame.fog.r * 255, frame.fog.g * 255, frame.fog.b * 255};
-    const Rgb sky = Mean(px, 100, 2, 220, 20);          // top rows, clear of the UI
-    const Rgb ground = Mean(px, 40, 215, 280, 238);     // bottom rows
-    const Rgb dino = Mean(px, 150, 118, 170, 132);      // the raptor's flank, centre of the view
+    const Rgb sky = Mean(px, 100, 2, 220, 20);       // top rows, clear of the UI
+    const Rgb ground = Mean(px, 40, 215, 280, 238);  // bottom rows
+    const Rgb dino = Mean(px, 150, 118, 170, 132);   // the raptor's flank, centre of the view
     const Rgb skyBehindDino = Mean(px, 150, 40, 170, 60);
-    const Rgb ui = Mean(px, 300, 22, 310, 28);          // a corner of the red rectangle, below the text
+    const Rgb ui = Mean(px, 300, 22, 310, 28);  // a corner of the red rectangle, below the text
 
     EXPECT_GT(sky.b, sky.r + 20) << "sky is blue";
     EXPECT_GT(ColourDistance(sky, fog), 10) << "sky is drawn, not just the clear colour";
@@ -258,9 +258,11 @@ TEST_F(OffscreenRender, UndergrowthIsOneDrawOnTheGroundAndFollowsItsDensity) {
         for (int x = 0; x < kWidth; ++x) {
             const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
             int d = 0;
-            for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(densePx[i + c]) - static_cast<int>(barePx[i + c]));
+            for (int c = 0; c < 3; ++c)
+                d += std::abs(static_cast<int>(densePx[i + c]) - static_cast<int>(barePx[i + c]));
             if (d > 12) ++changed;
         }
     EXPECT_GT(changed, kWidth * (kHeight - 180) / 50) << "tufts stand on the grass in front of the eye";
-    EXPECT_LT(ColourDistance(Mean(densePx, 100, 2, 220, 20), Mean(barePx, 100, 2, 220, 20)), 3) << "the sky stays clear";
+    EXPECT_LT(ColourDistance(Mean(densePx, 100, 2, 220, 20), Mean(barePx, 100, 2, 220, 20)), 3)
+        << "the sky stays clear";
 }

@@ -16,12 +16,13 @@ Json PauseMenu(Json onClick) {
                   {"components", {Stretched(), {{"kind", "Text"}, {"fields", {{"text", "Pause"}}}}}}};
     Json pause = {{"name", "Pause"},
                   {"components",
-                   {Pinned(100, 100, 200, 50), {{"kind", "Image"}},
+                   {Pinned(100, 100, 200, 50),
+                    {{"kind", "Image"}},
                     {{"kind", "Button"}, {"fields", {{"onClick", std::move(onClick)}}}}}},
                   {"children", Json::array({label})}};
     Json panel = {{"name", "Panel"}, {"components", Json::array({Stretched()})}, {"children", Json::array({pause})}};
-    Json canvas = {{"name", "Canvas"}, {"components", Json::array({{{"kind", "Canvas"}}})},
-                   {"children", Json::array({panel})}};
+    Json canvas = {
+        {"name", "Canvas"}, {"components", Json::array({{{"kind", "Canvas"}}})}, {"children", Json::array({panel})}};
     Json game = {{"name", "Game"}, {"components", Json::array({{{"kind", "ClickTarget"}}})}};
     return Json::array({canvas, game});
 }
@@ -48,8 +49,7 @@ TEST_F(ButtonTest, HiddenOrNonInteractableButtonIgnoresTheClick) {
         {"canvas disabled", [](UiTest& t) { t.Comp<eng::Canvas>("Canvas").SetEnabled(false); }, "is hidden"},
         {"button disabled", [](UiTest& t) { t.Comp<eng::Button>("Canvas/Panel/Pause").SetEnabled(false); },
          "is hidden"},
-        {"not under a canvas",
-         [](UiTest& t) { t.Obj("Canvas/Panel").transform().SetParent(nullptr); }, "is hidden"},
+        {"not under a canvas", [](UiTest& t) { t.Obj("Canvas/Panel").transform().SetParent(nullptr); }, "is hidden"},
         {"not interactable", [](UiTest& t) { t.Comp<eng::Button>("Canvas/Panel/Pause").interactable = false; },
          "not interactable"},
     };
@@ -89,7 +89,8 @@ TEST_F(ButtonTest, BadBindingsAreReportedAndTheRestStillRun) {
 }
 
 TEST_F(ButtonTest, ObjectArgumentIsResolvedWhenClicked) {
-    Build(PauseMenu(Json::array({{{"target", "Game"}, {"kind", "ClickTarget"}, {"op", "Hide"}, {"arg", "Canvas/Panel"}}})));
+    Build(PauseMenu(
+        Json::array({{{"target", "Game"}, {"kind", "ClickTarget"}, {"op", "Hide"}, {"arg", "Canvas/Panel"}}})));
     std::string err;
     EXPECT_TRUE(eng::ClickButton(Comp<eng::Button>("Canvas/Panel/Pause"), err)) << err;
     EXPECT_FALSE(Obj("Canvas/Panel").activeSelf());
@@ -104,7 +105,7 @@ TEST_F(ButtonTest, PointerClickInsideTheRectangleClicksAndOutsideDoesNot) {
     // The button covers x 100..300, y 100..150; the caption text inside it
     // passes clicks on to the button.
     const Case cases[] = {{{150, 120}, 1}, {{100, 100}, 1}, {{299.5f, 149.5f}, 1}, {{99, 120}, 0},
-                          {{300, 120}, 0}, {{150, 150}, 0},  {{640, 360}, 0}};
+                          {{300, 120}, 0}, {{150, 150}, 0}, {{640, 360}, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
         const int before = Target().count;
@@ -169,12 +170,10 @@ TEST_F(ButtonTest, TopMostWidgetUnderTheClickWins) {
         const char* expected;  // null: no button is clicked
     };
     const Case cases[] = {
-        {{120, 50}, "A"},   // Back's sorting order puts Low over Under
-        {{250, 50}, "C"},   // Over is the later sibling
-        {{320, 50}, "C"},
-        {{450, 50}, nullptr},  // the non-interactable button on top swallows it
-        {{450, 150}, nullptr},
-        {{50, 350}, nullptr},  // the sheet image covers Behind
+        {{120, 50}, "A"},                             // Back's sorting order puts Low over Under
+        {{250, 50}, "C"},                             // Over is the later sibling
+        {{320, 50}, "C"},      {{450, 50}, nullptr},  // the non-interactable button on top swallows it
+        {{450, 150}, nullptr}, {{50, 350}, nullptr},  // the sheet image covers Behind
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);

@@ -28,9 +28,9 @@ FocusCandidate Panel(uint32_t index, float x, float y) {
 }
 
 // A pause panel: two icons at the top corners, four buttons in a column.
-const std::vector<FocusCandidate> kPause = {
-    Widget(1, 330, 150, 80, 80), Widget(2, 870, 150, 80, 80), Widget(3, 480, 258, 320, 64),
-    Widget(4, 480, 342, 320, 64), Widget(5, 480, 426, 320, 64), Widget(6, 480, 510, 320, 64)};
+const std::vector<FocusCandidate> kPause = {Widget(1, 330, 150, 80, 80),  Widget(2, 870, 150, 80, 80),
+                                            Widget(3, 480, 258, 320, 64), Widget(4, 480, 342, 320, 64),
+                                            Widget(5, 480, 426, 320, 64), Widget(6, 480, 510, 320, 64)};
 
 TEST(PadFocus, DpadMovesToTheNearestControlThatWayAndStopsAtTheEdge) {
     const struct {
@@ -39,9 +39,8 @@ TEST(PadFocus, DpadMovesToTheNearestControlThatWayAndStopsAtTheEdge) {
         uint64_t to;
     } rows[] = {
         {3, FocusMove::Down, 4}, {4, FocusMove::Down, 5}, {6, FocusMove::Down, 6},  // the bottom: stays
-        {4, FocusMove::Up, 3},   {3, FocusMove::Up, 1},   {1, FocusMove::Right, 2},
-        {2, FocusMove::Left, 1}, {3, FocusMove::Left, 1}, {1, FocusMove::Left, 1},
-        {1, FocusMove::Down, 3},
+        {4, FocusMove::Up, 3},   {3, FocusMove::Up, 1},   {1, FocusMove::Right, 2}, {2, FocusMove::Left, 1},
+        {3, FocusMove::Left, 1}, {1, FocusMove::Left, 1}, {1, FocusMove::Down, 3},
     };
     for (const auto& r : rows) {
         const auto from = std::find_if(kPause.begin(), kPause.end(), [&](auto& c) { return c.widgetSerial == r.from; });

@@ -122,8 +122,8 @@ public:
 // pixels.
 inline eng::Json Pinned(float x, float y, float w, float h) {
     return {{"kind", "RectPlacement"},
-            {"fields", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}},
-                        {"offset", {x, y}}, {"size", {w, h}}}}};
+            {"fields",
+             {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}}, {"offset", {x, y}}, {"size", {w, h}}}}};
 }
 
 inline eng::Json Stretched() {

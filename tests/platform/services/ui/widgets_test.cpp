@@ -52,9 +52,12 @@ TEST(Image, FillIsClampedAndCoversItsShareOfTheRectangle) {
     };
     using F = eng::FillMethod;
     const Case cases[] = {
-        {F::Horizontal, 0, 0.25f, {100, 50, 50, 20}}, {F::Horizontal, 1, 0.25f, {250, 50, 50, 20}},
-        {F::Vertical, 0, 0.5f, {100, 50, 200, 10}},   {F::Vertical, 1, 0.5f, {100, 60, 200, 10}},
-        {F::Horizontal, 0, 3, r},                     {F::None, 0, 0.1f, r},
+        {F::Horizontal, 0, 0.25f, {100, 50, 50, 20}},
+        {F::Horizontal, 1, 0.25f, {250, 50, 50, 20}},
+        {F::Vertical, 0, 0.5f, {100, 50, 200, 10}},
+        {F::Vertical, 1, 0.5f, {100, 60, 200, 10}},
+        {F::Horizontal, 0, 3, r},
+        {F::None, 0, 0.1f, r},
     };
     for (const Case& c : cases) EXPECT_EQ(eng::FilledPart(r, c.method, c.origin, c.fill), c.expected);
 }
