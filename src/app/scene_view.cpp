@@ -423,18 +423,9 @@ int SceneView::PoseFromAnimator(const eng::Animator& anim, const eng::Model& mod
 }
 
 int SceneView::PoseFromClips(const eng::ClipAnimation& clips, Track& track) {
-    // The clip being faded in (the highest target weight, then weight) on
-    // the base layer; a clip "shoot" shows the model's pose "shoot".
+    // A clip "shoot" shows the model's pose "shoot".
     const auto& states = clips.player().Clips();
-    int lead = -1;
-    for (size_t i = 0; i < states.size(); ++i) {
-        const eng::ClipState& c = states[i];
-        if (!c.playing || c.def.layer != 0) continue;
-        const eng::ClipState* best = lead < 0 ? nullptr : &states[static_cast<size_t>(lead)];
-        if (!best || c.targetWeight > best->targetWeight ||
-            (c.targetWeight == best->targetWeight && c.weight > best->weight))
-            lead = static_cast<int>(i);
-    }
+    const int lead = clips.player().LeadIndex();
     if (lead < 0) return eng::ModelPose::kByGait;
     // Clip indices are kept apart from Animator state indices in the cache.
     const int64_t key = -2 - lead;

@@ -139,15 +139,7 @@ int BoneColliders::ShownPose(const eng::Model& model, float& secondsIn) {
     const auto* clips = GetComponent<eng::ClipAnimation>();
     if (!clips || !clips->enabled()) return eng::ModelPose::kByGait;
     const auto& states = clips->player().Clips();
-    int lead = -1;
-    for (size_t i = 0; i < states.size(); ++i) {
-        const eng::ClipState& c = states[i];
-        if (!c.playing || c.def.layer != 0) continue;
-        const eng::ClipState* best = lead < 0 ? nullptr : &states[static_cast<size_t>(lead)];
-        if (!best || c.targetWeight > best->targetWeight ||
-            (c.targetWeight == best->targetWeight && c.weight > best->weight))
-            lead = static_cast<int>(i);
-    }
+    const int lead = clips->player().LeadIndex();
     if (lead < 0) return eng::ModelPose::kByGait;
     const int64_t key = -2 - lead;  // apart from state indices and parameter values
     if (poseKey_ != key) {

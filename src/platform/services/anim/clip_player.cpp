@@ -120,4 +120,17 @@ void ClipPlayer::Update(float dtSeconds) {
     }
 }
 
+int ClipPlayer::LeadIndex() const {
+    int lead = -1;
+    for (size_t i = 0; i < clips_.size(); ++i) {
+        const ClipState& c = clips_[i];
+        if (!c.playing || c.def.layer != 0) continue;
+        const ClipState* best = lead < 0 ? nullptr : &clips_[static_cast<size_t>(lead)];
+        if (!best || c.targetWeight > best->targetWeight ||
+            (c.targetWeight == best->targetWeight && c.weight > best->weight))
+            lead = static_cast<int>(i);
+    }
+    return lead;
+}
+
 }  // namespace eng

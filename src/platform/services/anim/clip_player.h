@@ -65,6 +65,9 @@ public:
 
     std::span<const ClipState> Clips() const { return clips_; }
     const ClipState* Find(std::string_view name) const;
+    // The clip being faded in on the base layer (the highest target weight,
+    // then weight), the one whose pose a model shows; -1 when none plays.
+    int LeadIndex() const;
 
 private:
     ClipState* FindMutable(std::string_view name);
