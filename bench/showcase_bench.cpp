@@ -22,7 +22,7 @@
 namespace bench {
 namespace {
 
-constexpr int kCountedFrames = 240;
+constexpr int kShowcaseFrames = 240;
 
 void Showcase_PanelOpenFrame(benchmark::State& state) {
     std::unique_ptr<eng::Engine> engine = CreateBenchEngine();
@@ -50,8 +50,8 @@ void Showcase_PanelOpenFrame(benchmark::State& state) {
     }
     for (auto _ : state) engine->Step(kFrameDt);
     AllocationScope allocations;
-    for (int i = 0; i < kCountedFrames; ++i) engine->Step(kFrameDt);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations.count()) / kCountedFrames;
+    for (int i = 0; i < kShowcaseFrames; ++i) engine->Step(kFrameDt);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations.count()) / kShowcaseFrames;
 }
 BENCHMARK(Showcase_PanelOpenFrame)->Unit(benchmark::kMicrosecond);
 

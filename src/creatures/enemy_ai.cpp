@@ -18,7 +18,7 @@ const std::string kIdle = "idle";
 const std::string kWalk = "walk";
 const std::string kRun = "run";
 const std::string kShoot = "shoot";
-const std::string kDie = "die";
+const std::string kDieClip = "die";
 
 }  // namespace
 
@@ -166,7 +166,7 @@ void EnemyAi::Attack(eng::Vec3 playerPos) {
 void EnemyAi::Die() {
     if (eng::AudioSource* source = GetComponent<eng::AudioSource>()) source->Stop();
     if (eng::NavAgent* a = agent.get()) a->speed = 0;
-    Fade(kDie, 0.1f);
+    Fade(kDieClip, 0.1f);
     engine().objects().Destroy(gameObject(), kRemovalDelay);
     if (eng::Rigidbody* body = GetComponent<eng::Rigidbody>()) body->SetKinematic(true);
     if (togle) {

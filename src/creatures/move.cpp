@@ -13,9 +13,9 @@ namespace {
 const std::string kIsIdle = "IsIdle";
 const std::string kIsWalking = "IsWalking";
 const std::string kIsRunning = "IsRunning";
-const std::string kIsAttacking = "IsAttacking";
-const std::string kIsHurting = "IsHurting";
-const std::string kIsDying = "IsDying";
+const std::string kMoveIsAttacking = "IsAttacking";
+const std::string kMoveIsHurting = "IsHurting";
+const std::string kMoveIsDying = "IsDying";
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void Move::Update() {
     eng::AnimatorComponent* a = SharedAnimator(engine());
     const float dt = static_cast<float>(engine().time().deltaTime);
     bool stopped = true;
-    const bool acting = a && (a->GetBool(kIsAttacking) || a->GetBool(kIsHurting) || a->GetBool(kIsDying));
+    const bool acting = a && (a->GetBool(kMoveIsAttacking) || a->GetBool(kMoveIsHurting) || a->GetBool(kMoveIsDying));
     if (!acting) {
         const eng::Input& in = engine().input();
         const float v = in.GetAxis("Vertical");
@@ -93,8 +93,8 @@ void Move::Update() {
 void Move::AnimationFinished() {
     eng::AnimatorComponent* a = SharedAnimator(engine());
     if (!a) return;
-    if (a->GetBool(kIsAttacking)) a->SetBool(kIsAttacking, false);
-    if (a->GetBool(kIsHurting)) a->SetBool(kIsHurting, false);
+    if (a->GetBool(kMoveIsAttacking)) a->SetBool(kMoveIsAttacking, false);
+    if (a->GetBool(kMoveIsHurting)) a->SetBool(kMoveIsHurting, false);
 }
 
 }  // namespace creatures

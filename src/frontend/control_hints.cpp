@@ -28,7 +28,7 @@ constexpr ControlHints::Hint kGamepad[] = {
     {"LB", "use"},          {"Y", "next weapon"},    {"Start", "pause"}, {"RB", "grenade"},
 };
 
-constexpr float kPanelW = 560, kRowH = 26, kFont = 16;
+constexpr float kHintsW = 560, kHintRowH = 26, kFont = 16;
 constexpr float kKeyW = 130, kActionW = 140;
 
 }  // namespace
@@ -94,22 +94,22 @@ void ControlHints::OnGUI() {
     const size_t rows = (hints.size() + 1) / 2;
     const float w = static_cast<float>(gui.ScreenWidth());
     const float h = static_cast<float>(gui.ScreenHeight());
-    const float panelH = 44 + kRowH * static_cast<float>(rows);
+    const float panelH = 44 + kHintRowH * static_cast<float>(rows);
     // Above the crosshair, clear of the wave banner at the top and of the
     // captions at the bottom.
-    const eng::ScreenRect panel{(w - kPanelW) * 0.5f, h * 0.5f - panelH - 50, kPanelW, panelH};
+    const eng::ScreenRect panel{(w - kHintsW) * 0.5f, h * 0.5f - panelH - 50, kHintsW, panelH};
     const float a = Alpha();
     gui.SetColor({1, 1, 1, a});
     gui.Box(panel, "");
-    gui.Label({panel.x + 20, panel.y + 10, kPanelW - 40, kRowH}, "Controls", 18);
+    gui.Label({panel.x + 20, panel.y + 10, kHintsW - 40, kHintRowH}, "Controls", 18);
     // Two columns of "key  action", read across.
     for (size_t i = 0; i < hints.size(); ++i) {
         const float x = panel.x + 20 + (i % 2 == 0 ? 0.0f : kKeyW + kActionW + 10);
-        const float y = panel.y + 40 + kRowH * static_cast<float>(i / 2);
+        const float y = panel.y + 40 + kHintRowH * static_cast<float>(i / 2);
         gui.SetColor({1.0f, 0.82f, 0.35f, a});
-        gui.Label({x, y, kKeyW, kRowH}, hints[i].keys, kFont);
+        gui.Label({x, y, kKeyW, kHintRowH}, hints[i].keys, kFont);
         gui.SetColor({1, 1, 1, a});
-        gui.Label({x + kKeyW, y, kActionW, kRowH}, hints[i].action, kFont);
+        gui.Label({x + kKeyW, y, kActionW, kHintRowH}, hints[i].action, kFont);
     }
 }
 

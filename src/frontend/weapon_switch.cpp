@@ -13,7 +13,7 @@ namespace frontend {
 
 namespace {
 
-void Show(const eng::ObjectRef& obj, bool shown) {
+void SetShown(const eng::ObjectRef& obj, bool shown) {
     if (eng::GameObject* o = obj.get()) o->SetActive(shown);
 }
 
@@ -115,16 +115,16 @@ void WeaponSwitch::Update() {
     if (const std::string* name = Entry(gameObjectNames, current)) SetText(nameText, *name);
     SwitchProps();
     if (IsOwned(current)) {
-        Show(buy, false);
-        Show(playButton, true);
-        Show(lockButton, false);
-        Show(Unloced, true);
+        SetShown(buy, false);
+        SetShown(playButton, true);
+        SetShown(lockButton, false);
+        SetShown(Unloced, true);
         SetText(priceText, "GUN OWNED");
     } else {
-        Show(buy, true);
-        Show(playButton, false);
-        Show(lockButton, true);
-        Show(Unloced, false);
+        SetShown(buy, true);
+        SetShown(playButton, false);
+        SetShown(lockButton, true);
+        SetShown(Unloced, false);
         // "PRICE: " + price, built without a heap allocation each frame.
         char buf[32] = "PRICE: ";
         const size_t prefix = std::strlen(buf);
@@ -152,7 +152,7 @@ void WeaponSwitch::preVehicle() {
 eng::Routine WeaponSwitch::Switch(int32_t n) {
     co_await eng::WaitSeconds{kSwitchDelay};
     for (int32_t i = 0; i < total && static_cast<size_t>(i) < weapon.size(); ++i)
-        Show(weapon[static_cast<size_t>(i)], i == n);
+        SetShown(weapon[static_cast<size_t>(i)], i == n);
 }
 
 void WeaponSwitch::SwitchProps() {
@@ -172,10 +172,10 @@ void WeaponSwitch::BuyObject() {
         return;
     }
     if (store->score < *price) {
-        Show(NotEnough, true);
+        SetShown(NotEnough, true);
         return;
     }
-    Show(NotEnough, false);
+    SetShown(NotEnough, false);
     engine().prefs().SetInt(level::prefkeys::OwnedGunKey(current), 1);
     store->score = level::SaturatingAdd(store->score, -static_cast<int64_t>(*price));
 }

@@ -1,4 +1,5 @@
 #include "level/hud_pictures.h"
+#include "platform/core/math.h"
 
 #include <cmath>
 #include <string>
@@ -7,7 +8,7 @@ namespace level {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using eng::kPi;
 
 const std::string kHurtNames[kHurtDirections] = {"hud_hurt_0",  "hud_hurt_1",  "hud_hurt_2",  "hud_hurt_3",
                                                  "hud_hurt_4",  "hud_hurt_5",  "hud_hurt_6",  "hud_hurt_7",

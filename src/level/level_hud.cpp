@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kBlips = 16;
 constexpr float kRadarSize = 170;  // reference pixels
-constexpr float kPi = 3.14159265f;
+using eng::kPi;
 
 struct Place {
     eng::Vec2 anchor, pivot, offset, size;

@@ -9,23 +9,23 @@ namespace level {
 namespace {
 // One panel per scene; the engine id keeps a hook of one engine from
 // answering another (tests make several).
-SettingsHook* installed = nullptr;
-uint64_t installedEngine = 0;
+SettingsHook* installedSettings = nullptr;
+uint64_t installedSettingsEngine = 0;
 }  // namespace
 
 SettingsHook* FindSettingsHook(const eng::Engine& engine) {
-    return installed && installedEngine == engine.instanceId() ? installed : nullptr;
+    return installedSettings && installedSettingsEngine == engine.instanceId() ? installedSettings : nullptr;
 }
 
 void InstallSettingsHook(SettingsHook& hook, const eng::Engine& engine) {
-    installed = &hook;
-    installedEngine = engine.instanceId();
+    installedSettings = &hook;
+    installedSettingsEngine = engine.instanceId();
 }
 
 void RemoveSettingsHook(SettingsHook& hook) {
-    if (installed == &hook) {
-        installed = nullptr;
-        installedEngine = 0;
+    if (installedSettings == &hook) {
+        installedSettings = nullptr;
+        installedSettingsEngine = 0;
     }
 }
 

@@ -303,16 +303,16 @@ TEST_F(BadInputTest, RenamingAnObjectAnswersWithTheNewName) {
 
 namespace {
 
-struct RunResult {
+struct BadInputRun {
     int exitCode = -1;
     std::string out, err;
 };
 
-RunResult RunPrimeval(const std::string& args) {
+BadInputRun RunWithBadInput(const std::string& args) {
     TempDir tmp;
     const std::string errFile = tmp / "stderr.txt";
     const std::string cmd = "'" + std::string(PRIMEVAL_BINARY) + "' " + args + " 2>'" + errFile + "'";
-    RunResult r;
+    BadInputRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -361,7 +361,7 @@ TEST(CommandLine, ArgumentsThatRanWronglyAreRefusedWithAReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const bool hasScript = c.args.find("--script") != std::string::npos;
-        RunResult r = RunPrimeval(c.args + assets + (hasScript ? "" : " --script '" + dir / "ok.txt" + "'"));
+        BadInputRun r = RunWithBadInput(c.args + assets + (hasScript ? "" : " --script '" + dir / "ok.txt" + "'"));
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

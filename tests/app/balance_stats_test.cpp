@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadCsv(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -22,7 +22,7 @@ std::string ReadFile(const std::string& path) {
 TEST(BalanceSummary, MatchesAHandWorkedRunsFile) {
     std::vector<app::BalanceRow> rows;
     std::string err;
-    ASSERT_TRUE(app::ParseBalanceCsv(ReadFile(PRIMEVAL_TEST_DATA "/app/balance_runs.csv"), rows, err)) << err;
+    ASSERT_TRUE(app::ParseBalanceCsv(ReadCsv(PRIMEVAL_TEST_DATA "/app/balance_runs.csv"), rows, err)) << err;
     ASSERT_EQ(rows.size(), 8u);
     const std::vector<app::WaveSummary> w = app::SummariseWaves(rows);
     ASSERT_EQ(w.size(), 2u);
@@ -61,7 +61,7 @@ TEST(BalanceSummary, MatchesAHandWorkedRunsFile) {
 TEST(BalanceSummary, RowsSurviveTheCsvRoundTripAndTheSummaryIsRepeatable) {
     std::vector<app::BalanceRow> rows;
     std::string err;
-    const std::string text = ReadFile(PRIMEVAL_TEST_DATA "/app/balance_runs.csv");
+    const std::string text = ReadCsv(PRIMEVAL_TEST_DATA "/app/balance_runs.csv");
     ASSERT_TRUE(app::ParseBalanceCsv(text, rows, err)) << err;
     std::string again = std::string(app::BalanceCsvHeader()) + "\n";
     for (const app::BalanceRow& r : rows) again += app::BalanceCsvLine(r) + "\n";

@@ -22,16 +22,16 @@ using testsupport::TempDir;
 
 namespace {
 
-struct RunResult {
+struct GameRun {
     int exitCode = -1;  // -1: killed by a signal
     std::string err;
 };
 
-RunResult RunGame(const std::string& args, const std::string& env = "") {
+GameRun RunGame(const std::string& args, const std::string& env = "") {
     TempDir tmp;
     const std::string errFile = tmp / "stderr.txt";
     const std::string cmd = env + " '" + std::string(PRIMEVAL_BINARY) + "' " + args + " >/dev/null 2>'" + errFile + "'";
-    RunResult r;
+    GameRun r;
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream e(errFile);
@@ -90,7 +90,7 @@ TEST(Faults, MissingOrTruncatedAssetsStopTheRunWithOneMessageAndKeepTheCoins) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = RunGame("--headless --frames 3 --prefs '" + prefs + "' " + c.args);
+        GameRun r = RunGame("--headless --frames 3 --prefs '" + prefs + "' " + c.args);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         int errors = 0;
         std::istringstream lines(r.err);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
+constexpr double kScenarioDt = 1.0 / 60.0;
 constexpr float kPi = 3.14159265f;
 
 class JungleScenario : public testsupport::GameTest {
@@ -58,7 +58,7 @@ protected:
         while (std::hypot(goal.x - at.x, goal.z - at.z) > 0.1f) {
             const eng::Vec3 d{goal.x - at.x, 0, goal.z - at.z};
             const float len = std::hypot(d.x, d.z);
-            const float step = std::min(len, speed * static_cast<float>(kDt));
+            const float step = std::min(len, speed * static_cast<float>(kScenarioDt));
             at = {at.x + d.x / len * step, 0, at.z + d.z / len * step};
             at.y = Ground(at.x, at.z) + 0.2f;
             Player().transform().SetPosition(at);

@@ -11,7 +11,7 @@
 namespace shootertest {
 namespace {
 
-constexpr int kKnife = 0, kPistol = 1, kRifle = 3, kSniper = 5;
+constexpr int kFeedbackKnife = 0, kFeedbackPistol = 1, kFeedbackRifle = 3, kFeedbackSniper = 5;
 
 // A creature that goes down on its second hit.
 class FallingTarget : public eng::Component, public shooter::WeaponHitReceiver, public shooter::CreatureAttacker {
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ShotFeedbackTest, ARifleShotFlashesKicksSoundsAndDrawsATracerThenAllSettles) {
     LoadScene();
-    Equip(kRifle);
+    Equip(kFeedbackRifle);
     const eng::Vec3 rest = GunPlace();
     look().vertical = 30;  // at the sky: nothing to strike
     Frames(2);
@@ -73,7 +73,7 @@ TEST_F(ShotFeedbackTest, ARifleShotFlashesKicksSoundsAndDrawsATracerThenAllSettl
     EXPECT_EQ(ActiveNamed("ShotTracer"), 0);
     EXPECT_EQ(ActiveNamed("MuzzleFlash"), 0);
     // A pistol has no tracers.
-    Equip(kPistol);
+    Equip(kFeedbackPistol);
     Click();
     EXPECT_TRUE(feedback().flashing);
     EXPECT_EQ(feedback().tracersShown, 1);
@@ -97,7 +97,7 @@ TEST_F(ShotFeedbackTest, ImpactsTakeTheColourOfWhatWasStruck) {
         thing["components"].erase(0);  // a prop: it takes no hits
         LoadScene(Json::array({thing}));
         engine->objects().Find("Thing")->transform().SetPosition({0, GroundAt(0, 8), c.ground ? 30.0f : 8.0f});
-        Equip(kPistol);
+        Equip(kFeedbackPistol);
         if (c.ground) look().vertical = -40;
         Frames(2);
         Click();
@@ -116,7 +116,7 @@ TEST_F(ShotFeedbackTest, ACreatureHitShowsOneBloodEffectOnThePartHitAndNoPuff) {
     LoadScene(Json::array({TargetObject("Beast", {0, 0, 8}, true, "Flesh")}));
     eng::GameObject* beast = engine->objects().Find("Beast");
     beast->transform().SetPosition({0, GroundAt(0, 8), 8});
-    Equip(kPistol);
+    Equip(kFeedbackPistol);
     Frames(2);
     Click();
     ASSERT_EQ(beast->GetComponent<HitCounter>()->hits, 1);
@@ -146,7 +146,7 @@ TEST_F(ShotFeedbackTest, AHitShowsTheMarkerAndTheShotThatBringsATargetDownAStron
     target["components"] = Json::array({{{"kind", "FallingTarget"}}, target["components"][1], target["components"][2]});
     LoadScene(Json::array({target}));
     engine->objects().Find("Raptor")->transform().SetPosition({0, GroundAt(0, 8), 8});
-    Equip(kPistol);
+    Equip(kFeedbackPistol);
     look().horizontal = 40;  // a miss first: no marker
     Frames(2);
     Click();
@@ -174,7 +174,7 @@ TEST_F(ShotFeedbackTest, AHitShowsTheMarkerAndTheShotThatBringsATargetDownAStron
 
 TEST_F(ShotFeedbackTest, AimingBringsTheGunToTheCentreAndTheSniperLooksThroughItsScope) {
     LoadScene();
-    Equip(kPistol);
+    Equip(kFeedbackPistol);
     const eng::Vec3 rest = GunPlace();
     Button(1, true);
     Seconds(1);
@@ -185,7 +185,7 @@ TEST_F(ShotFeedbackTest, AimingBringsTheGunToTheCentreAndTheSniperLooksThroughIt
     Seconds(1);
     EXPECT_LT(eng::Distance(GunPlace(), rest), 0.002f);
 
-    Equip(kSniper);
+    Equip(kFeedbackSniper);
     Button(1, true);
     Seconds(1);
     EXPECT_TRUE(feedback().scoped);
@@ -202,13 +202,13 @@ TEST_F(ShotFeedbackTest, TheGunIsHeardAgainAfterALevelMutedEverySource) {
     // A level mutes every source on a pause or a revive and may not unmute
     // them; the package's own sounds must not stay silent for good.
     LoadScene();
-    Equip(kPistol);
+    Equip(kFeedbackPistol);
     for (eng::AudioSource* s : engine->objects().FindAll<eng::AudioSource>()) s->mute = true;
     Click();
     EXPECT_FALSE(source().mute);
     EXPECT_TRUE(source().IsPlaying());
     // The knife has its swish.
-    Equip(kKnife);
+    Equip(kFeedbackKnife);
     source().Stop();
     source().mute = true;
     Click();

@@ -17,7 +17,7 @@ using namespace eng;
 
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
+constexpr double kSoundDt = 1.0 / 60.0;
 
 class WeatherSoundTest : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ TEST_F(WeatherSoundTest, EachThunderThatFallsDueIsPlayedOnce) {
     bool heard = false;
     for (int i = 0; i < 60 * 12; ++i) {
         const int before = weather->thunders();
-        engine->Step(kDt);
+        engine->Step(kSoundDt);
         if (weather->thunders() > before) heard |= source->IsPlaying();
     }
     EXPECT_GE(weather->thunders(), 4);
@@ -62,7 +62,7 @@ TEST_F(WeatherSoundTest, EachThunderThatFallsDueIsPlayedOnce) {
 TEST_F(WeatherSoundTest, WithoutAnAudioSourceItSaysSoAndPlaysNothing) {
     Add(R"([{"name": "Storm", "components": [{"kind": "Weather", "fields": {"lightningMinSeconds": 1, "lightningMaxSeconds": 1,
               "thunderDelayMin": 0, "thunderDelayMax": 0}}, {"kind": "WeatherSound", "fields": {"thunder": "thunder"}}]}])");
-    for (int i = 0; i < 60 * 3; ++i) engine->Step(kDt);
+    for (int i = 0; i < 60 * 3; ++i) engine->Step(kSoundDt);
     EXPECT_TRUE(engine->log().Contains("WeatherSound on 'Storm' needs an AudioSource on its object"));
     EXPECT_EQ(engine->objects().FindFirst<WeatherSound>()->played(), 0);
 }

@@ -15,7 +15,7 @@ using namespace nav_test;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kCrowdDt = 1.0f / 60.0f;
 
 class NavCrowdSmallScene : public ::testing::Test {
 protected:
@@ -40,8 +40,8 @@ protected:
     // the seconds taken and fails when the agent was ever inside the box.
     float RunUntilArrived(NavAgentHandle a, float seconds) {
         float t = 0;
-        for (; t < seconds && crowd_.HasPath(a); t += kDt) {
-            crowd_.Update(kDt);
+        for (; t < seconds && crowd_.HasPath(a); t += kCrowdDt) {
+            crowd_.Update(kCrowdDt);
             EXPECT_FALSE(InsideBoxFootprint(crowd_.Position(a))) << "at t = " << t;
         }
         return t;
@@ -74,9 +74,9 @@ TEST_F(NavCrowdSmallScene, VelocityFollowsTheMovementAndRespectsTheSpeed) {
     crowd_.SetDestination(a, {2, 0, 18});
     for (int i = 0; i < 30; ++i) {
         Vec3 before = crowd_.Position(a);
-        crowd_.Update(kDt);
+        crowd_.Update(kCrowdDt);
         Vec3 moved = crowd_.Position(a) - before;
-        EXPECT_NEAR(Distance(crowd_.Velocity(a) * kDt, moved), 0, 1e-4f);
+        EXPECT_NEAR(Distance(crowd_.Velocity(a) * kCrowdDt, moved), 0, 1e-4f);
         EXPECT_LE(Length(crowd_.Velocity(a)), 3.0f + 1e-3f);
     }
     EXPECT_GT(crowd_.Velocity(a).z, 2.9f);  // heading +Z at full speed
@@ -85,17 +85,17 @@ TEST_F(NavCrowdSmallScene, VelocityFollowsTheMovementAndRespectsTheSpeed) {
 TEST_F(NavCrowdSmallScene, StopHaltsInPlaceAndResumeCarriesOn) {
     NavAgentHandle a = AddOnMesh({2, 0, 2});
     crowd_.SetDestination(a, {18, 0, 2});
-    for (int i = 0; i < 30; ++i) crowd_.Update(kDt);
+    for (int i = 0; i < 30; ++i) crowd_.Update(kCrowdDt);
     crowd_.Stop(a);
     EXPECT_TRUE(crowd_.IsStopped(a));
     const Vec3 held = crowd_.Position(a);
-    for (int i = 0; i < 30; ++i) crowd_.Update(kDt);
+    for (int i = 0; i < 30; ++i) crowd_.Update(kCrowdDt);
     EXPECT_EQ(crowd_.Position(a), held);
     EXPECT_EQ(crowd_.Velocity(a), Vec3::Zero());
     EXPECT_TRUE(crowd_.HasPath(a));  // the order is kept while stopped
 
     crowd_.Resume(a);
-    crowd_.Update(kDt);
+    crowd_.Update(kCrowdDt);
     EXPECT_GT(crowd_.Position(a).x, held.x);
     RunUntilArrived(a, 10);
     ExpectStandingAt(crowd_.Position(a), {18, 0, 2});
@@ -106,7 +106,7 @@ TEST_F(NavCrowdSmallScene, HasPathTracksTheOrder) {
     EXPECT_FALSE(crowd_.HasPath(a));  // no destination yet
     ASSERT_TRUE(crowd_.SetDestination(a, {6, 0, 2}));
     EXPECT_TRUE(crowd_.HasPath(a));  // at once, before the search has run
-    crowd_.Update(kDt);
+    crowd_.Update(kCrowdDt);
     EXPECT_TRUE(crowd_.HasPath(a));
     EXPECT_NEAR(crowd_.RemainingDistance(a), 4, 0.2f);
     RunUntilArrived(a, 10);
@@ -118,14 +118,14 @@ TEST_F(NavCrowdSmallScene, HasPathTracksTheOrder) {
     crowd_.ClearDestination(a);
     EXPECT_FALSE(crowd_.HasPath(a));
     const Vec3 held = crowd_.Position(a);
-    crowd_.Update(kDt);
+    crowd_.Update(kCrowdDt);
     EXPECT_EQ(crowd_.Position(a), held);
 }
 
 TEST_F(NavCrowdSmallScene, RemainingDistanceMeasuresAroundTheObstacle) {
     NavAgentHandle a = AddOnMesh({10, 0, 2});
     crowd_.SetDestination(a, {10, 0, 18});
-    crowd_.Update(kDt);
+    crowd_.Update(kCrowdDt);
     EXPECT_GT(crowd_.RemainingDistance(a), 16.5f);
     EXPECT_LT(crowd_.RemainingDistance(a), 22.0f);
 }
@@ -142,7 +142,7 @@ TEST_F(NavCrowdSmallScene, AgentOffTheMeshReportsItAndDoesNothing) {
         ASSERT_TRUE(crowd_.IsValid(r.handle)) << c.what;
         EXPECT_FALSE(crowd_.IsOnMesh(r.handle)) << c.what;
         EXPECT_FALSE(crowd_.SetDestination(r.handle, {2, 0, 2})) << c.what;
-        crowd_.Update(kDt);
+        crowd_.Update(kCrowdDt);
         EXPECT_EQ(crowd_.Position(r.handle), c.at) << c.what;
         EXPECT_FALSE(crowd_.HasPath(r.handle)) << c.what;
     }
@@ -158,7 +158,7 @@ TEST_F(NavCrowdSmallScene, WarpMovesOntoTheMeshAndKeepsTheOrder) {
 
     NavAgentHandle a = AddOnMesh({2, 0, 2});
     crowd_.SetDestination(a, {18, 0, 2});
-    for (int i = 0; i < 20; ++i) crowd_.Update(kDt);
+    for (int i = 0; i < 20; ++i) crowd_.Update(kCrowdDt);
     ASSERT_TRUE(crowd_.Warp(a, {2, 0, 18}));
     ExpectStandingAt(crowd_.Position(a), {2, 0, 18});
     RunUntilArrived(a, 15);
@@ -169,12 +169,12 @@ TEST_F(NavCrowdSmallScene, SetSpeedZeroHoldsAndSpeedUpMovesAgain) {
     NavAgentHandle a = AddOnMesh({2, 0, 2});
     crowd_.SetDestination(a, {18, 0, 2});
     crowd_.SetSpeed(a, 0);
-    for (int i = 0; i < 20; ++i) crowd_.Update(kDt);
+    for (int i = 0; i < 20; ++i) crowd_.Update(kCrowdDt);
     EXPECT_NEAR(crowd_.Position(a).x, 2, 1e-4f);
     EXPECT_TRUE(crowd_.HasPath(a));
     crowd_.SetSpeed(a, 6);
     EXPECT_EQ(crowd_.Speed(a), 6);
-    for (int i = 0; i < 60; ++i) crowd_.Update(kDt);
+    for (int i = 0; i < 60; ++i) crowd_.Update(kCrowdDt);
     EXPECT_GT(crowd_.Position(a).x, 5);  // 0.75 s to reach 6 with acceleration 8, then full speed
 }
 
@@ -187,7 +187,7 @@ TEST_F(NavCrowdSmallScene, RemovedHandleGoesStaleEvenWhenItsSlotIsReused) {
     EXPECT_EQ(b.index, a.index);
     EXPECT_FALSE(crowd_.IsValid(a));
     EXPECT_FALSE(crowd_.SetDestination(a, {5, 0, 5}));
-    crowd_.Update(kDt);  // the removed agent's queued search must not touch b
+    crowd_.Update(kCrowdDt);  // the removed agent's queued search must not touch b
     EXPECT_FALSE(crowd_.HasPath(b));
     EXPECT_EQ(crowd_.AgentCount(), 1u);
     crowd_.RemoveAgent(a);  // removing twice is harmless
@@ -217,7 +217,7 @@ TEST(NavCrowdThrottle, ReissuedOrdersDoNotRestartTheSearch) {
         for (; frames < 600; ++frames) {
             crowd.SetDestination(a, dest);
             dest += c.step;
-            crowd.Update(kDt);
+            crowd.Update(kCrowdDt);
             if (Distance(crowd.Position(a), dest) < 0.1f) break;
         }
         EXPECT_LT(Distance(crowd.Position(a), dest), 0.5f) << c.what << " after " << frames << " frames";
@@ -233,12 +233,12 @@ TEST(NavCrowdThrottle, FarMoveOfTheDestinationReplans) {
     NavCrowd crowd(*r.mesh);
     NavAgentHandle a = crowd.AddAgent({10, 0, 2}, {}).handle;
     crowd.SetDestination(a, {2, 0, 2});
-    crowd.Update(kDt);
+    crowd.Update(kCrowdDt);
     // Beyond the box: sliding the end would be blocked, so this needs a search.
     ASSERT_TRUE(crowd.SetDestination(a, {10, 0, 18}));
     EXPECT_TRUE(crowd.IsPathPending(a));
     for (int i = 0; i < 600 && crowd.HasPath(a); ++i) {
-        crowd.Update(kDt);
+        crowd.Update(kCrowdDt);
         EXPECT_FALSE(InsideBoxFootprint(crowd.Position(a)));
     }
     ExpectStandingAt(crowd.Position(a), {10, 0, 18});
@@ -261,12 +261,12 @@ TEST(NavCrowdPaths, UnreachableDestinationEndsAtTheNearestReachablePoint) {
     NavCrowd crowd(*r.mesh);
     NavAgentHandle a = crowd.AddAgent({5, 0, 5}, {}).handle;
     ASSERT_TRUE(crowd.SetDestination(a, {28, 10, 5}));
-    crowd.Update(kDt);
+    crowd.Update(kCrowdDt);
     EXPECT_TRUE(crowd.IsPathPartial(a));
     EXPECT_TRUE(crowd.HasPath(a));
     for (int i = 0; i < 600 && crowd.HasPath(a); ++i) {
         crowd.SetDestination(a, {28, 10, 5 + 0.001f * static_cast<float>(i)});  // a target fidgeting up there
-        crowd.Update(kDt);
+        crowd.Update(kCrowdDt);
     }
     EXPECT_FALSE(crowd.HasPath(a));
     EXPECT_NEAR(crowd.Position(a).x, 20, 0.8f);  // at the foot of the cliff
@@ -287,7 +287,7 @@ TEST(NavCrowdPaths, PathLongerThanTheCorridorIsWalkedInStretches) {
     NavAgentHandle a = crowd.AddAgent({2, 0, 2}, {}).handle;
     ASSERT_TRUE(crowd.SetDestination(a, {18, 0, 18}));
     for (int i = 0; i < 1200 && crowd.HasPath(a); ++i) {
-        crowd.Update(kDt);
+        crowd.Update(kCrowdDt);
         EXPECT_FALSE(InsideBoxFootprint(crowd.Position(a)));
     }
     ExpectStandingAt(crowd.Position(a), {18, 0, 18});
@@ -328,12 +328,12 @@ TEST(NavCrowdSeparation, ChasingPackSpreadsOutTheSameWayEveryRun) {
         }
         Run run;
         for (int f = 0; f < 300; ++f) {
-            const float t = static_cast<float>(f) * kDt;
+            const float t = static_cast<float>(f) * kCrowdDt;
             // To and fro along z = 16 at 3 units per second.
             const float phase = std::fmod(t * 3, 24.0f);
             run.target = {phase < 12 ? 4 + phase : 28 - phase, 0, 16};
             for (NavAgentHandle a : pack) crowd.SetDestination(a, run.target);
-            crowd.Update(kDt);
+            crowd.Update(kCrowdDt);
         }
         for (NavAgentHandle a : pack) {
             run.at.push_back(crowd.Position(a));
@@ -392,7 +392,7 @@ TEST(NavCrowdScale, ThousandsOfAgentsRoamTheBigTerrain) {
             auto t0 = std::chrono::steady_clock::now();
             for (size_t i = 0; i < agents.size(); ++i) crowd.SetDestination(agents[i], goals[i]);
             auto t1 = std::chrono::steady_clock::now();
-            crowd.Update(kDt);
+            crowd.Update(kCrowdDt);
             auto t2 = std::chrono::steady_clock::now();
             const double ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
             reissueMs += std::chrono::duration<double, std::milli>(t1 - t0).count();

@@ -61,7 +61,7 @@ TEST_F(PhysicsSceneTest, KinematicAndGravitySwitchesDecideWhetherABodyFalls) {
         bool isKinematic, useGravity, falls;
     };
     for (Row row : {Row{true, true, false}, Row{false, false, false}, Row{false, true, true}}) {
-        SCOPED_TRACE(testing::Message() << "isKinematic " << row.isKinematic << " useGravity " << row.useGravity);
+        SCOPED_TRACE(::testing::Message() << "isKinematic " << row.isKinematic << " useGravity " << row.useGravity);
         Add(R"([{"name": "Body", "position": [0, 10, 0],
                  "components": [{"kind": "Rigidbody"}, {"kind": "SphereCollider"}]}])");
         auto& rb = Get<eng::Rigidbody>("Body");

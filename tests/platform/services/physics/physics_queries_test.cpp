@@ -57,7 +57,7 @@ TEST_F(PhysicsSceneTest, LayerMasksAndTriggerModesChooseWhatRaysHit) {
         {0, eng::QueryTriggerMode::Collide, {}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "mask " << row.mask << " triggers " << static_cast<int>(row.triggers));
+        SCOPED_TRACE(::testing::Message() << "mask " << row.mask << " triggers " << static_cast<int>(row.triggers));
         EXPECT_EQ(NamesAlong({0, 0, 0}, {1, 0, 0}, row.mask, row.triggers), row.expected);
         auto nearest = physics->Raycast({0, 0, 0}, {1, 0, 0}, 100, row.mask, row.triggers);
         ASSERT_EQ(nearest.has_value(), !row.expected.empty());
