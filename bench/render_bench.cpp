@@ -127,7 +127,7 @@ struct FrameRecord {
     float ms = 0, renderCpuMs = 0, swapMs = 0;
     int draws = 0, instances = 0;
     int64_t triangles = 0;
-    std::array<float, eng::kRenderPassCount> passMs{};
+    std::array<float, eng::kRenderPassCount> passMs{}, passCpuMs{};
 };
 
 float Percentile(std::vector<float> v, double q) {
@@ -271,6 +271,7 @@ private:
             r.instances = s.instances;
             r.triangles = s.triangles;
             r.passMs = s.passMs;
+            r.passCpuMs = s.passCpuMs;
             out->push_back(r);
         }
     }
@@ -301,6 +302,11 @@ private:
                         Median(passes_, [p](const FrameRecord& f) { return f.passMs[p]; }));
         std::printf("; swap %.2f; whole frame %.2f\n", Median(passes_, [](const FrameRecord& f) { return f.swapMs; }),
                     Median(passes_, [](const FrameRecord& f) { return f.ms; }));
+        std::printf("bench_render: passes, CPU of all threads (median ms):");
+        for (size_t p = 0; p < eng::kRenderPassCount; ++p)
+            std::printf(" %s %.2f", eng::RenderPassName(static_cast<eng::RenderPass>(p)),
+                        Median(passes_, [p](const FrameRecord& f) { return f.passCpuMs[p]; }));
+        std::printf("\n");
     }
 
     static std::string Threads() {
@@ -354,13 +360,16 @@ private:
         if (!passes_.empty()) {
             out << "\n### Where the time goes\n\nThe same path drawn again with the renderer finishing each pass "
                    "before the next (`RendererConfig::timePasses`), median milliseconds per frame; the passes "
-                   "no longer overlap, so they add up to more than a frame above.\n\n| Pass | ms |\n|---|---|\n";
+                   "no longer overlap, so they add up to more than a frame above. CPU is what the whole process "
+                   "used meanwhile, every thread (the rasteriser's included).\n\n| Pass | ms | CPU ms |\n|---|---|---|\n";
             for (size_t p = 0; p < eng::kRenderPassCount; ++p) {
-                std::snprintf(buf, sizeof buf, "| %s | %.2f |\n", eng::RenderPassName(static_cast<eng::RenderPass>(p)),
-                              Median(passes_, [p](const FrameRecord& f) { return f.passMs[p]; }));
+                std::snprintf(buf, sizeof buf, "| %s | %.2f | %.2f |\n",
+                              eng::RenderPassName(static_cast<eng::RenderPass>(p)),
+                              Median(passes_, [p](const FrameRecord& f) { return f.passMs[p]; }),
+                              Median(passes_, [p](const FrameRecord& f) { return f.passCpuMs[p]; }));
                 out << buf;
             }
-            std::snprintf(buf, sizeof buf, "| swap | %.2f |\n| whole frame, simulation included | %.2f |\n",
+            std::snprintf(buf, sizeof buf, "| swap | %.2f | – |\n| whole frame, simulation included | %.2f | – |\n",
                           Median(passes_, [](const FrameRecord& f) { return f.swapMs; }),
                           Median(passes_, [](const FrameRecord& f) { return f.ms; }));
             out << buf;

@@ -73,7 +73,14 @@ void DrawList::Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint) 
     d.tint[2] = tint.b;
     d.tint[3] = tint.a;
     staged_.push_back(d);
-    items_[static_cast<size_t>(pass)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1)});
+    // Water is blended, so it keeps the order it came in.
+    const float depth = pass == DrawPass::Water ? 0.0f : LengthSquared(model.TransformPoint({}) - eye_);
+    items_[static_cast<size_t>(pass)].push_back({mesh, static_cast<uint32_t>(staged_.size() - 1), depth});
+}
+
+void DrawList::AddShared(uint32_t mesh) {
+    const Item& main = items_[static_cast<size_t>(DrawPass::Main)].back();
+    items_[static_cast<size_t>(DrawPass::Shadow)].push_back({mesh, main.source, main.depth});
 }
 
 void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views,
@@ -126,15 +133,24 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
         if (inMain) Add(mainPass, mesh, m, tint);
         if (inShadow) {
             // Share the staged matrix with the main pass when both draw it.
-            if (inMain)
-                items_[static_cast<size_t>(DrawPass::Shadow)].push_back(
-                    {mesh, static_cast<uint32_t>(staged_.size() - 1)});
+            if (inMain && mainPass == DrawPass::Main) AddShared(mesh);
             else Add(DrawPass::Shadow, mesh, m, tint);
         }
     }
 }
 
 void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, const FrameViews& views) {
+    eye_ = views.eye;
+    // Room for every part of every model at once, in every list: what is in
+    // view changes as the camera turns, and a list that grew on a new view
+    // would allocate mid-game. reserve() does nothing once the room is there.
+    size_t parts = frame.meshes.size() + frame.water.size();
+    for (const RenderModel& model : frame.models)
+        if (const CatalogModel* m = catalog.Model(model.model)) parts += m->rig.parts.size();
+    staged_.reserve(parts);
+    instances_.reserve(2 * parts);  // each part at most once in a view's pass and once in the shadow pass
+    for (auto& items : items_) items.reserve(parts);
+    for (auto& batches : batches_) batches.reserve(parts);
     for (const RenderModel& model : frame.models) AddModel(model, catalog, views, frame.partTints, frame.weather);
     for (const RenderMesh& mesh : frame.meshes) {
         if (mesh.kind >= MeshKind::Count) continue;
@@ -146,9 +162,7 @@ void DrawList::Collect(const RenderFrame& frame, const ModelCatalog& catalog, co
         const uint32_t id = catalog.Primitive(mesh.kind);
         if (inMain) Add(DrawPass::Main, id, world, mesh.color);
         if (inShadow) {
-            if (inMain)
-                items_[static_cast<size_t>(DrawPass::Shadow)].push_back(
-                    {id, static_cast<uint32_t>(staged_.size() - 1)});
+            if (inMain) AddShared(id);
             else Add(DrawPass::Shadow, id, world, mesh.color);
         }
         if (!inMain && !inShadow) ++culled_;
@@ -168,16 +182,21 @@ void DrawList::Finish() {
     for (size_t p = 0; p < items_.size(); ++p) {
         auto& items = items_[p];
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return a.mesh != b.mesh ? a.mesh < b.mesh : a.source < b.source;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            return a.depth != b.depth ? a.depth < b.depth : a.source < b.source;
         });
         auto& batches = batches_[p];
         batches.clear();
         for (const Item& item : items) {
             if (batches.empty() || batches.back().mesh != item.mesh)
-                batches.push_back({item.mesh, static_cast<uint32_t>(instances_.size()), 0});
+                batches.push_back({item.mesh, static_cast<uint32_t>(instances_.size()), 0, item.depth});
             instances_.push_back(staged_[item.source]);
             ++batches.back().count;
         }
+        if (static_cast<DrawPass>(p) != DrawPass::Water)
+            std::sort(batches.begin(), batches.end(), [](const DrawBatch& a, const DrawBatch& b) {
+                return a.nearest != b.nearest ? a.nearest < b.nearest : a.mesh < b.mesh;
+            });
     }
 }
 

@@ -20,6 +20,7 @@ struct DrawBatch {
     uint32_t mesh = 0;
     uint32_t first = 0;  // index into Instances()
     uint32_t count = 0;
+    float nearest = 0;   // the squared distance from the eye of its nearest instance
 };
 
 // The camera and light volumes of a frame.
@@ -51,7 +52,10 @@ public:
     void Clear();
     // Appends every model and mesh of the frame, culled per pass.
     void Collect(const RenderFrame& frame, const ModelCatalog& catalog, const FrameViews& views);
-    // Sorts by mesh and lays the instances out batch by batch.
+    // Sorts by mesh and lays the instances out batch by batch, each batch's
+    // instances and the opaque passes' batches nearest first, so that the
+    // depth test spares what is hidden behind them (water keeps its order:
+    // it is blended).
     void Finish();
 
     std::span<const InstanceData> Instances() const { return instances_; }
@@ -64,8 +68,11 @@ private:
     struct Item {
         uint32_t mesh;
         uint32_t source;  // index into staged_
+        float depth;      // squared distance from the eye
     };
     void Add(DrawPass pass, uint32_t mesh, const Mat4& model, Color tint);
+    // The shadow pass draws the instance just added to the main pass.
+    void AddShared(uint32_t mesh);
     void AddModel(const RenderModel& model, const ModelCatalog& catalog, const FrameViews& views,
                   std::span<const RenderPartTint> partTints, const RenderWeather& weather);
 
@@ -74,6 +81,7 @@ private:
     std::vector<InstanceData> staged_;
     std::vector<InstanceData> instances_;
     std::vector<Mat4> pose_;
+    Vec3 eye_;
     int culled_ = 0;
     std::array<int, 3> detail_{};
 };

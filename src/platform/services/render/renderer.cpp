@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -25,7 +26,7 @@ namespace {
 
 struct LitUniforms {
     GLint viewProj, lightViewProj, sunDir, sunColor, skyAmbient, groundAmbient, cameraPos, fogColor, fog, waterLevel,
-        time, wetness, useShadow, shadowMap, ground, flashPos, flash, heights, trails, hasTrails, hasTerrain,
+        time, wetness, useShadow, shadowMap, ground, flashPos, flash, heights, fields, hasTrails, hasTerrain,
         terrainOrigin, terrainSize, skyTop, skyHorizon;
 };
 
@@ -46,7 +47,7 @@ struct LitProgram {
         u = {loc("uViewProj"),      loc("uLightViewProj"), loc("uSunDir"),      loc("uSunColor"),  loc("uSkyAmbient"),
              loc("uGroundAmbient"), loc("uCameraPos"),     loc("uFogColor"),    loc("uFog"),       loc("uWaterLevel"),
              loc("uTime"),          loc("uWetness"),       loc("uUseShadow"),   loc("uShadowMap"), loc("uGround"),
-             loc("uFlashPos"),      loc("uFlash"),         loc("uHeights"),     loc("uTrails"),    loc("uHasTrails"),
+             loc("uFlashPos"),      loc("uFlash"),         loc("uHeights"),     loc("uFields"),    loc("uHasTrails"),
              loc("uHasTerrain"),    loc("uTerrainOrigin"), loc("uTerrainSize"), loc("uSkyTop"),    loc("uSkyHorizon")};
         return true;
     }
@@ -55,7 +56,7 @@ struct LitProgram {
 struct GrassUniforms {
     GLint viewProj = -1, eye = -1, cells = -1, cellSize = -1, heights = -1, terrainOrigin = -1, terrainSize = -1,
           waterLevel = -1, grassLow = -1, grassHigh = -1, windLean = -1, time = -1, light = -1, fogColor = -1, fog = -1,
-          trails = -1, hasTrails = -1, gridOrigin = -1, blockCells = -1, blocks = -1;
+          fields = -1, gridOrigin = -1, blockCells = -1, blocks = -1;
 };
 
 struct RainUniforms {
@@ -83,6 +84,45 @@ constexpr float kGrassCell = 0.5f;
 constexpr int kMaxGrassCells = 160;  // per side of the grid
 // Texels per side of the trail mask over the terrain (0.8 m on a 400 m island).
 constexpr int kTrailMaskSize = 512;
+// Texels per side of the ground's baked fields (0.4 m on a 400 m island:
+// their finest noise, the grain's broad half, has a 1.8 m period).
+constexpr int kGroundFieldsSize = 1024;
+
+// Makes a texture of `format` and a framebuffer drawing into it; with
+// `mipmaps`, Bake makes them and distant reads take them.
+void MakeBakeTarget(GLenum format, int size, GLenum wrap, bool mipmaps, GLuint& texture, GLuint& fbo) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), size, size, 0, format == GL_R8 ? GL_RED : GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Draws the program in use over the whole of a bake target, then its
+// mipmaps if it has them. Leaves the default framebuffer bound.
+void Bake(GLuint texture, GLuint fbo, int size, bool mipmaps, GLuint emptyVao) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size, size);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!mipmaps) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
 // The grid is drawn in blocks of this many cells a side, those out of view
 // left out; the shader holds at most kMaxGrassBlocks of them.
 constexpr int kGrassBlockCells = 16;
@@ -104,19 +144,31 @@ public:
     PassClock(bool on, RenderStats& stats) : on_(on), stats_(stats) {
         if (on_) glFinish();
         last_ = std::chrono::steady_clock::now();
+        lastCpu_ = Cpu();
+    }
+    // Milliseconds of CPU the whole process has used, every thread (the
+    // driver's rasteriser threads too).
+    static double Cpu() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
     }
     void Mark(RenderPass pass) {
         if (!on_) return;
         glFinish();
         const auto now = std::chrono::steady_clock::now();
+        const double cpu = Cpu();
         stats_.passMs[static_cast<size_t>(pass)] += std::chrono::duration<float, std::milli>(now - last_).count();
+        stats_.passCpuMs[static_cast<size_t>(pass)] += static_cast<float>(cpu - lastCpu_);
         last_ = now;
+        lastCpu_ = cpu;
     }
 
 private:
     bool on_;
     RenderStats& stats_;
     std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
 };
 
 }  // namespace
@@ -172,6 +224,12 @@ struct Renderer::Impl {
     std::vector<uint8_t> trailMask;
     uint64_t trailTerrainVersion = std::numeric_limits<uint64_t>::max();
     bool hasTrails = false;
+    // The ground's slow fields (kGroundFieldsFragment), baked again when the
+    // terrain or the trails change.
+    GlProgram fieldsBake;
+    GLint fieldsHeights = -1, fieldsTrails = -1, fieldsHasTrails = -1, fieldsOrigin = -1, fieldsSize = -1;
+    GLuint fieldsTexture = 0, fieldsFbo = 0;
+    bool fieldsStale = true;
 
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
@@ -223,10 +281,34 @@ struct Renderer::Impl {
         if (shadowTexture != 0) glDeleteTextures(1, &shadowTexture);
         if (heightTexture != 0) glDeleteTextures(1, &heightTexture);
         if (trailTexture != 0) glDeleteTextures(1, &trailTexture);
+        if (fieldsTexture != 0) glDeleteTextures(1, &fieldsTexture);
+        if (fieldsFbo != 0) glDeleteFramebuffers(1, &fieldsFbo);
+
+    }
+
+    // Draws the fields over the terrain into their texture, with mipmaps for
+    // the distance.
+    void BakeFields() {
+        fieldsStale = false;
+        if (terrainIndexCount == 0) return;
+        if (fieldsTexture == 0) MakeBakeTarget(GL_RGBA8, kGroundFieldsSize, GL_CLAMP_TO_EDGE, true, fieldsTexture, fieldsFbo);
+        fieldsBake.Use();
+        SetUniform(fieldsHeights, 1);
+        SetUniform(fieldsTrails, 2);
+        SetUniform(fieldsHasTrails, hasTrails ? 1 : 0);
+        SetUniform(fieldsOrigin, terrainOrigin);
+        glUniform2f(fieldsSize, terrainSizeX, terrainSizeZ);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, hasTrails ? trailTexture : 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, heightTexture);
+        glActiveTexture(GL_TEXTURE0);
+        Bake(fieldsTexture, fieldsFbo, kGroundFieldsSize, true, emptyVao);
     }
 
     void UpdateTrails(std::span<const RenderTrail> wanted) {
         if (terrainIndexCount == 0 || wanted.empty()) {
+            if (hasTrails) fieldsStale = true;
             hasTrails = false;
             trails.clear();
             return;
@@ -240,6 +322,7 @@ struct Renderer::Impl {
         trails.assign(wanted.begin(), wanted.end());
         trailTerrainVersion = terrainVersion;
         hasTrails = true;
+        fieldsStale = true;
         PaintTrails(trails, terrainOrigin, terrainSizeX, terrainSizeZ, kTrailMaskSize, trailMask);
         if (trailTexture == 0) glGenTextures(1, &trailTexture);
         glBindTexture(GL_TEXTURE_2D, trailTexture);
@@ -294,6 +377,7 @@ struct Renderer::Impl {
         terrainOrigin = terrain->origin;
         terrainSizeX = terrain->sizeX;
         terrainSizeZ = terrain->sizeZ;
+        fieldsStale = true;
         if (heightTexture == 0) glGenTextures(1, &heightTexture);
         glBindTexture(GL_TEXTURE_2D, heightTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -381,8 +465,14 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
         !r.depth.Build(shaders::kDepthVertex, nullptr, error_) ||
         !r.sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error_) ||
         !r.rain.Build(shaders::kRainVertex, shaders::kRainFragment, error_) ||
-        !r.grass.Build(shaders::kGrassVertex, shaders::kGrassFragment, error_))
+        !r.grass.Build(shaders::kGrassVertex, shaders::kGrassFragment, error_) ||
+        !r.fieldsBake.Build(shaders::kBakeVertex, shaders::kGroundFieldsFragment, error_))
         return;
+    r.fieldsHeights = r.fieldsBake.Uniform("uHeights");
+    r.fieldsTrails = r.fieldsBake.Uniform("uTrails");
+    r.fieldsHasTrails = r.fieldsBake.Uniform("uHasTrails");
+    r.fieldsOrigin = r.fieldsBake.Uniform("uTerrainOrigin");
+    r.fieldsSize = r.fieldsBake.Uniform("uTerrainSize");
     r.rainU = {r.rain.Uniform("uViewProj"), r.rain.Uniform("uEye"),    r.rain.Uniform("uTime"),
                r.rain.Uniform("uSpeed"),    r.rain.Uniform("uLength"), r.rain.Uniform("uSlant"),
                r.rain.Uniform("uRadius"),   r.rain.Uniform("uHeight"), r.rain.Uniform("uColor")};
@@ -392,8 +482,8 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
             g.Uniform("uViewProj"),  g.Uniform("uEye"),           g.Uniform("uCells"),       g.Uniform("uCellSize"),
             g.Uniform("uHeights"),   g.Uniform("uTerrainOrigin"), g.Uniform("uTerrainSize"), g.Uniform("uWaterLevel"),
             g.Uniform("uGrassLow"),  g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),    g.Uniform("uTime"),
-            g.Uniform("uLight"),     g.Uniform("uFogColor"),      g.Uniform("uFog"),         g.Uniform("uTrails"),
-            g.Uniform("uHasTrails"), g.Uniform("uGridOrigin"),    g.Uniform("uBlockCells"),  g.Uniform("uBlocks")};
+            g.Uniform("uLight"),     g.Uniform("uFogColor"),      g.Uniform("uFog"),         g.Uniform("uFields"),
+            g.Uniform("uGridOrigin"), g.Uniform("uBlockCells"),   g.Uniform("uBlocks")};
     }
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
@@ -445,6 +535,7 @@ void Renderer::Render(const RenderFrame& frame) {
 
     r.UpdateTerrain(frame.terrain);
     r.UpdateTrails(frame.trails);
+    if (r.fieldsStale) r.BakeFields();
     const FrameViews views = FrameViews::Make(frame, aspect, r.shadowSize, viewH);
     r.drawList.Clear();
     r.drawList.Collect(frame, r.catalog, views);
@@ -518,7 +609,7 @@ void Renderer::Render(const RenderFrame& frame) {
     // of the water for its shallows and foam.
     const bool hasTerrain = r.terrainIndexCount > 0;
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, r.hasTrails ? r.trailTexture : 0);
+    glBindTexture(GL_TEXTURE_2D, hasTerrain ? r.fieldsTexture : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, hasTerrain ? r.heightTexture : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -549,7 +640,7 @@ void Renderer::Render(const RenderFrame& frame) {
         SetUniform(u.hasTerrain, hasTerrain ? 1 : 0);
         SetUniform(u.hasTrails, hasTerrain && r.hasTrails ? 1 : 0);
         SetUniform(u.heights, 1);
-        SetUniform(u.trails, 2);
+        SetUniform(u.fields, 2);
         SetUniform(u.terrainOrigin, r.terrainOrigin);
         glUniform2f(u.terrainSize, r.terrainSizeX, r.terrainSizeZ);
         SetUniform(u.skyTop, lit(frame.skyTop, 1.0f));
@@ -606,8 +697,7 @@ void Renderer::Render(const RenderFrame& frame) {
         SetUniform(g.light, Scaled(light, 1.0f + kFlashLight * flash));
         SetUniform(g.fogColor, lit(frame.fog, 0.6f));
         glUniform2f(g.fog, frame.fogStart, frame.fogEnd);
-        SetUniform(g.trails, 2);
-        SetUniform(g.hasTrails, r.hasTrails ? 1 : 0);
+        SetUniform(g.fields, 2);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.heightTexture);
         glActiveTexture(GL_TEXTURE0);
@@ -661,6 +751,7 @@ void Renderer::Render(const RenderFrame& frame) {
     SetUniform(r.skyTime, r.time);
     SetUniform(r.skyClouds, Clamp01(frame.clouds));
     SetUniform(r.skyCloudColor, lit(frame.cloudColor, 0.8f));
+
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);

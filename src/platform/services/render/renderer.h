@@ -50,6 +50,10 @@ struct RenderStats {
     // With RendererConfig::timePasses: wall milliseconds of each pass, the
     // driver made to finish its work before the next one starts. Zero otherwise.
     std::array<float, kRenderPassCount> passMs{};
+    // The same passes in CPU milliseconds of the whole process, all threads
+    // (the software rasteriser's included): the work a pass costs, which a
+    // busy machine stretches far less than its wall time.
+    std::array<float, kRenderPassCount> passCpuMs{};
 };
 
 struct RendererConfig {

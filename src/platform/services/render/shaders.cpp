@@ -62,12 +62,16 @@ uniform vec4 uFlash;        // colour times intensity, range
 uniform int uHasTerrain;
 uniform sampler2D uHeights; // the terrain's heights above uTerrainOrigin.y
 uniform int uHasTrails;
-uniform sampler2D uTrails;  // trail coverage over the terrain, 0..1
+uniform sampler2D uFields;  // the ground's slow fields, baked (kGroundFieldsFragment)
 uniform vec3 uTerrainOrigin;
 uniform vec2 uTerrainSize;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 out vec4 fragColor;
+
+// How far from its middle the ground's own trail noise is kept in the bake
+// (fields.b, without level trails): only the nearest bit of it is a trail.
+const float kFieldLineRange = 0.05;
 
 // A hash without sin: stays even far from the origin and costs little on
 // software rasterisers.
@@ -92,7 +96,6 @@ vec3 NoiseD(vec2 p) {
 }
 
 vec2 TerrainUv(vec2 xz) { return (xz - uTerrainOrigin.xz) / uTerrainSize; }
-float TrailAt(vec2 xz) { return uHasTrails != 0 ? texture(uTrails, TerrainUv(xz)).r : 0.0; }
 
 float Shadow(vec3 n) {
     if (uUseShadow == 0) return 1.0;
@@ -111,8 +114,11 @@ vec3 TerrainColor(inout vec3 n, float dist) {
     vec2 p = vWorld.xz;
     float slope = 1.0 - n.y;
     float h = vWorld.y - uWaterLevel;
-    float patches = Noise(p * 0.045 + 3.1) * 0.65 + Noise(p * 0.14) * 0.35;
-    float grain = Noise(p * 0.55) * 0.6 + Noise(p * 2.3) * 0.4;
+    // The slow fields come baked, once per terrain; the grain's fine half
+    // changes too quickly for the bake's texels and stays computed.
+    vec4 fields = texture(uFields, TerrainUv(p));
+    float patches = fields.r;
+    float grain = fields.g * 0.6 + Noise(p * 2.3) * 0.4;
     // Up close a fine detail breaks the surface into tufts and pebbles; it
     // fades out before it would shimmer.
     float near = 1.0 - smoothstep(18.0, 55.0, dist);
@@ -132,12 +138,12 @@ vec3 TerrainColor(inout vec3 n, float dist) {
     float bare = smoothstep(0.66, 0.74, patches + (grain - 0.5) * 0.12);
     float trail;
     if (uHasTrails != 0) {
-        float worn = TrailAt(p);
+        float worn = fields.b;
         trail = smoothstep(0.35, 0.6, worn + (grain - 0.5) * 0.35 + (fine - 0.5) * 0.15);
         // Two ruts of darker, packed earth along the middle.
         dirt *= 1.0 - 0.12 * smoothstep(0.8, 1.0, worn) * (0.5 + 0.5 * fine);
     } else {
-        float line = abs(Noise(p * 0.011 + vec2(patches * 0.6, 0.0)) - 0.5);
+        float line = fields.b * kFieldLineRange;
         trail = 1.0 - smoothstep(0.010, 0.022, line + (grain - 0.5) * 0.01);
     }
     bare = max(bare, trail) * (1.0 - smoothstep(0.2, 0.36, slope));
@@ -317,6 +323,58 @@ void main() {
 }
 )";
 
+// Bakes: one triangle over the whole target, vUv 0..1 across it.
+const char* const kBakeVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// The ground's fields that do not change from frame to frame, over the
+// terrain: r the patch noise (bare earth, dry grass), g the grain's broad
+// half, b the trails (the level's worn coverage, or without them how near
+// the ground's own trail noise is to its middle), a where grass may grow.
+// The same noises as the lit shader's, so the bake reads as they did.
+const char* const kGroundFieldsFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uHeights;
+uniform int uHasTrails;
+uniform sampler2D uTrails;
+uniform vec3 uTerrainOrigin;
+uniform vec2 uTerrainSize;
+out vec4 fragColor;
+const float kFieldLineRange = 0.05;
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
+}
+float HeightAt(vec2 xz) { return texture(uHeights, (xz - uTerrainOrigin.xz) / uTerrainSize).r; }
+void main() {
+    vec2 p = uTerrainOrigin.xz + vUv * uTerrainSize;
+    float patches = Noise(p * 0.045 + 3.1) * 0.65 + Noise(p * 0.14) * 0.35;
+    float broad = Noise(p * 0.55);
+    float worn = uHasTrails != 0 ? texture(uTrails, vUv).r : 0.0;
+    float trail = worn;
+    if (uHasTrails == 0) trail = abs(Noise(p * 0.011 + vec2(patches * 0.6, 0.0)) - 0.5) / kFieldLineRange;
+    // Grass keeps off steep ground (the rise over half a metre each way),
+    // the bare patches and the trails.
+    float h = HeightAt(p);
+    float slope = abs(HeightAt(p + vec2(0.5, 0.0)) - h) + abs(HeightAt(p + vec2(0.0, 0.5)) - h);
+    float grass = (1.0 - smoothstep(0.2, 0.35, slope)) * (1.0 - smoothstep(0.62, 0.7, patches)) *
+                  (1.0 - smoothstep(0.03, 0.3, worn));
+    fragColor = clamp(vec4(patches, broad, trail, grass), 0.0, 1.0);
+}
+)";
+
 // Rain: each drop is a line from gl_VertexID alone (two vertices a drop), in
 // a box round the eye that the drops wrap through, fixed in the world so
 // walking does not drag the rain along.
@@ -378,19 +436,15 @@ uniform vec3 uGrassLow;
 uniform vec3 uGrassHigh;
 uniform vec3 uWindLean;
 uniform float uTime;
-uniform int uHasTrails;
-uniform sampler2D uTrails;   // trail coverage over the terrain: none grows on a trail
+// The ground's baked fields: r its patch noise, a where grass may grow (flat
+// enough, off bare patches and trails).
+uniform sampler2D uFields;
 out vec3 vColor;
 out float vDist;
 float Hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * 0.1031);
     q += dot(q, q.yzx + 33.33);
     return fract((q.x + q.y) * q.z);
-}
-float Noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), f.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), f.x), f.y);
 }
 float HeightAt(vec2 xz) {
     vec2 uv = (xz - uTerrainOrigin.xz) / uTerrainSize;
@@ -405,17 +459,15 @@ void main() {
     float radius = float(uCells / 2) * uCellSize;
     float dist = length(base - uEye.xz);
     float h = HeightAt(base);
-    float slope = abs(HeightAt(base + vec2(0.5, 0.0)) - h) + abs(HeightAt(base + vec2(0.0, 0.5)) - h);
-    // None on sand, rock or the bare patches the terrain shader draws; the
-    // same patch noise, so tufts stop where the earth shows.
-    float patches = Noise(base * 0.045 + 3.1) * 0.65 + Noise(base * 0.14) * 0.35;
+    // None on sand, rock, trails or the bare patches the terrain shader
+    // draws: the same baked fields, so tufts stop where the earth shows.
+    vec4 fields = texture(uFields, (base - uTerrainOrigin.xz) / uTerrainSize);
+    float patches = fields.r;
     // Towards the edge of the grid the tufts thin out one by one (each at
     // its own distance) and shrink, so no ring shows where they end.
     float thin = 1.0 - smoothstep(radius * 0.35, radius * 0.95, dist);
     float size = step(Hash(cell + 9.7), thin) * (1.0 - smoothstep(radius * 0.7, radius, dist)) *
-                 smoothstep(0.8, 1.6, h - uWaterLevel) *
-                 (1.0 - smoothstep(0.2, 0.35, slope)) * (1.0 - smoothstep(0.62, 0.7, patches));
-    if (uHasTrails != 0) size *= 1.0 - smoothstep(0.03, 0.3, texture(uTrails, (base - uTerrainOrigin.xz) / uTerrainSize).r);
+                 smoothstep(0.8, 1.6, h - uWaterLevel) * fields.a;
     size *= 0.5 + seed.x * 0.7;
     float angle = (seed.y + float(blade) / 3.0) * 6.2832;
     vec2 side = vec2(cos(angle), sin(angle)) * 0.045;

@@ -14,6 +14,8 @@ extern const char* const kRainVertex;
 extern const char* const kRainFragment;
 extern const char* const kGrassVertex;
 extern const char* const kGrassFragment;
+extern const char* const kBakeVertex;
+extern const char* const kGroundFieldsFragment;
 
 // The lit fragment shader is built once per surface, with defines put
 // after its #version line: LIT_SURFACE 0 props, creatures and guns (their

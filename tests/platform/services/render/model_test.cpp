@@ -445,8 +445,10 @@ TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
         EXPECT_EQ(counts[static_cast<size_t>(c.level)], 1) << c.model << " at " << c.distance;
         const CatalogModel& drawn =
             *catalog.Model(c.level == 0 ? m.model : catalog.Model(m.model)->coarser[static_cast<size_t>(c.level) - 1]);
-        ASSERT_FALSE(list.Batches(DrawPass::Main).empty());
-        EXPECT_EQ(list.Batches(DrawPass::Main)[0].mesh, drawn.partMeshes[0]) << c.model << " at " << c.distance;
+        const auto batches = list.Batches(DrawPass::Main);
+        EXPECT_TRUE(std::any_of(batches.begin(), batches.end(),
+                                [&](const DrawBatch& b) { return b.mesh == drawn.partMeshes[0]; }))
+            << c.model << " at " << c.distance;
     }
     // The level follows pixels, not metres: a taller view keeps the detail
     // farther out, a shorter one drops it nearer.
@@ -467,4 +469,97 @@ TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
     list.Clear();
     list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024, 360));
     EXPECT_EQ(list.DetailCounts()[1], 1) << "radius " << raptor.boundsRadius;
+}
+
+TEST(DrawList, OpaquePassesDrawNearestFirstAndWaterKeepsItsOrder) {
+    ModelCatalog catalog;
+    uint32_t next = 0;
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
+    RenderFrame frame;
+    frame.camera.position = {0, 1.7f, 0};
+    frame.sunDirection = {0.3f, 1, 0.2f};  // shadows on: the shadow pass is sorted too
+    frame.shadowDistance = 60;
+    // Rocks and raptors mixed, given far to near and out of order.
+    std::vector<RenderModel> models;
+    for (float z : {40.0f, 8.0f, 25.0f, 4.0f, 15.0f}) {
+        RenderModel rock;
+        rock.model = Shipped().Find("rock");
+        rock.position = {1, 0, z};
+        models.push_back(rock);
+        RenderModel raptor;
+        raptor.model = Shipped().Find("raptor");
+        raptor.position = {-1, 0, z + 1};
+        models.push_back(raptor);
+    }
+    frame.models = models;
+    const std::vector<RenderWater> water{{{0, 0.5f, 30}, 20, 20}, {{0, 0.2f, 10}, 20, 20}};
+    frame.water = water;
+    DrawList list;
+    list.Clear();
+    list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024));
+    list.Finish();
+    auto distanceOf = [&](uint32_t instance) {
+        const float* m = list.Instances()[instance].model;
+        return Length(Vec3{m[12], m[13], m[14]} - frame.camera.position);
+    };
+    for (DrawPass pass : {DrawPass::Main, DrawPass::Shadow}) {
+        const auto batches = list.Batches(pass);
+        ASSERT_GT(batches.size(), 2u);
+        float previousNearest = 0;
+        for (const DrawBatch& b : batches) {
+            EXPECT_GE(b.nearest, previousNearest) << "batches nearest first";
+            previousNearest = b.nearest;
+            for (uint32_t i = b.first + 1; i < b.first + b.count; ++i)
+                EXPECT_GE(distanceOf(i), distanceOf(i - 1)) << "instances nearest first, mesh " << b.mesh;
+        }
+    }
+    // Water is blended: its planes stay in the order the frame gave them.
+    const auto waterBatches = list.Batches(DrawPass::Water);
+    ASSERT_EQ(waterBatches.size(), 1u);
+    ASSERT_EQ(waterBatches[0].count, 2u);
+    EXPECT_FLOAT_EQ(list.Instances()[waterBatches[0].first].model[14], 30.0f);
+    EXPECT_FLOAT_EQ(list.Instances()[waterBatches[0].first + 1].model[14], 10.0f);
+}
+
+TEST(DrawList, TurningToABusierViewDoesNotRegrowItsLists) {
+    // Ahead only rocks (one mesh); behind, creatures and trees of many parts
+    // and meshes. The lists must have room for the busier view before the
+    // camera turns to it, or a steady scene allocates mid-game.
+    ModelCatalog catalog;
+    uint32_t next = 0;
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
+    std::vector<RenderModel> models;
+    for (int i = 0; i < 5; ++i) {
+        RenderModel rock;
+        rock.model = Shipped().Find("rock");
+        rock.position = {static_cast<float>(i) - 2, 0, 10};
+        models.push_back(rock);
+    }
+    for (const char* name : {"raptor", "trex", "palm", "fern"}) {
+        RenderModel m;
+        m.model = Shipped().Find(name);
+        ASSERT_NE(m.model, kNoModel) << name;
+        m.position = {static_cast<float>(models.size()) - 6, 0, -12};
+        models.push_back(m);
+    }
+    RenderFrame frame;
+    frame.camera.position = {0, 1.7f, 0};
+    frame.sunDirection = {0.3f, 1, 0.2f};
+    frame.shadowDistance = 8;  // the shadow volume reaches neither group
+    frame.models = models;
+    DrawList list;
+    auto draw = [&](float yawDeg) {
+        frame.camera.rotation = Quat::Euler({0, yawDeg, 0});
+        list.Clear();
+        list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024));
+        list.Finish();
+    };
+    draw(0);
+    ASSERT_EQ(list.Batches(DrawPass::Main).size(), 1u) << "only the rocks ahead";
+    const DrawBatch* batches = list.Batches(DrawPass::Main).data();
+    const InstanceData* instances = list.Instances().data();
+    draw(180);
+    ASSERT_GT(list.Batches(DrawPass::Main).size(), 10u) << "the creatures' and trees' parts behind";
+    EXPECT_EQ(list.Batches(DrawPass::Main).data(), batches);
+    EXPECT_EQ(list.Instances().data(), instances);
 }
