@@ -5,10 +5,10 @@
 // steering · queries.
 #include "platform/services/nav/nav_crowd.h"
 
+#include "platform/services/nav/nav_corridor.h"
 #include "platform/services/nav/nav_mesh_internal.h"
 
 #include <DetourCommon.h>
-#include <DetourPathCorridor.h>
 
 #include <algorithm>
 #include <cassert>
@@ -63,7 +63,7 @@ struct NavCrowdAgent {
     float target[3] = {};     // projected destination of the current full request
     dtPolyRef targetRef = 0;
     float planned[3] = {};  // destination the corridor was searched for
-    std::unique_ptr<dtPathCorridor> corridor;
+    NavCorridor corridor;
     // Corner cache, valid while the corridor's first polygon stays `cornerPoly`.
     float corners[kCachedCorners * 3] = {};
     unsigned char cornerFlags[kCachedCorners] = {};
@@ -185,15 +185,12 @@ NavAddAgentResult NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params
     }
     NavCrowdAgent& a = impl_->agents[index];
     const uint32_t generation = a.generation;
-    std::unique_ptr<dtPathCorridor> corridor = std::move(a.corridor);
+    NavCorridor corridor = std::move(a.corridor);
     a = NavCrowdAgent{};
     a.generation = generation;
     a.alive = true;
     a.params = params;
-    if (!corridor) {
-        corridor = std::make_unique<dtPathCorridor>();
-        corridor->init(impl_->settings.maxCorridorPolys);
-    }
+    if (corridor.MaxPath() == 0) corridor.Init(impl_->settings.maxCorridorPolys);
     a.corridor = std::move(corridor);
     ++impl_->liveCount;
 
@@ -202,11 +199,11 @@ NavAddAgentResult NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params
     NavAddAgentResult result{{index, generation}, NavAgentPlacement::OffMesh};
     if (ref) {
         a.onMesh = true;
-        a.corridor->reset(ref, nearest);
+        a.corridor.Reset(ref, nearest);
         dtVcopy(a.pos, nearest);
         result.placement = NavAgentPlacement::OnMesh;
     } else {
-        a.corridor->reset(0, Float3(position));
+        a.corridor.Reset(0, Float3(position));
         dtVcopy(a.pos, Float3(position));
     }
     return result;
@@ -232,7 +229,7 @@ bool NavCrowd::Warp(NavAgentHandle h, Vec3 position) {
     const dtPolyRef ref = impl_->Place(position, nearest);
     if (!ref) return false;
     a->onMesh = true;
-    a->corridor->reset(ref, nearest);
+    a->corridor.Reset(ref, nearest);
     dtVcopy(a->pos, nearest);
     dtVset(a->vel, 0, 0, 0);
     a->hasPlan = false;
@@ -273,8 +270,8 @@ bool NavCrowd::SetDestination(NavAgentHandle h, Vec3 destination) {
     }
     if (a->hasDestination && a->hasPlan && dtVdist(dest, a->planned) < replan) {
         // A small move: slide the corridor's end along the surface instead of searching.
-        a->corridor->moveTargetPosition(dest, impl_->query.get(), &impl_->filter);
-        if (DistXZ(a->corridor->getTarget(), dest) <= kSlideMiss) {
+        a->corridor.MoveTargetPosition(dest, *impl_->query, impl_->filter);
+        if (DistXZ(a->corridor.Target(), dest) <= kSlideMiss) {
             dtVcopy(a->requested, dest);
             a->arrived = false;
             a->partial = false;
@@ -305,7 +302,7 @@ void NavCrowd::ClearDestination(NavAgentHandle h) {
     a->arrived = false;
     ++a->requestSerial;
     dtVset(a->vel, 0, 0, 0);
-    if (a->onMesh) a->corridor->reset(a->corridor->getFirstPoly(), a->pos);
+    if (a->onMesh) a->corridor.Reset(a->corridor.FirstPoly(), a->pos);
 }
 
 void NavCrowd::Stop(NavAgentHandle h) {
@@ -357,7 +354,7 @@ void NavCrowd::Impl::UpdateSearches() {
             NavCrowdAgent& a = agents[index];
             if (!a.alive || !a.pending) continue;
             const dtStatus init =
-                query->initSlicedFindPath(a.corridor->getFirstPoly(), a.targetRef, a.pos, a.target, &filter);
+                query->initSlicedFindPath(a.corridor.FirstPoly(), a.targetRef, a.pos, a.target, &filter);
             if (dtStatusFailed(init)) {
                 ApplySearch(a, index, init, 0);
                 continue;
@@ -396,7 +393,7 @@ void NavCrowd::Impl::ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus stat
     // The agent may have walked on along its old corridor while the search ran:
     // join the new path to where it stands now.
     dtPolyRef* path = pathBuffer.data();
-    const dtPolyRef current = a.corridor->getFirstPoly();
+    const dtPolyRef current = a.corridor.FirstPoly();
     if (path[0] != current) {
         int found = -1;
         for (int i = 0; i < count && found < 0; ++i)
@@ -405,8 +402,8 @@ void NavCrowd::Impl::ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus stat
             path += found;
             count -= found;
         } else {
-            const dtPolyRef* old = a.corridor->getPath();
-            const int oldCount = a.corridor->getPathCount();
+            const dtPolyRef* old = a.corridor.Path();
+            const int oldCount = a.corridor.PathCount();
             int k = -1;
             for (int i = 0; i < oldCount && k < 0; ++i)
                 if (old[i] == path[0]) k = i;
@@ -427,13 +424,13 @@ void NavCrowd::Impl::ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus stat
     const bool cutShort = (status & (DT_OUT_OF_NODES | DT_BUFFER_TOO_SMALL)) != 0;
     a.truncated = !reached && cutShort;
     a.partial = !reached && !cutShort;
-    a.corridor->setCorridor(end, path, count);
+    a.corridor.SetCorridor(end, path, count);
     dtVcopy(a.planned, a.target);
     a.hasPlan = true;
     a.cornersDirty = true;
     if (a.slideAfterSearch && reached) {
         a.slideAfterSearch = false;
-        a.corridor->moveTargetPosition(a.requested, query.get(), &filter);
+        a.corridor.MoveTargetPosition(a.requested, *query, filter);
     }
 }
 
@@ -443,8 +440,8 @@ void NavCrowd::Impl::ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus stat
 
 bool NavCrowd::Impl::RefreshCorners(NavCrowdAgent& a) {
     dtPolyRef polys[kCachedCorners];
-    a.cornerCount = a.corridor->findCorners(a.corners, a.cornerFlags, polys, kCachedCorners, query.get(), &filter);
-    a.cornerPoly = a.corridor->getFirstPoly();
+    a.cornerCount = a.corridor.FindCorners(a.corners, a.cornerFlags, polys, kCachedCorners, *query);
+    a.cornerPoly = a.corridor.FirstPoly();
     a.cornersDirty = false;
     return a.cornerCount > 0;
 }
@@ -453,12 +450,12 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
     const float speed = a.params.maxSpeed;
     if (speed <= 0 && a.vel[0] == 0 && a.vel[2] == 0) return;  // standing still costs nothing
 
-    if (a.corridor->getFirstPoly() != a.cornerPoly) a.skipBlocked = false;  // moved on
-    if (a.cornersDirty || a.corridor->getFirstPoly() != a.cornerPoly) RefreshCorners(a);
+    if (a.corridor.FirstPoly() != a.cornerPoly) a.skipBlocked = false;  // moved on
+    if (a.cornersDirty || a.corridor.FirstPoly() != a.cornerPoly) RefreshCorners(a);
     if (a.cornerCount == 0) {
         // Already at the corridor's end.
         a.cornerCount = 1;
-        dtVcopy(a.corners, a.corridor->getTarget());
+        dtVcopy(a.corners, a.corridor.Target());
         a.cornerFlags[0] = DT_STRAIGHTPATH_END;
     }
 
@@ -517,8 +514,8 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
 
     const float before[3] = {a.pos[0], a.pos[1], a.pos[2]};
     float next[3] = {a.pos[0] + step[0], a.pos[1], a.pos[2] + step[2]};
-    a.corridor->movePosition(next, query.get(), &filter);
-    dtVcopy(a.pos, a.corridor->getPos());
+    a.corridor.MovePosition(next, *query, filter);
+    dtVcopy(a.pos, a.corridor.Pos());
     if (c > 0 && wanted > 1e-4f) a.skipBlocked = DistXZ(before, a.pos) < 0.25f * wanted;
     // Report what actually happened (sliding along a border, climbing a hill).
     for (int i = 0; i < 3; ++i) a.vel[i] = (a.pos[i] - before[i]) / dt;
@@ -650,8 +647,8 @@ void NavCrowd::Impl::Separate() {
         NavCrowdAgent& a = agents[sepAgents[k]];
         // Along the surface, so a push never leaves the mesh or goes through a wall.
         const float next[3] = {a.pos[0] + px, a.pos[1], a.pos[2] + pz};
-        a.corridor->movePosition(next, query.get(), &filter);
-        dtVcopy(a.pos, a.corridor->getPos());
+        a.corridor.MovePosition(next, *query, filter);
+        dtVcopy(a.pos, a.corridor.Pos());
     }
 }
 
@@ -682,21 +679,21 @@ float NavCrowd::RemainingDistance(NavAgentHandle h) const {
     float corners[kMax * 3];
     unsigned char flags[kMax];
     dtPolyRef polys[kMax];
-    const int n = a->corridor->findCorners(corners, flags, polys, kMax, impl_->query.get(), &impl_->filter);
+    const int n = a->corridor.FindCorners(corners, flags, polys, kMax, *impl_->query);
     float total = 0;
     const float* from = a->pos;
     for (int i = 0; i < n; ++i) {
         total += dtVdist(from, &corners[i * 3]);
         from = &corners[i * 3];
     }
-    if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END)) total += dtVdist(from, a->corridor->getTarget());
+    if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END)) total += dtVdist(from, a->corridor.Target());
     return total;
 }
 
 Vec3 NavCrowd::Destination(NavAgentHandle h) const {
     const NavCrowdAgent* a = impl_->Find(h);
     if (!a || !a->hasDestination) return {};
-    return a->hasPlan && !a->pending ? ToVec3(a->corridor->getTarget()) : ToVec3(a->target);
+    return a->hasPlan && !a->pending ? ToVec3(a->corridor.Target()) : ToVec3(a->target);
 }
 
 bool NavCrowd::IsOnMesh(NavAgentHandle h) const {

@@ -1,0 +1,148 @@
+#include "platform/services/nav/nav_corridor.h"
+
+#include <DetourCommon.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng {
+
+namespace {
+
+// Polygons a surface move may cross in one call.
+constexpr int kMaxVisited = 16;
+// Corners this close to the position are already reached.
+constexpr float kMinCornerDistance = 0.01f;
+
+}  // namespace
+
+void NavCorridor::Init(int maxPath) {
+    maxPath_ = std::max(maxPath, 1);
+    path_ = std::make_unique<dtPolyRef[]>(static_cast<size_t>(maxPath_));
+    count_ = 0;
+    cachedRef_ = 0;
+    firstUniqueKnown_ = false;
+}
+
+void NavCorridor::Reset(dtPolyRef ref, const float* pos) {
+    path_[0] = ref;
+    count_ = 1;
+    dtVcopy(pos_, pos);
+    dtVcopy(target_, pos);
+    firstUniqueKnown_ = false;
+}
+
+void NavCorridor::SetCorridor(const float* target, const dtPolyRef* path, int count) {
+    dtVcopy(target_, target);
+    count = std::min(count, maxPath_);
+    std::memmove(path_.get(), path, sizeof(dtPolyRef) * static_cast<size_t>(count));
+    count_ = count;
+    firstUniqueKnown_ = false;
+}
+
+bool NavCorridor::CacheFirstPoly(const dtNavMesh& mesh) {
+    cachedRef_ = 0;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.getTileAndPolyByRef(path_[0], &tile, &poly))) return false;
+    if (poly->getType() != DT_POLYTYPE_GROUND || !tile->detailMeshes) return false;
+    cachedTile_ = tile;
+    cachedPoly_ = poly;
+    cachedVertCount_ = poly->vertCount;
+    for (int i = 0; i < cachedVertCount_; ++i) dtVcopy(&cachedVerts_[i * 3], &tile->verts[poly->verts[i] * 3]);
+    cachedRef_ = path_[0];
+    return true;
+}
+
+bool NavCorridor::DetailHeight(const float* p, float& height) const {
+    const dtMeshTile* tile = cachedTile_;
+    const dtPoly* poly = cachedPoly_;
+    const dtPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
+    for (int j = 0; j < detail.triCount; ++j) {
+        const unsigned char* t = &tile->detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
+        const float* v[3];
+        for (int k = 0; k < 3; ++k)
+            v[k] = t[k] < poly->vertCount ? &tile->verts[poly->verts[t[k]] * 3]
+                                          : &tile->detailVerts[(detail.vertBase + (t[k] - poly->vertCount)) * 3];
+        float h;
+        if (dtClosestHeightPointTriangle(p, v[0], v[1], v[2], h)) {
+            height = h;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NavCorridor::MovePosition(const float* next, const dtNavMeshQuery& query, const dtQueryFilter& filter) {
+    if (count_ == 0) return false;
+    if (!firstUniqueKnown_) {
+        firstUnique_ = std::find(path_.get() + 1, path_.get() + count_, path_[0]) == path_.get() + count_;
+        firstUniqueKnown_ = true;
+    }
+    if (firstUnique_ && path_[0] != 0 && (cachedRef_ == path_[0] || CacheFirstPoly(*query.getAttachedNavMesh())) &&
+        dtPointInPolygon(next, cachedVerts_, cachedVertCount_)) {
+        // Detour's surface move ends at `next` at once when it lies in the
+        // start polygon, and the path stays as it is.
+        float result[3];
+        dtVcopy(result, next);
+        float h = pos_[1];
+        if (!DetailHeight(result, h)) query.getPolyHeight(path_[0], result, &h);
+        result[1] = h;
+        dtVcopy(pos_, result);
+        return true;
+    }
+
+    float result[3];
+    dtPolyRef visited[kMaxVisited];
+    int visitedCount = 0;
+    const dtStatus status =
+        query.moveAlongSurface(path_[0], pos_, next, &filter, result, visited, &visitedCount, kMaxVisited);
+    if (!dtStatusSucceed(status)) return false;
+    count_ = dtMergeCorridorStartMoved(path_.get(), count_, maxPath_, visited, visitedCount);
+    firstUniqueKnown_ = false;
+    float h = pos_[1];
+    query.getPolyHeight(path_[0], result, &h);
+    result[1] = h;
+    dtVcopy(pos_, result);
+    return true;
+}
+
+bool NavCorridor::MoveTargetPosition(const float* next, const dtNavMeshQuery& query, const dtQueryFilter& filter) {
+    if (count_ == 0) return false;
+    float result[3];
+    dtPolyRef visited[kMaxVisited];
+    int visitedCount = 0;
+    const dtStatus status = query.moveAlongSurface(path_[count_ - 1], target_, next, &filter, result, visited,
+                                                   &visitedCount, kMaxVisited);
+    if (!dtStatusSucceed(status)) return false;
+    count_ = dtMergeCorridorEndMoved(path_.get(), count_, maxPath_, visited, visitedCount);
+    firstUniqueKnown_ = false;
+    // The target keeps the height the move gives it.
+    dtVcopy(target_, result);
+    return true;
+}
+
+int NavCorridor::FindCorners(float* cornerVerts, unsigned char* cornerFlags, dtPolyRef* cornerPolys, int maxCorners,
+                             const dtNavMeshQuery& query) const {
+    if (count_ == 0) return 0;
+    int n = 0;
+    query.findStraightPath(pos_, target_, path_.get(), count_, cornerVerts, cornerFlags, cornerPolys, &n, maxCorners);
+    // Drop corners the agent stands on.
+    int skip = 0;
+    while (skip < n && !(cornerFlags[skip] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+           dtVdist2DSqr(&cornerVerts[skip * 3], pos_) <= dtSqr(kMinCornerDistance))
+        ++skip;
+    if (skip > 0) {
+        n -= skip;
+        std::memmove(cornerFlags, cornerFlags + skip, sizeof(unsigned char) * static_cast<size_t>(n));
+        std::memmove(cornerPolys, cornerPolys + skip, sizeof(dtPolyRef) * static_cast<size_t>(n));
+        std::memmove(cornerVerts, cornerVerts + skip * 3, sizeof(float) * 3 * static_cast<size_t>(n));
+    }
+    // Nothing past an off-mesh link: the agent has to cross it first.
+    for (int i = 0; i < n; ++i)
+        if (cornerFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) return i + 1;
+    return n;
+}
+
+}  // namespace eng

@@ -1,0 +1,72 @@
+// One agent's path corridor: where it stands, where it is going, and the
+// polygons between. It gives the same answers, bit for bit, as Detour's
+// dtPathCorridor for the operations the crowd uses (a test compares the two),
+// but a move that stays inside the first polygon — nearly every move of a
+// walking agent — is worked out here: one point-in-polygon test on vertices
+// kept from the last move and the height from the polygon's detail triangles,
+// without Detour's surface search, its corridor merge or its polygon lookups.
+//
+// Includes Detour: only src/platform/services/nav may include this header.
+#pragma once
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <memory>
+
+namespace eng {
+
+class NavCorridor {
+public:
+    // Room for `maxPath` polygons; allocates once.
+    void Init(int maxPath);
+    int MaxPath() const { return maxPath_; }
+
+    // A corridor of the one polygon `ref`, position and target at `pos`.
+    void Reset(dtPolyRef ref, const float* pos);
+    // Keeps the position; `path` starts at the polygon the agent stands on.
+    void SetCorridor(const float* target, const dtPolyRef* path, int count);
+
+    // Moves the position towards `next` along the surface (sliding along
+    // borders), trims the polygons left behind and sets the height from the
+    // mesh. False (nothing changes) when Detour's move fails.
+    bool MovePosition(const float* next, const dtNavMeshQuery& query, const dtQueryFilter& filter);
+    // Moves the target along the surface towards `next`, extending or
+    // trimming the end of the corridor.
+    bool MoveTargetPosition(const float* next, const dtNavMeshQuery& query, const dtQueryFilter& filter);
+    // The straightened path from the position: up to `maxCorners` corners,
+    // those within 1 cm of the position left out.
+    int FindCorners(float* cornerVerts, unsigned char* cornerFlags, dtPolyRef* cornerPolys, int maxCorners,
+                    const dtNavMeshQuery& query) const;
+
+    dtPolyRef FirstPoly() const { return count_ ? path_[0] : 0; }
+    const float* Pos() const { return pos_; }
+    const float* Target() const { return target_; }
+    const dtPolyRef* Path() const { return path_.get(); }
+    int PathCount() const { return count_; }
+
+private:
+    // The first polygon's vertices and detail mesh, for moves inside it.
+    bool CacheFirstPoly(const dtNavMesh& mesh);
+    // The height at `p` (inside the first polygon) from its detail
+    // triangles; false when no triangle holds it (then Detour decides).
+    bool DetailHeight(const float* p, float& height) const;
+
+    std::unique_ptr<dtPolyRef[]> path_;
+    int maxPath_ = 0;
+    int count_ = 0;
+    float pos_[3] = {};
+    float target_[3] = {};
+
+    dtPolyRef cachedRef_ = 0;  // the polygon the fields below describe; 0 when none
+    const dtMeshTile* cachedTile_ = nullptr;
+    const dtPoly* cachedPoly_ = nullptr;
+    float cachedVerts_[DT_VERTS_PER_POLYGON * 3] = {};
+    int cachedVertCount_ = 0;
+    // The first polygon appears nowhere else in the path, so a move that
+    // stays inside it leaves the path as it is. Worked out when needed.
+    bool firstUniqueKnown_ = false;
+    bool firstUnique_ = false;
+};
+
+}  // namespace eng
