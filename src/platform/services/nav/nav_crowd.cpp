@@ -115,10 +115,14 @@ struct NavCrowd::Impl {
     std::vector<dtPolyRef> pathBuffer;
     std::vector<dtPolyRef> spliceBuffer;
 
-    // Separation scratch, reused every Update: the agents that keep apart, the
-    // hash bucket of each, the buckets' ranges into `sepSorted`, and the push
-    // worked out for each before any is applied.
+    // Separation scratch, reused every Update. The agents that keep apart
+    // are copied once into compact arrays (what the neighbour tests read),
+    // then bucketed: the hash bucket of each, the buckets' ranges into
+    // `sepSorted`, and the push worked out for each before any is applied.
     std::vector<uint32_t> sepAgents;
+    std::vector<float> sepX, sepY, sepZ, sepRadius, sepHeight;
+    std::vector<int32_t> sepCellX, sepCellZ;
+    std::vector<uint8_t> sepStopped;
     std::vector<uint32_t> sepBucket;
     std::vector<uint32_t> sepStart;
     std::vector<uint32_t> sepSorted;
@@ -555,11 +559,23 @@ uint32_t CellHash(int32_t cx, int32_t cz) {
 // depend on the order agents were added and is the same on every run.
 void NavCrowd::Impl::Separate() {
     sepAgents.clear();
+    sepX.clear();
+    sepY.clear();
+    sepZ.clear();
+    sepRadius.clear();
+    sepHeight.clear();
+    sepStopped.clear();
     float maxRadius = 0;
     for (uint32_t i = 0; i < agents.size(); ++i) {
         const NavCrowdAgent& a = agents[i];
         if (!a.alive || !a.onMesh || !a.params.keepApart || !(a.params.radius > 0)) continue;
         sepAgents.push_back(i);
+        sepX.push_back(a.pos[0]);
+        sepY.push_back(a.pos[1]);
+        sepZ.push_back(a.pos[2]);
+        sepRadius.push_back(a.params.radius);
+        sepHeight.push_back(a.params.height);
+        sepStopped.push_back(a.stopped ? 1 : 0);
         maxRadius = std::max(maxRadius, a.params.radius);
     }
     const auto n = static_cast<uint32_t>(sepAgents.size());
@@ -570,14 +586,18 @@ void NavCrowd::Impl::Separate() {
     uint32_t tableSize = 16;
     while (tableSize < 2 * n) tableSize <<= 1;
     const uint32_t mask = tableSize - 1;
+    sepCellX.resize(n);
+    sepCellZ.resize(n);
     sepBucket.resize(n);
     sepSorted.resize(n);
     sepPush.assign(size_t{n} * 2, 0.0f);
     sepStart.assign(tableSize + 1, 0);
     for (uint32_t k = 0; k < n; ++k) {
-        const float* p = agents[sepAgents[k]].pos;
-        const uint32_t h =
-            CellHash(static_cast<int32_t>(std::floor(p[0] * inv)), static_cast<int32_t>(std::floor(p[2] * inv))) & mask;
+        const auto cx = static_cast<int32_t>(std::floor(sepX[k] * inv));
+        const auto cz = static_cast<int32_t>(std::floor(sepZ[k] * inv));
+        sepCellX[k] = cx;
+        sepCellZ[k] = cz;
+        const uint32_t h = CellHash(cx, cz) & mask;
         sepBucket[k] = h;
         ++sepStart[h + 1];
     }
@@ -587,11 +607,17 @@ void NavCrowd::Impl::Separate() {
     for (uint32_t b = 0; b < tableSize; ++b) sepStart[b] = sepStart[b + 1];
     for (uint32_t k = n; k-- > 0;) sepSorted[--sepStart[sepBucket[k]]] = k;
 
+    const float* xs = sepX.data();
+    const float* ys = sepY.data();
+    const float* zs = sepZ.data();
+    const float* radii = sepRadius.data();
+    const float* heights = sepHeight.data();
+    const uint8_t* stoppedFlags = sepStopped.data();
     for (uint32_t k = 0; k < n; ++k) {
-        const NavCrowdAgent& a = agents[sepAgents[k]];
-        if (a.stopped) continue;  // stopped agents hold their place; others go round them
-        const int32_t cx = static_cast<int32_t>(std::floor(a.pos[0] * inv));
-        const int32_t cz = static_cast<int32_t>(std::floor(a.pos[2] * inv));
+        if (stoppedFlags[k]) continue;  // stopped agents hold their place; others go round them
+        const float ax = xs[k], ay = ys[k], az = zs[k], ar = radii[k], ah = heights[k];
+        const int32_t cx = sepCellX[k];
+        const int32_t cz = sepCellZ[k];
         uint32_t seen[9];
         int seenCount = 0;
         float push[2] = {0, 0};
@@ -603,11 +629,9 @@ void NavCrowd::Impl::Separate() {
                 for (uint32_t s = sepStart[h]; s < sepStart[h + 1]; ++s) {
                     const uint32_t j = sepSorted[s];
                     if (j == k) continue;
-                    const NavCrowdAgent& b = agents[sepAgents[j]];
-                    if (std::fabs(b.pos[1] - a.pos[1]) > 0.5f * (a.params.height + b.params.height))
-                        continue;  // another floor
-                    const float reach = a.params.radius + b.params.radius;
-                    float ox = a.pos[0] - b.pos[0], oz = a.pos[2] - b.pos[2];
+                    if (std::fabs(ys[j] - ay) > 0.5f * (ah + heights[j])) continue;  // another floor
+                    const float reach = ar + radii[j];
+                    float ox = ax - xs[j], oz = az - zs[j];
                     const float d2 = ox * ox + oz * oz;
                     if (d2 >= reach * reach) continue;
                     const float d = std::sqrt(d2);
@@ -625,7 +649,7 @@ void NavCrowd::Impl::Separate() {
                         oz /= d;
                     }
                     const float overlap = reach - d;
-                    const float share = b.stopped ? 1.0f : 0.5f;
+                    const float share = stoppedFlags[j] ? 1.0f : 0.5f;
                     push[0] += ox * overlap * share;
                     push[1] += oz * overlap * share;
                 }
@@ -633,9 +657,9 @@ void NavCrowd::Impl::Separate() {
         }
         // Crowded on all sides the pushes add up; never more than a radius a frame.
         const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
-        if (len > a.params.radius) {
-            push[0] *= a.params.radius / len;
-            push[1] *= a.params.radius / len;
+        if (len > ar) {
+            push[0] *= ar / len;
+            push[1] *= ar / len;
         }
         sepPush[size_t{k} * 2] = push[0];
         sepPush[size_t{k} * 2 + 1] = push[1];
@@ -709,6 +733,14 @@ Vec3 NavCrowd::Position(NavAgentHandle h) const {
 Vec3 NavCrowd::Velocity(NavAgentHandle h) const {
     const NavCrowdAgent* a = impl_->Find(h);
     return a ? ToVec3(a->vel) : Vec3{};
+}
+
+bool NavCrowd::Motion(NavAgentHandle h, Vec3& position, Vec3& velocity) const {
+    const NavCrowdAgent* a = impl_->Find(h);
+    if (!a || !a->onMesh) return false;
+    position = ToVec3(a->pos);
+    velocity = ToVec3(a->vel);
+    return true;
 }
 
 }  // namespace eng

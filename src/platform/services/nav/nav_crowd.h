@@ -129,6 +129,9 @@ public:
     bool IsOnMesh(NavAgentHandle agent) const;
     Vec3 Position(NavAgentHandle agent) const;
     Vec3 Velocity(NavAgentHandle agent) const;  // units per second, from the last Update
+    // Position and Velocity at once; false (and both untouched) when the
+    // agent is off the mesh or the handle is removed.
+    bool Motion(NavAgentHandle agent, Vec3& position, Vec3& velocity) const;
 
     // Teleports to the mesh point nearest `position`. False (and the agent
     // unchanged) when no mesh is within placementTolerance. A destination is

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/engine/settings_reader.h"
 #include "platform/engine/terrain.h"
@@ -89,6 +91,13 @@ NavHeightGrid GridOf(const Terrain& t) {
                            g.origin.z + static_cast<float>(z) * g.spacing) -
                 g.origin.y;
     return g;
+}
+
+// Equal to the last bit (0 and -0 differ), so skipping a write never changes a value.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // How far (half-extents, units) an agent that joins off the mesh may be moved
@@ -249,11 +258,15 @@ void NavigationService::AfterUpdate(double dt) {
     crowd_->Update(step);
 
     for (NavAgent* a : agents_) {
-        if (!crowd_->IsOnMesh(a->handle_)) continue;
+        Vec3 position, velocity;
+        if (!crowd_->Motion(a->handle_, position, velocity)) continue;
         Transform& t = a->transform();
-        t.SetPosition(crowd_->Position(a->handle_));
+        // An agent that did not move leaves its object untouched, so the
+        // object's followers (hit volumes, bones) are not worked out again.
+        const bool root = t.parent() == nullptr;
+        if (!root || !SameBits(t.position(), position)) t.SetPosition(position);
         a->lastPlaced_ = t.position();
-        Face(*a, crowd_->Velocity(a->handle_), step);
+        Face(*a, velocity, step);
     }
 }
 
@@ -262,7 +275,13 @@ void NavigationService::Face(NavAgent& a, Vec3 v, float dt) {
     if (Length(flat) <= kFacingMinSpeed) return;
     Transform& t = a.transform();
     const Quat want = Quat::LookRotation(flat);
-    t.SetRotation(a.angularSpeed > 0 ? RotateTowards(t.rotation(), want, a.angularSpeed * dt) : want);
+    const Quat now = t.rotation();
+    const Quat next = a.angularSpeed > 0 ? RotateTowards(now, want, a.angularSpeed * dt) : want;
+    // Already facing that way: setting it again would store the same unit
+    // quaternion and only mark the object moved.
+    const float norm = next.x * next.x + next.y * next.y + next.z * next.z + next.w * next.w;
+    if (t.parent() == nullptr && SameBits(now, next) && norm > 0.99999f && norm < 1.00001f) return;
+    t.SetRotation(next);
 }
 
 NavPath NavigationService::FindPath(Vec3 from, Vec3 to) const {
