@@ -98,6 +98,14 @@ private:
     size_t head_ = 0;  // entries before it were taken
 };
 
+// One overlap found by the separation pass: which neighbour, where it comes
+// in the order the pushes are added up, and its push.
+struct SepHit {
+    uint32_t rank;  // slot of the neighbour's bucket among the nine looked at
+    uint32_t other;
+    float push[2];
+};
+
 struct NavCrowd::Impl {
     const NavMesh::Impl& mesh;
     NavCrowdSettings settings;
@@ -115,17 +123,16 @@ struct NavCrowd::Impl {
     std::vector<dtPolyRef> pathBuffer;
     std::vector<dtPolyRef> spliceBuffer;
 
-    // Separation scratch, reused every Update. The agents that keep apart
-    // are copied once into compact arrays (what the neighbour tests read),
-    // then bucketed: the hash bucket of each, the buckets' ranges into
-    // `sepSorted`, and the push worked out for each before any is applied.
+    // Separation scratch, reused every Update (see Separate): the agents
+    // that keep apart copied into compact arrays, their grid cells, their
+    // order by row and column, and the push worked out for each before any
+    // is applied.
     std::vector<uint32_t> sepAgents;
     std::vector<float> sepX, sepY, sepZ, sepRadius, sepHeight;
     std::vector<int32_t> sepCellX, sepCellZ;
     std::vector<uint8_t> sepStopped;
-    std::vector<uint32_t> sepBucket;
-    std::vector<uint32_t> sepStart;
-    std::vector<uint32_t> sepSorted;
+    std::vector<uint32_t> sepByColumn, sepSorted, sepCount, sepRowStart;
+    std::vector<SepHit> sepHits;
     std::vector<float> sepPush;
 
     Impl(const NavMesh& m, const NavCrowdSettings& s) : mesh(m.GetImpl()), settings(s) {
@@ -551,12 +558,23 @@ uint32_t CellHash(int32_t cx, int32_t cz) {
 
 }  // namespace
 
-// Agents that keep apart are bucketed on a hashed grid whose cells are as wide
-// as the widest pair, so every overlapping neighbour is in the 3 x 3 cells
-// around an agent. Each overlap is split between the two (all of it to the
-// one that can move when the other is stopped); pushes are worked out from
-// the positions before any is applied, in index order, so the result does not
-// depend on the order agents were added and is the same on every run.
+// Agents that keep apart are put on a grid whose cells are as wide as the
+// widest pair, so every overlapping neighbour is in the 3 x 3 cells around an
+// agent. Each overlap is split between the two (all of it to the one that can
+// move when the other is stopped); pushes are worked out from the positions
+// before any is applied, so the result does not depend on the order agents
+// were added and is the same on every run.
+//
+// The agents are sorted by row and column (two counting passes), and one
+// sweep along each row keeps, for each of the three rows round it, the range
+// of agents in the three columns round the current one, so finding the
+// neighbours is a few pointer steps per agent. The pushes of one agent are
+// added up in a fixed order: by the neighbour's cell in the 3 x 3 block, row
+// by row (cells whose hash buckets coincide, in a table of at least twice as
+// many buckets as agents, count as the first of them), then by the
+// neighbour's index. Floating-point sums depend on their order, so the order
+// is part of the result: seeded runs and recorded balance figures rely on it
+// staying the same.
 void NavCrowd::Impl::Separate() {
     sepAgents.clear();
     sepX.clear();
@@ -588,24 +606,44 @@ void NavCrowd::Impl::Separate() {
     const uint32_t mask = tableSize - 1;
     sepCellX.resize(n);
     sepCellZ.resize(n);
-    sepBucket.resize(n);
-    sepSorted.resize(n);
-    sepPush.assign(size_t{n} * 2, 0.0f);
-    sepStart.assign(tableSize + 1, 0);
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minZ = INT32_MAX, maxZ = INT32_MIN;
     for (uint32_t k = 0; k < n; ++k) {
         const auto cx = static_cast<int32_t>(std::floor(sepX[k] * inv));
         const auto cz = static_cast<int32_t>(std::floor(sepZ[k] * inv));
         sepCellX[k] = cx;
         sepCellZ[k] = cz;
-        const uint32_t h = CellHash(cx, cz) & mask;
-        sepBucket[k] = h;
-        ++sepStart[h + 1];
+        minX = std::min(minX, cx);
+        maxX = std::max(maxX, cx);
+        minZ = std::min(minZ, cz);
+        maxZ = std::max(maxZ, cz);
     }
-    for (uint32_t b = 0; b < tableSize; ++b) sepStart[b + 1] += sepStart[b];
-    // Fill each bucket from its end backwards, which leaves sepStart[b] at the
-    // bucket's first entry once all are placed.
-    for (uint32_t b = 0; b < tableSize; ++b) sepStart[b] = sepStart[b + 1];
-    for (uint32_t k = n; k-- > 0;) sepSorted[--sepStart[sepBucket[k]]] = k;
+    const auto columns = static_cast<uint64_t>(int64_t{maxX} - minX) + 1;
+    const auto rows = static_cast<uint64_t>(int64_t{maxZ} - minZ) + 1;
+    sepSorted.resize(n);
+    if (columns + rows <= 8 * uint64_t{n} + 1024) {
+        // By column, then (keeping that order) by row: sorted by row, column, index.
+        sepByColumn.resize(n);
+        sepCount.assign(columns + 1, 0);
+        for (uint32_t k = 0; k < n; ++k) ++sepCount[static_cast<size_t>(sepCellX[k] - minX) + 1];
+        for (size_t c = 0; c < columns; ++c) sepCount[c + 1] += sepCount[c];
+        for (uint32_t k = 0; k < n; ++k) sepByColumn[sepCount[static_cast<size_t>(sepCellX[k] - minX)]++] = k;
+        sepRowStart.assign(rows + 1, 0);
+        for (uint32_t k = 0; k < n; ++k) ++sepRowStart[static_cast<size_t>(sepCellZ[k] - minZ) + 1];
+        for (size_t r = 0; r < rows; ++r) sepRowStart[r + 1] += sepRowStart[r];
+        sepCount.assign(sepRowStart.begin(), sepRowStart.end() - 1);
+        for (uint32_t k : sepByColumn) sepSorted[sepCount[static_cast<size_t>(sepCellZ[k] - minZ)]++] = k;
+    } else {
+        // Agents strewn far apart (few and far): a comparison sort, and rows
+        // found by the sweep below rather than by a table as long as the spread.
+        for (uint32_t k = 0; k < n; ++k) sepSorted[k] = k;
+        std::sort(sepSorted.begin(), sepSorted.end(), [&](uint32_t p, uint32_t q) {
+            if (sepCellZ[p] != sepCellZ[q]) return sepCellZ[p] < sepCellZ[q];
+            if (sepCellX[p] != sepCellX[q]) return sepCellX[p] < sepCellX[q];
+            return p < q;
+        });
+        sepRowStart.clear();
+    }
+    sepPush.assign(size_t{n} * 2, 0.0f);
 
     const float* xs = sepX.data();
     const float* ys = sepY.data();
@@ -613,21 +651,50 @@ void NavCrowd::Impl::Separate() {
     const float* radii = sepRadius.data();
     const float* heights = sepHeight.data();
     const uint8_t* stoppedFlags = sepStopped.data();
-    for (uint32_t k = 0; k < n; ++k) {
-        if (stoppedFlags[k]) continue;  // stopped agents hold their place; others go round them
-        const float ax = xs[k], ay = ys[k], az = zs[k], ar = radii[k], ah = heights[k];
-        const int32_t cx = sepCellX[k];
-        const int32_t cz = sepCellZ[k];
-        uint32_t seen[9];
-        int seenCount = 0;
-        float push[2] = {0, 0};
-        for (int dz = -1; dz <= 1; ++dz) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const uint32_t h = CellHash(cx + dx, cz + dz) & mask;
-                if (std::find(seen, seen + seenCount, h) != seen + seenCount) continue;  // two cells, one bucket
-                seen[seenCount++] = h;
-                for (uint32_t s = sepStart[h]; s < sepStart[h + 1]; ++s) {
-                    const uint32_t j = sepSorted[s];
+    const int32_t* cellX = sepCellX.data();
+    const int32_t* cellZ = sepCellZ.data();
+    const uint32_t* sorted = sepSorted.data();
+
+    // The rows of the sorted order: [begin, end) of the row holding `at`.
+    auto rowEnd = [&](uint32_t at) {
+        const int32_t z = cellZ[sorted[at]];
+        while (at < n && cellZ[sorted[at]] == z) ++at;
+        return at;
+    };
+
+    uint32_t prevBegin = 0, prevEnd = 0, begin = 0;  // previous row, current row
+    bool hasPrev = false;
+    while (begin < n) {
+        const uint32_t end = sepRowStart.empty() ? rowEnd(begin)
+                                                 : sepRowStart[static_cast<size_t>(cellZ[sorted[begin]] - minZ) + 1];
+        const int32_t rowZ = cellZ[sorted[begin]];
+        const uint32_t nextBegin = end;
+        const uint32_t nextEnd =
+            nextBegin < n ? (sepRowStart.empty() ? rowEnd(nextBegin)
+                                                 : sepRowStart[static_cast<size_t>(cellZ[sorted[nextBegin]] - minZ) + 1])
+                          : n;
+        // The rows just below and above, when they are next to this one.
+        uint32_t ranges[3][2] = {{0, 0}, {begin, end}, {0, 0}};
+        if (hasPrev && cellZ[sorted[prevBegin]] == rowZ - 1) ranges[0][0] = prevBegin, ranges[0][1] = prevEnd;
+        if (nextBegin < n && cellZ[sorted[nextBegin]] == rowZ + 1) ranges[2][0] = nextBegin, ranges[2][1] = nextEnd;
+        // Per row: the first agent at or right of the column to the left, and
+        // the first past the column to the right; both only move on.
+        uint32_t lo[3] = {ranges[0][0], ranges[1][0], ranges[2][0]};
+        uint32_t hi[3] = {ranges[0][0], ranges[1][0], ranges[2][0]};
+        for (uint32_t s = begin; s < end; ++s) {
+            const uint32_t k = sorted[s];
+            const int32_t cx = cellX[k];
+            for (int r = 0; r < 3; ++r) {
+                while (lo[r] < ranges[r][1] && cellX[sorted[lo[r]]] < cx - 1) ++lo[r];
+                if (hi[r] < lo[r]) hi[r] = lo[r];
+                while (hi[r] < ranges[r][1] && cellX[sorted[hi[r]]] <= cx + 1) ++hi[r];
+            }
+            if (stoppedFlags[k]) continue;  // stopped agents hold their place; others go round them
+            const float ax = xs[k], ay = ys[k], az = zs[k], ar = radii[k], ah = heights[k];
+            sepHits.clear();
+            for (int r = 0; r < 3; ++r) {
+                for (uint32_t t = lo[r]; t < hi[r]; ++t) {
+                    const uint32_t j = sorted[t];
                     if (j == k) continue;
                     if (std::fabs(ys[j] - ay) > 0.5f * (ah + heights[j])) continue;  // another floor
                     const float reach = ar + radii[j];
@@ -638,10 +705,11 @@ void NavCrowd::Impl::Separate() {
                     if (d < 1e-4f) {
                         // Standing on the same spot: part them along a direction
                         // fixed by the pair, opposite for each of the two.
-                        const uint32_t lo = std::min(sepAgents[j], sepAgents[k]),
-                                       hi = std::max(sepAgents[j], sepAgents[k]);
-                        const float angle = static_cast<float>((lo * 2654435761u ^ hi * 40503u) % 6283u) * 1e-3f;
-                        const float sign = sepAgents[k] == lo ? 1.0f : -1.0f;
+                        const uint32_t loIndex = std::min(sepAgents[j], sepAgents[k]),
+                                       hiIndex = std::max(sepAgents[j], sepAgents[k]);
+                        const float angle =
+                            static_cast<float>((loIndex * 2654435761u ^ hiIndex * 40503u) % 6283u) * 1e-3f;
+                        const float sign = sepAgents[k] == loIndex ? 1.0f : -1.0f;
                         ox = sign * std::cos(angle);
                         oz = sign * std::sin(angle);
                     } else {
@@ -650,19 +718,48 @@ void NavCrowd::Impl::Separate() {
                     }
                     const float overlap = reach - d;
                     const float share = stoppedFlags[j] ? 1.0f : 0.5f;
-                    push[0] += ox * overlap * share;
-                    push[1] += oz * overlap * share;
+                    const int32_t slot = (cellZ[j] - cellZ[k] + 1) * 3 + (cellX[j] - cx + 1);
+                    sepHits.push_back({static_cast<uint32_t>(slot), j, {ox * overlap * share, oz * overlap * share}});
                 }
             }
+            if (sepHits.empty()) continue;
+            if (sepHits.size() > 2) {
+                // Two terms add up the same either way round; more need the order.
+                uint32_t bucketSlot[9];
+                uint32_t buckets[9];
+                for (uint32_t i = 0; i < 9; ++i) {
+                    const int32_t dz = static_cast<int32_t>(i / 3) - 1, dx = static_cast<int32_t>(i % 3) - 1;
+                    buckets[i] = CellHash(cx + dx, cellZ[k] + dz) & mask;
+                    bucketSlot[i] = i;
+                    for (uint32_t e = 0; e < i; ++e)
+                        if (buckets[e] == buckets[i]) {
+                            bucketSlot[i] = bucketSlot[e];
+                            break;
+                        }
+                }
+                for (SepHit& h : sepHits) h.rank = bucketSlot[h.rank];
+                std::sort(sepHits.begin(), sepHits.end(), [](const SepHit& p, const SepHit& q) {
+                    return p.rank != q.rank ? p.rank < q.rank : p.other < q.other;
+                });
+            }
+            float push[2] = {0, 0};
+            for (const SepHit& h : sepHits) {
+                push[0] += h.push[0];
+                push[1] += h.push[1];
+            }
+            // Crowded on all sides the pushes add up; never more than a radius a frame.
+            const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
+            if (len > ar) {
+                push[0] *= ar / len;
+                push[1] *= ar / len;
+            }
+            sepPush[size_t{k} * 2] = push[0];
+            sepPush[size_t{k} * 2 + 1] = push[1];
         }
-        // Crowded on all sides the pushes add up; never more than a radius a frame.
-        const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
-        if (len > ar) {
-            push[0] *= ar / len;
-            push[1] *= ar / len;
-        }
-        sepPush[size_t{k} * 2] = push[0];
-        sepPush[size_t{k} * 2 + 1] = push[1];
+        prevBegin = begin;
+        prevEnd = end;
+        hasPrev = true;
+        begin = end;
     }
 
     for (uint32_t k = 0; k < n; ++k) {

@@ -10,7 +10,9 @@
 // moveAlongSurface keeps it on the mesh. Costs per frame:
 //   - an agent without a path, stopped, arrived or off the mesh costs a flag test;
 //   - a moving agent costs one corner search (re-done only when it enters a new
-//     polygon or nears its corner) and one surface move;
+//     polygon or nears its corner) and one surface move, which inside the
+//     polygon it stands on is a point-in-polygon test and a height lookup
+//     (NavCorridor);
 //   - setting the same destination again is a comparison; a destination that
 //     moved less than `replanDistance` from the last plan slides the corridor's
 //     end (a local search), and only a bigger move queues a full search; while
@@ -21,8 +23,8 @@
 // Measured on a 400 x 400 hilly level with 10,000 roaming agents: about 3 ms per
 // Update on one core, against about 30 ms for dtCrowd with avoidance and
 // separation switched off. There is no look-ahead avoidance; agents with
-// `keepApart` are pushed out of each other after moving (one pass over a
-// hashed grid, a handful of neighbour tests each), others may overlap. Calls with a removed handle do nothing and
+// `keepApart` are pushed out of each other after moving (one sweep over
+// them sorted on a grid, a handful of neighbour tests each), others may overlap. Calls with a removed handle do nothing and
 // queries then return zero values.
 //
 // Relies on NavMesh (which must outlive the crowd) and platform/core maths.

@@ -356,6 +356,134 @@ TEST(NavCrowdSeparation, ChasingPackSpreadsOutTheSameWayEveryRun) {
     EXPECT_LT(chase(false).closest, 0.1f);
 }
 
+// Piles of keep-apart agents of mixed radii, some stopped, one pair on the
+// very same spot, on open flat ground with no orders: each Update moves every
+// agent by exactly its separation push. The pushes of an agent with several
+// overlaps must be added up in the crowd's fixed order (neighbour cells row by
+// row on a hashed grid of at least twice as many buckets as agents, cells
+// sharing a bucket counting as the first of them, then by index) — float sums
+// depend on it, and seeded runs must not change. Small piles make shared
+// buckets common. This works each frame's pushes out independently, the plain
+// way, from the positions before the frame, and wants the crowd's result to
+// the bit.
+TEST(NavCrowdSeparation, PilesSeparateByTheFixedOrderToTheBit) {
+    NavBuildInput flat;
+    flat.walkable.vertices = {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}};
+    flat.walkable.indices = {0, 2, 1, 0, 3, 2};
+    NavBuildResult r = NavMesh::Build(flat, NavBuildSettings{});
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+
+    struct Agent {
+        NavAgentHandle handle;
+        float radius;
+        float height;
+        bool stopped;
+    };
+    int multiOverlaps = 0, sharedBuckets = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        NavCrowd crowd(*r.mesh);
+        std::vector<Agent> pile;
+        Lcg rng{seed * 7919u};
+        const int count = 5 + static_cast<int>(seed % 10) * 5;
+        const float spread = 0.6f + 0.04f * static_cast<float>(count);
+        for (int i = 0; i < count; ++i) {
+            NavAgentParams p;
+            p.radius = rng.Range(0.3f, 0.7f);
+            p.keepApart = true;
+            Vec3 at{20 + rng.Range(-spread, spread), 0, 20 + rng.Range(-spread, spread)};
+            if (i == 3) at = crowd.Position(pile[2].handle);  // the same spot
+            NavAddAgentResult added = crowd.AddAgent(at, p);
+            ASSERT_EQ(added.placement, NavAgentPlacement::OnMesh);
+            const bool stopped = i % 7 == 5;
+            if (stopped) crowd.Stop(added.handle);
+            pile.push_back({added.handle, p.radius, p.height, stopped});
+        }
+
+        const auto n = static_cast<uint32_t>(pile.size());
+        float maxRadius = 0;
+        for (const Agent& a : pile) maxRadius = std::max(maxRadius, a.radius);
+        const float inv = 1 / (2 * maxRadius);
+        uint32_t mask = 16;
+        while (mask < 2 * n) mask <<= 1;
+        mask -= 1;
+        auto cellOf = [&](float v) { return static_cast<int32_t>(std::floor(v * inv)); };
+        auto bucket = [&](int32_t cx, int32_t cz) {
+            return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & mask;
+        };
+
+        for (int frame = 0; frame < 6; ++frame) {
+            std::vector<Vec3> before;
+            for (const Agent& a : pile) before.push_back(crowd.Position(a.handle));
+            std::vector<Vec3> expected = before;
+            for (uint32_t k = 0; k < n; ++k) {
+                if (pile[k].stopped) continue;
+                const Vec3 a = before[k];
+                const int32_t cx = cellOf(a.x), cz = cellOf(a.z);
+                std::vector<uint32_t> seen;
+                float push[2] = {0, 0};
+                int overlaps = 0;
+                bool shared = false;
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const uint32_t h = bucket(cx + dx, cz + dz);
+                        if (std::find(seen.begin(), seen.end(), h) != seen.end()) {
+                            shared = true;
+                            continue;
+                        }
+                        seen.push_back(h);
+                        for (uint32_t j = 0; j < n; ++j) {  // the bucket's agents by index
+                            if (j == k || bucket(cellOf(before[j].x), cellOf(before[j].z)) != h) continue;
+                            const Vec3 b = before[j];
+                            if (std::fabs(b.y - a.y) > 0.5f * (pile[k].height + pile[j].height)) continue;
+                            const float reach = pile[k].radius + pile[j].radius;
+                            float ox = a.x - b.x, oz = a.z - b.z;
+                            const float d2 = ox * ox + oz * oz;
+                            if (d2 >= reach * reach) continue;
+                            const float d = std::sqrt(d2);
+                            if (d < 1e-4f) {
+                                const uint32_t lo = std::min(j, k), hi = std::max(j, k);
+                                const float angle =
+                                    static_cast<float>((lo * 2654435761u ^ hi * 40503u) % 6283u) * 1e-3f;
+                                const float sign = k == lo ? 1.0f : -1.0f;
+                                ox = sign * std::cos(angle);
+                                oz = sign * std::sin(angle);
+                            } else {
+                                ox /= d;
+                                oz /= d;
+                            }
+                            const float overlap = reach - d;
+                            const float share = pile[j].stopped ? 1.0f : 0.5f;
+                            push[0] += ox * overlap * share;
+                            push[1] += oz * overlap * share;
+                            ++overlaps;
+                        }
+                    }
+                if (overlaps >= 3) {
+                    ++multiOverlaps;
+                    if (shared) ++sharedBuckets;
+                }
+                const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
+                if (len > pile[k].radius) {
+                    push[0] *= pile[k].radius / len;
+                    push[1] *= pile[k].radius / len;
+                }
+                expected[k].x = a.x + push[0];
+                expected[k].z = a.z + push[1];
+            }
+            crowd.Update(kDt);
+            for (uint32_t k = 0; k < n; ++k) {
+                const Vec3 got = crowd.Position(pile[k].handle);
+                ASSERT_EQ(got.x, expected[k].x) << "pile " << seed << ", agent " << k << ", frame " << frame;
+                ASSERT_EQ(got.z, expected[k].z) << "pile " << seed << ", agent " << k << ", frame " << frame;
+            }
+        }
+    }
+    // The piles gave what the order matters for: agents with three or more
+    // overlaps, some of them with cells sharing a bucket.
+    EXPECT_GT(multiOverlaps, 100);
+    EXPECT_GT(sharedBuckets, 20);
+}
+
 // Thousands of agents roaming the big terrain: every one must get a path and
 // make progress. Prints the update cost; timings are not asserted.
 TEST(NavCrowdScale, ThousandsOfAgentsRoamTheBigTerrain) {
