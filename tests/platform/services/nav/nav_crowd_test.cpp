@@ -470,7 +470,7 @@ TEST(NavCrowdSeparation, PilesSeparateByTheFixedOrderToTheBit) {
                 expected[k].x = a.x + push[0];
                 expected[k].z = a.z + push[1];
             }
-            crowd.Update(kDt);
+            crowd.Update(kCrowdDt);
             for (uint32_t k = 0; k < n; ++k) {
                 const Vec3 got = crowd.Position(pile[k].handle);
                 ASSERT_EQ(got.x, expected[k].x) << "pile " << seed << ", agent " << k << ", frame " << frame;
