@@ -9,9 +9,7 @@ namespace eng {
 // ---------------------------------------------------------------------------
 // Transform
 
-void Transform::TouchChildren() {
-    for (GameObject* c : children_) c->transform_.Touch();
-}
+uint32_t Transform::ParentVersion() const { return parent_->transform_.version(); }
 
 Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
 
@@ -99,7 +97,10 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         auto& sib = parent_->transform_.children_;
         sib.erase(std::remove(sib.begin(), sib.end(), owner_), sib.end());
     }
+    // The sum up the new parents must not land on a value read before.
+    const uint32_t before = version();
     parent_ = np;
+    version_ = before - (np ? np->transform_.version() : 0u);
     if (np) np->transform_.children_.push_back(owner_);
     if (keepWorld) {
         SetPosition(wp);
@@ -161,7 +162,10 @@ void GameObject::SetTag(std::string_view tag) {
     if (registered_) engine_->objects().OnTagChanged(*this, old);
 }
 
-void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void GameObject::SetLayer(int layer) {
+    layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (transform_.listener_) transform_.listener_->OnTransformChanged(transform_);
+}
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;

@@ -21,9 +21,22 @@ namespace eng {
 class Engine;
 class Component;
 class GameObject;
+class Transform;
 struct TypeInfo;
 
 enum class Space { Self, World };
+
+// Told when a placement is set on itself (not through a parent) or its
+// object's layer changes. One per placement; the physics service listens on
+// the hit volumes it moves with their creature, so it needs no walk of them
+// to learn which moved on their own.
+class TransformListener {
+public:
+    virtual void OnTransformChanged(Transform& t) = 0;
+
+protected:
+    ~TransformListener() = default;
+};
 
 class Transform {
 public:
@@ -81,9 +94,16 @@ public:
     bool IsChildOf(const Transform& other) const;  // true for itself too
     Transform& root();
 
-    // Bumped on every change of this placement or an ancestor's; services use
-    // it to skip copying placements that did not move.
-    uint32_t version() const { return version_; }
+    // Changes on every change of this placement or an ancestor's (and never
+    // comes back to an earlier value); services use it to skip copying
+    // placements that did not move. A move costs the same however many
+    // children the object has: the count is summed up the parents when read.
+    uint32_t version() const { return parent_ ? version_ + ParentVersion() : version_; }
+    // Changes only when this placement itself is set (or reparented).
+    uint32_t localVersion() const { return version_; }
+
+    TransformListener* listener() const { return listener_; }
+    void SetListener(TransformListener* listener) { listener_ = listener; }
 
 private:
     friend class ObjectStore;
@@ -92,9 +112,9 @@ private:
     friend class SceneLoader;
     void Touch() {
         ++version_;
-        if (!children_.empty()) TouchChildren();
+        if (listener_) listener_->OnTransformChanged(*this);
     }
-    void TouchChildren();
+    uint32_t ParentVersion() const;
     Vec3 ParentedPosition() const;
     void SetParentedPosition(Vec3 p);
     Quat ParentedRotation() const;
@@ -106,6 +126,7 @@ private:
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     uint32_t version_ = 1;
+    TransformListener* listener_ = nullptr;
 };
 
 class GameObject {

@@ -108,7 +108,12 @@ private:
     Rigidbody* rigidbody_ = nullptr;
     uint32_t slot_ = 0;            // in the service's table
     uint32_t slotGeneration_ = 0;  // 0 while not registered
-    uint32_t syncedVersion_ = 0;   // transform version last copied into (or out of) the world
+    // Transform version last copied into (or out of) the world; for a
+    // follower riding on its Rigidbody's placement, its local version.
+    uint32_t syncedVersion_ = 0;
+    uint32_t polledIndex_ = 0;  // in the service's list of colliders checked every step
+    bool polled_ = false;
+    bool riding_ = false;  // placed through its Rigidbody's group, not polled
     ShapeKey builtKey_;
     Vec3 builtScale_;
     int builtLayer_ = 0;

@@ -91,11 +91,40 @@ struct BodyRecord {
     btVector3 sphereCentre{0, 0, 0};  // bounding sphere, in the body's frame
     float sphereRadius = 0;
     int32_t partnerIndex = -1;  // in Impl::partners
+    // A member of a group (Impl::groups) is parked but listed through its
+    // group rather than on the grid itself. Its transform is `rel` after its
+    // group's root; the rigid body's own copy lags while the group is stale.
+    int32_t group = -1;
+    uint32_t memberIndex = 0;
+    btTransform rel = btTransform::getIdentity();
+    // `rel` as the step began, kept by its first change in a step (see stepStart).
+    uint64_t relMovedAtStep = 0;
+    btTransform relStepStart = btTransform::getIdentity();
 
     std::vector<uint32_t> ignored;  // slots of bodies this one does not collide with
     std::unique_ptr<CharacterState> character;
 
     BodyId Id(uint32_t index) const { return {index, generation}; }
+};
+
+// Bodies riding on one placement (PhysicsWorld::CreateGroup). Listed on
+// Impl::groupGrid by one sphere round all its members.
+struct GroupRecord {
+    uint32_t generation = 1;
+    bool isAlive = false;
+    btTransform root = btTransform::getIdentity();
+    // The root as the step began, kept by its first move in a step.
+    uint64_t movedAtStep = 0;
+    btTransform rootStepStart = btTransform::getIdentity();
+    std::vector<uint32_t> members;  // body slots
+    uint32_t inWorldMembers = 0;    // promoted members: placed at every move
+    bool stale = false;             // members' rigid transforms lag `root`
+    bool boundDirty = false;        // a member joined, left or moved within the group
+    bool queued = false;            // on Impl::queuedGroups
+    btVector3 sphereCentre{0, 0, 0};  // round every member, in the root's frame
+    float sphereRadius = 0;
+
+    GroupId Id(uint32_t index) const { return {index, generation}; }
 };
 
 struct VehicleRecord {
@@ -160,10 +189,24 @@ struct PhysicsWorld::Impl {
     void SweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
                    btCollisionWorld::ConvexResultCallback& callback) const;
     void ContactTest(btCollisionObject* object, btCollisionWorld::ContactResultCallback& callback);
+    // ---- Groups (physics_parked.cpp) ---------------------------------------------
+    GroupRecord* FindGroup(GroupId id);
+    void JoinGroup(uint32_t slot, uint32_t group);
+    // `relist`: the body stays parked and goes back on the grid itself.
+    void LeaveGroup(uint32_t slot, bool relist);
+    void QueueGroup(uint32_t group);
+    // Brings the grid's spheres of the groups moved or changed since up to date.
+    void FlushGroups();
+    // Places a stale group's members at their group's root now. Queries call
+    // it from their const paths: the members' transforms are a cache of
+    // root * rel, never new information.
+    void ResolveGroup(uint32_t group);
+    // Where a member stood as the step began.
+    btTransform MemberStepStart(const BodyRecord& body) const;
     void ApplyMotion(BodyRecord& body);
     void CollectEvents();
     // Brings the broad-phase bounds of kinematic bodies moved since the last
-    // step up to date. Every query and character move calls it first; the
+    // step, and the groups' spheres, up to date. Every query and character move calls it first; the
     // step does not need it, as Bullet refreshes the bounds of all moving
     // bodies itself before it looks for pairs.
     void RefreshStaleBounds();
@@ -198,6 +241,11 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> promoted;  // parked bodies in the world
     std::vector<uint32_t> partners;  // triggers and dynamic bodies
     uint64_t stepIndex = 1;          // the coming step
+
+    std::vector<GroupRecord> groups;
+    std::vector<uint32_t> freeGroups;
+    KinematicGrid groupGrid;  // by group index
+    std::vector<uint32_t> queuedGroups;
 
     std::vector<VehicleRecord> vehicles;
     VehicleRecord* FindVehicle(VehicleId id);

@@ -5,6 +5,10 @@
 // come from Bullet as before. Queries run Bullet's own narrow tests on the
 // parked bodies out of the world that their reach may meet, so they answer
 // as if every body were in the world.
+//
+// Groups: a creature's hit volumes are listed through one sphere round all
+// of them and ride on the creature's root placement; a member's own
+// transform is computed from the root only when something reaches the group.
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
 #include <algorithm>
@@ -61,17 +65,20 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& body) {
     // and ignored pairs are read from the records by the pair filter.
     world.addRigidBody(body.rigid.get(), PairClassGroup(body), PairClassMask(body));
     body.inWorld = true;
+    if (body.group >= 0) ++groups[static_cast<size_t>(body.group)].inWorldMembers;
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& body) {
     world.removeRigidBody(body.rigid.get());
     body.inWorld = false;
     body.hasStaleBounds = false;  // its slot may stay on staleBounds; skipped there
+    if (body.group >= 0) --groups[static_cast<size_t>(body.group)].inWorldMembers;
 }
 
 void PhysicsWorld::Impl::Place(BodyRecord& body) {
     const uint32_t slot = SlotOf(body);
     const bool park = IsParkable(body);
+    if (!park && body.group >= 0) LeaveGroup(slot, false);
     if (park && !body.parked) {
         body.parked = true;
         btScalar radius = 0;
@@ -109,6 +116,7 @@ void PhysicsWorld::Impl::Place(BodyRecord& body) {
 
 void PhysicsWorld::Impl::Unplace(BodyRecord& body) {
     const uint32_t slot = SlotOf(body);
+    if (body.group >= 0) LeaveGroup(slot, false);
     if (body.inWorld) RemoveFromWorld(body);
     if (body.parked) {
         parked.Remove(slot);
@@ -125,6 +133,19 @@ void PhysicsWorld::Impl::Unplace(BodyRecord& body) {
 }
 
 void PhysicsWorld::Impl::MoveParked(BodyRecord& body, const btTransform& before) {
+    if (body.group >= 0) {
+        // Moved within its group: the root stays, the offset changes.
+        const uint32_t g = static_cast<uint32_t>(body.group);
+        GroupRecord& group = groups[g];
+        if (body.relMovedAtStep != stepIndex) {
+            body.relStepStart = body.rel;
+            body.relMovedAtStep = stepIndex;
+        }
+        body.rel = group.root.inverse() * body.rigid->getWorldTransform();
+        group.boundDirty = true;
+        QueueGroup(g);
+        return;
+    }
     if (!body.inWorld && body.movedAtStep != stepIndex) {
         body.stepStart = before;
         body.movedAtStep = stepIndex;
@@ -134,7 +155,7 @@ void PhysicsWorld::Impl::MoveParked(BodyRecord& body, const btTransform& before)
 
 void PhysicsWorld::Impl::PromoteNearPartners() {
     const uint64_t step = stepIndex;
-    if (parked.Count() > 0) {
+    if (parked.Count() > 0 || groupGrid.Count() > 0) {
         for (uint32_t p : partners) {
             const BodyRecord& partner = bodies[p];
             if (!partner.inWorld) continue;
@@ -143,17 +164,29 @@ void PhysicsWorld::Impl::PromoteNearPartners() {
             const btVector3 margin(kPartnerMargin, kPartnerMargin, kPartnerMargin);
             lo -= margin;
             hi += margin;
-            parked.ForBox(lo, hi, [&](uint32_t slot, const KinematicGrid::Entry& e) {
-                if (!SphereMeetsBox(e.centre, e.radius, lo, hi) || !ShouldPair(p, slot)) return;
+            auto promote = [&](uint32_t slot, const btVector3& centre, btScalar radius) {
+                if (!SphereMeetsBox(centre, radius, lo, hi) || !ShouldPair(p, slot)) return;
                 BodyRecord& body = bodies[slot];
                 body.neededAtStep = step;
                 if (body.inWorld) return;
                 // Bullet derives a kinematic body's velocity from where it
                 // stood at the last step.
-                body.rigid->setInterpolationWorldTransform(body.movedAtStep == step ? body.stepStart
-                                                                                    : body.rigid->getWorldTransform());
+                if (body.group >= 0) body.rigid->setInterpolationWorldTransform(MemberStepStart(body));
+                else
+                    body.rigid->setInterpolationWorldTransform(body.movedAtStep == step
+                                                                   ? body.stepStart
+                                                                   : body.rigid->getWorldTransform());
                 AddToWorld(body);
                 promoted.push_back(slot);
+            };
+            parked.ForBox(lo, hi, [&](uint32_t slot, const KinematicGrid::Entry& e) { promote(slot, e.centre, e.radius); });
+            groupGrid.ForBox(lo, hi, [&](uint32_t g, const KinematicGrid::Entry& e) {
+                if (!SphereMeetsBox(e.centre, e.radius, lo, hi)) return;
+                ResolveGroup(g);
+                for (uint32_t slot : groups[g].members) {
+                    const BodyRecord& m = bodies[slot];
+                    promote(slot, m.rigid->getWorldTransform() * m.sphereCentre, m.sphereRadius);
+                }
             });
         }
     }
@@ -172,53 +205,256 @@ void PhysicsWorld::Impl::PromoteNearPartners() {
 void PhysicsWorld::Impl::RayTest(const btVector3& from, const btVector3& to,
                                  btCollisionWorld::RayResultCallback& callback) const {
     world.rayTest(from, to, callback);
-    if (parked.Count() == promoted.size()) return;
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
-    parked.ForSegment(from, to, 0, [&](uint32_t slot, const KinematicGrid::Entry& e) {
+    auto test = [&](uint32_t slot, const btVector3& centre, btScalar radius) {
         const BodyRecord& body = bodies[slot];
         if (body.inWorld || callback.m_closestHitFraction == 0) return;
-        if (!NearSegment(from, to, e.centre, e.radius)) return;
+        if (!NearSegment(from, to, centre, radius)) return;
         btBroadphaseProxy proxy = ProxyFor(body);
         if (!callback.needsCollision(&proxy)) return;
         btCollisionWorld::rayTestSingle(fromT, toT, body.rigid.get(), body.shape.get(), body.rigid->getWorldTransform(),
                                         callback);
+    };
+    parked.ForSegment(from, to, 0, [&](uint32_t slot, const KinematicGrid::Entry& e) { test(slot, e.centre, e.radius); });
+    groupGrid.ForSegment(from, to, 0, [&](uint32_t g, const KinematicGrid::Entry& e) {
+        if (callback.m_closestHitFraction == 0 || !NearSegment(from, to, e.centre, e.radius)) return;
+        const_cast<Impl*>(this)->ResolveGroup(g);
+        for (uint32_t slot : groups[g].members) {
+            const BodyRecord& m = bodies[slot];
+            test(slot, m.rigid->getWorldTransform() * m.sphereCentre, m.sphereRadius);
+        }
     });
 }
 
 void PhysicsWorld::Impl::SweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
                                    btCollisionWorld::ConvexResultCallback& callback) const {
     world.convexSweepTest(shape, from, to, callback, 0);
-    if (parked.Count() == promoted.size()) return;
     btVector3 localCentre;
     btScalar castRadius = 0;
     shape->getBoundingSphere(localCentre, castRadius);
     castRadius += localCentre.length();
     const btVector3& a = from.getOrigin();
     const btVector3& b = to.getOrigin();
-    parked.ForSegment(a, b, static_cast<float>(castRadius), [&](uint32_t slot, const KinematicGrid::Entry& e) {
+    auto test = [&](uint32_t slot, const btVector3& centre, btScalar radius) {
         const BodyRecord& body = bodies[slot];
         if (body.inWorld || callback.m_closestHitFraction == 0) return;
-        if (!NearSegment(a, b, e.centre, e.radius + castRadius)) return;
+        if (!NearSegment(a, b, centre, radius + castRadius)) return;
         btBroadphaseProxy proxy = ProxyFor(body);
         if (!callback.needsCollision(&proxy)) return;
         btCollisionWorld::objectQuerySingle(shape, from, to, body.rigid.get(), body.shape.get(),
                                             body.rigid->getWorldTransform(), callback, 0);
+    };
+    const float pad = static_cast<float>(castRadius);
+    parked.ForSegment(a, b, pad, [&](uint32_t slot, const KinematicGrid::Entry& e) { test(slot, e.centre, e.radius); });
+    groupGrid.ForSegment(a, b, pad, [&](uint32_t g, const KinematicGrid::Entry& e) {
+        if (callback.m_closestHitFraction == 0 || !NearSegment(a, b, e.centre, e.radius + castRadius)) return;
+        const_cast<Impl*>(this)->ResolveGroup(g);
+        for (uint32_t slot : groups[g].members) {
+            const BodyRecord& m = bodies[slot];
+            test(slot, m.rigid->getWorldTransform() * m.sphereCentre, m.sphereRadius);
+        }
     });
 }
 
 void PhysicsWorld::Impl::ContactTest(btCollisionObject* object, btCollisionWorld::ContactResultCallback& callback) {
     world.contactTest(object, callback);
-    if (parked.Count() == promoted.size()) return;
     btVector3 lo, hi;
     object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
-    parked.ForBox(lo, hi, [&](uint32_t slot, const KinematicGrid::Entry& e) {
+    auto test = [&](uint32_t slot, const btVector3& centre, btScalar radius) {
         BodyRecord& body = bodies[slot];
         if (body.inWorld || body.rigid.get() == object) return;
-        if (!SphereMeetsBox(e.centre, e.radius, lo, hi)) return;
+        if (!SphereMeetsBox(centre, radius, lo, hi)) return;
         btBroadphaseProxy proxy = ProxyFor(body);
         if (!callback.needsCollision(&proxy)) return;
         world.contactPairTest(object, body.rigid.get(), callback);
+    };
+    parked.ForBox(lo, hi, [&](uint32_t slot, const KinematicGrid::Entry& e) { test(slot, e.centre, e.radius); });
+    groupGrid.ForBox(lo, hi, [&](uint32_t g, const KinematicGrid::Entry& e) {
+        if (!SphereMeetsBox(e.centre, e.radius, lo, hi)) return;
+        ResolveGroup(g);
+        for (uint32_t slot : groups[g].members) {
+            const BodyRecord& m = bodies[slot];
+            test(slot, m.rigid->getWorldTransform() * m.sphereCentre, m.sphereRadius);
+        }
     });
+}
+
+// ---- Groups --------------------------------------------------------------------
+
+GroupRecord* PhysicsWorld::Impl::FindGroup(GroupId id) {
+    if (id.IsNone() || id.index >= groups.size()) return nullptr;
+    GroupRecord& g = groups[id.index];
+    return (g.isAlive && g.generation == id.generation) ? &g : nullptr;
+}
+
+void PhysicsWorld::Impl::QueueGroup(uint32_t g) {
+    GroupRecord& group = groups[g];
+    if (group.queued) return;
+    group.queued = true;
+    queuedGroups.push_back(g);
+}
+
+void PhysicsWorld::Impl::JoinGroup(uint32_t slot, uint32_t g) {
+    BodyRecord& body = bodies[slot];
+    GroupRecord& group = groups[g];
+    parked.Remove(slot);
+    body.group = static_cast<int32_t>(g);
+    body.memberIndex = static_cast<uint32_t>(group.members.size());
+    group.members.push_back(slot);
+    if (body.inWorld) ++group.inWorldMembers;
+    // A stale group's other members keep lagging; this one is placed now.
+    body.rel = group.root.inverse() * body.rigid->getWorldTransform();
+    body.relMovedAtStep = 0;
+    group.boundDirty = true;
+    QueueGroup(g);
+}
+
+void PhysicsWorld::Impl::LeaveGroup(uint32_t slot, bool relist) {
+    BodyRecord& body = bodies[slot];
+    const uint32_t g = static_cast<uint32_t>(body.group);
+    GroupRecord& group = groups[g];
+    ResolveGroup(g);
+    const bool movedThisStep = group.movedAtStep == stepIndex || body.relMovedAtStep == stepIndex;
+    const btTransform start = MemberStepStart(body);
+    const uint32_t last = group.members.back();
+    group.members[body.memberIndex] = last;
+    bodies[last].memberIndex = body.memberIndex;
+    group.members.pop_back();
+    if (body.inWorld) --group.inWorldMembers;
+    body.group = -1;
+    group.boundDirty = true;
+    QueueGroup(g);
+    if (relist && body.parked) {
+        parked.Insert(slot, body.rigid->getWorldTransform() * body.sphereCentre, body.sphereRadius);
+        if (movedThisStep) {
+            body.stepStart = start;
+            body.movedAtStep = stepIndex;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::ResolveGroup(uint32_t g) {
+    GroupRecord& group = groups[g];
+    if (!group.stale) return;
+    group.stale = false;
+    for (uint32_t slot : group.members) {
+        BodyRecord& body = bodies[slot];
+        body.rigid->setWorldTransform(group.root * body.rel);
+        if (body.inWorld && !body.hasStaleBounds) {
+            body.hasStaleBounds = true;
+            staleBounds.push_back(slot);
+        }
+    }
+}
+
+btTransform PhysicsWorld::Impl::MemberStepStart(const BodyRecord& body) const {
+    const GroupRecord& group = groups[static_cast<size_t>(body.group)];
+    const btTransform& root = group.movedAtStep == stepIndex ? group.rootStepStart : group.root;
+    const btTransform& rel = body.relMovedAtStep == stepIndex ? body.relStepStart : body.rel;
+    return root * rel;
+}
+
+void PhysicsWorld::Impl::FlushGroups() {
+    for (uint32_t g : queuedGroups) {
+        GroupRecord& group = groups[g];
+        group.queued = false;
+        if (!group.isAlive || group.members.empty()) {
+            groupGrid.Remove(g);
+            continue;
+        }
+        const bool resize = group.boundDirty || !groupGrid.Contains(g);
+        if (group.boundDirty) {
+            group.boundDirty = false;
+            // The box round the members' spheres, then the sphere round its
+            // centre that holds them all.
+            btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+            for (uint32_t slot : group.members) {
+                const BodyRecord& m = bodies[slot];
+                const btVector3 c = m.rel * m.sphereCentre;
+                const btVector3 r(m.sphereRadius, m.sphereRadius, m.sphereRadius);
+                lo.setMin(c - r);
+                hi.setMax(c + r);
+            }
+            group.sphereCentre = (lo + hi) * 0.5f;
+            btScalar radius = 0;
+            for (uint32_t slot : group.members) {
+                const BodyRecord& m = bodies[slot];
+                radius = std::max(radius, (m.rel * m.sphereCentre - group.sphereCentre).length() + m.sphereRadius);
+            }
+            group.sphereRadius = static_cast<float>(radius);
+        }
+        const btVector3 centre = group.root * group.sphereCentre;
+        if (resize) groupGrid.Insert(g, centre, group.sphereRadius);
+        else groupGrid.Move(g, centre);
+    }
+    queuedGroups.clear();
+}
+
+// ---- Groups, the public side ---------------------------------------------------------
+
+GroupId PhysicsWorld::CreateGroup(Vec3 position, Quat rotation) {
+    Impl& w = *impl_;
+    uint32_t g;
+    if (!w.freeGroups.empty()) {
+        g = w.freeGroups.back();
+        w.freeGroups.pop_back();
+    } else {
+        g = static_cast<uint32_t>(w.groups.size());
+        w.groups.emplace_back();
+    }
+    GroupRecord& group = w.groups[g];
+    group.isAlive = true;
+    group.root = btTransform(ToBullet(rotation), ToBullet(position));
+    group.movedAtStep = 0;
+    group.stale = false;
+    group.boundDirty = false;
+    group.inWorldMembers = 0;
+    return group.Id(g);
+}
+
+void PhysicsWorld::RemoveGroup(GroupId id) {
+    Impl& w = *impl_;
+    GroupRecord* group = w.FindGroup(id);
+    if (!group) return;
+    while (!group->members.empty()) w.LeaveGroup(group->members.back(), true);
+    w.groupGrid.Remove(id.index);
+    group->isAlive = false;
+    if (++group->generation == 0) group->generation = 1;
+    w.freeGroups.push_back(id.index);
+}
+
+bool PhysicsWorld::HasGroup(GroupId id) const { return impl_->FindGroup(id) != nullptr; }
+
+void PhysicsWorld::SetGroupPose(GroupId id, Vec3 position, Quat rotation) {
+    Impl& w = *impl_;
+    GroupRecord* group = w.FindGroup(id);
+    if (!group || !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
+    if (group->movedAtStep != w.stepIndex) {
+        group->rootStepStart = group->root;
+        group->movedAtStep = w.stepIndex;
+    }
+    group->root = btTransform(ToBullet(rotation), ToBullet(position));
+    group->stale = true;
+    w.QueueGroup(id.index);
+    // Members in Bullet's world must be where Bullet looks.
+    if (group->inWorldMembers > 0) w.ResolveGroup(id.index);
+}
+
+bool PhysicsWorld::JoinGroup(BodyId body, GroupId group) {
+    Impl& w = *impl_;
+    BodyRecord* b = w.Find(body);
+    GroupRecord* g = w.FindGroup(group);
+    if (!b || !g || !b->parked) return false;
+    if (b->group == static_cast<int32_t>(group.index)) return true;
+    if (b->group >= 0) w.LeaveGroup(body.index, false);
+    w.JoinGroup(body.index, group.index);
+    return true;
+}
+
+void PhysicsWorld::LeaveGroup(BodyId body) {
+    Impl& w = *impl_;
+    BodyRecord* b = w.Find(body);
+    if (b && b->group >= 0) w.LeaveGroup(body.index, true);
 }
 
 }  // namespace eng::physics

@@ -183,6 +183,17 @@ private:
     void ApplyIgnores(Collider& c);
     void SyncIn();
     void WriteBack();
+    // Colliders checked every step: all but the followers riding on their
+    // Rigidbody's placement.
+    void SetPolled(Collider& c, bool polled);
+    // Whether a follower can ride on its Rigidbody's placement: a kinematic
+    // solid body on the Rigidbody's object or a direct child, turning with it.
+    bool CanRide(const Collider& c, const Rigidbody& rb) const;
+    // Riders back to being polled, their listeners off, the group gone.
+    void DropRiders(Rigidbody& rb);
+    // Re-reads the riders' fields and copies the placements of those that
+    // moved on their own (within the group).
+    void SyncRiders(Rigidbody& rb);
     uint64_t UserDataOf(const Collider& c) const { return (static_cast<uint64_t>(c.slotGeneration_) << 32) | c.slot_; }
 
     // ---- Notifications (physics_service_events.cpp) ------------------------------
@@ -209,6 +220,9 @@ private:
     std::vector<Rigidbody*> rigidbodies_;
     std::vector<Collider*> dirtyColliders_;
     std::vector<Rigidbody*> dirtyRigidbodies_;
+    std::vector<Collider*> polled_;
+    std::vector<Rigidbody*> movedGroups_;  // riders placed on their own since the last step
+    size_t sweepCursor_ = 0;               // the next Rigidbody whose riders are re-read
     std::unordered_map<uint64_t, Touching> touching_;  // by PairKey
     std::unordered_set<uint64_t> ignoredPairs_;        // by PairKey
 

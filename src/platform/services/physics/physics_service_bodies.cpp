@@ -20,6 +20,12 @@ bool SamePose(const physics::Pose& a, const physics::Pose& b) {
     return a.position == b.position && a.rotation == b.rotation;
 }
 
+// Riders' fields (shape, trigger flag, layer) are re-read when they move on
+// their own, and otherwise this share of the Rigidbodies per step, at least
+// kSweepLeast: an edit in place reaches the world within about a second.
+constexpr size_t kSweepShare = 64;
+constexpr size_t kSweepLeast = 4;
+
 }  // namespace
 
 // ---- Registration ------------------------------------------------------------
@@ -39,6 +45,7 @@ void PhysicsService::Register(Collider& c) {
     c.slotGeneration_ = slots_[slot].generation;
     c.hasMoved_ = false;
     c.reportedError_ = false;
+    SetPolled(c, true);
     MarkDirty(c);
 }
 
@@ -50,6 +57,12 @@ void PhysicsService::Unregister(Collider& c) {
         std::erase(dirtyColliders_, &c);
         c.dirty_ = false;
     }
+    if (Rigidbody* rb = c.rigidbody_; rb && c.riding_) {
+        Transform& t = c.transform();
+        if (t.listener() == static_cast<TransformListener*>(rb)) t.SetListener(nullptr);
+    }
+    c.riding_ = false;
+    SetPolled(c, false);
     if (Rigidbody* rb = c.rigidbody_) {
         std::erase(rb->members_, &c);
         if (rb->main_ == &c) rb->main_ = nullptr;
@@ -83,6 +96,11 @@ void PhysicsService::Register(Rigidbody& rb) {
 
 void PhysicsService::Unregister(Rigidbody& rb) {
     if (!rb.registered_) return;
+    DropRiders(rb);
+    if (rb.membersMoved_) {
+        std::erase(movedGroups_, &rb);
+        rb.membersMoved_ = false;
+    }
     for (Collider* c : rb.members_) {
         c->rigidbody_ = nullptr;
         c->isMain_ = false;
@@ -171,6 +189,7 @@ void PhysicsService::RebuildGroup(Rigidbody& rb) {
         velocity = world_.GetLinearVelocity(rb.main_->body_);
         spin = world_.GetAngularVelocity(rb.main_->body_);
     }
+    DropRiders(rb);
     std::vector<Collider*> found;
     rb.gameObject().GetComponentsInChildren(found);
     std::vector<Collider*> members;
@@ -219,11 +238,68 @@ void PhysicsService::RebuildGroup(Rigidbody& rb) {
         world_.SetAngularVelocity(main->body_, spin);
         rb.writtenPose_ = world_.GetTransform(main->body_);
     }
+    // Followers that can ride on the Rigidbody's placement do so from now on.
+    Transform& root = rb.transform();
+    for (Collider* c : members) {
+        if (c == main || !c->body_ || !CanRide(*c, rb)) continue;
+        if (!rb.group_) {
+            rb.group_ = world_.CreateGroup(root.position(), root.rotation());
+            rb.groupVersion_ = root.version();
+            rb.groupScale_ = root.lossyScale();
+        }
+        if (!world_.JoinGroup(c->body_, rb.group_)) continue;
+        c->riding_ = true;
+        SetPolled(*c, false);
+        Transform& t = c->transform();
+        c->syncedVersion_ = t.localVersion();
+        if (&t != &root) t.SetListener(&rb);
+    }
+}
+
+bool PhysicsService::CanRide(const Collider& c, const Rigidbody& rb) const {
+    if (c.builtMotion_ != physics::Motion::Kinematic || c.isTrigger || c.isCharacter() || !c.followsRotation())
+        return false;
+    const Transform& t = c.transform();
+    return &t == &rb.transform() || t.parent() == &rb.transform();
+}
+
+void PhysicsService::DropRiders(Rigidbody& rb) {
+    for (Collider* c : rb.members_) {
+        if (!c->riding_) continue;
+        c->riding_ = false;
+        SetPolled(*c, true);
+        Transform& t = c->transform();
+        if (t.listener() == static_cast<TransformListener*>(&rb)) t.SetListener(nullptr);
+        // Its body is rebuilt next; until then it is polled like any other.
+        c->syncedVersion_ = t.version() - 1;
+    }
+    if (rb.group_) {
+        world_.RemoveGroup(rb.group_);
+        rb.group_ = {};
+    }
+}
+
+void PhysicsService::SetPolled(Collider& c, bool polled) {
+    if (c.polled_ == polled) return;
+    c.polled_ = polled;
+    if (polled) {
+        c.polledIndex_ = static_cast<uint32_t>(polled_.size());
+        polled_.push_back(&c);
+        return;
+    }
+    Collider* last = polled_.back();
+    polled_[c.polledIndex_] = last;
+    last->polledIndex_ = c.polledIndex_;
+    polled_.pop_back();
 }
 
 bool PhysicsService::BuildBody(Collider& c, physics::Motion motion, const Rigidbody* shapeOf) {
     const bool rebuilt = static_cast<bool>(c.body_);
     RemoveBody(c);
+    if (c.riding_) {  // rides again only if its group takes it back
+        c.riding_ = false;
+        SetPolled(c, true);
+    }
     GameObject& obj = c.gameObject();
     const Vec3 scale = c.bodyScale();
     const physics::Pose pose = c.BodyPose();
@@ -283,14 +359,65 @@ void PhysicsService::ApplyIgnores(Collider& c) {
 
 // ---- Placements in and out ---------------------------------------------------------
 
+void PhysicsService::SyncRiders(Rigidbody& rb) {
+    if (rb.dirty_ || !rb.group_) return;
+    const Transform& root = rb.transform();
+    for (Collider* c : rb.members_) {
+        if (!c->riding_) continue;
+        if (!(c->shapeKey() == c->builtKey_) || c->isTrigger != c->builtTrigger_) {
+            MarkDirty(rb);
+            return;
+        }
+        if (c->gameObject().layer() != c->builtLayer_) {
+            c->builtLayer_ = c->gameObject().layer();
+            world_.SetLayer(c->body_, c->builtLayer_);
+        }
+        const Transform& t = c->transform();
+        if (&t == &root || t.localVersion() == c->syncedVersion_) continue;
+        if (t.parent() != &root || !(c->bodyScale() == c->builtScale_)) {
+            MarkDirty(rb);  // moved out from under the Rigidbody, or resized
+            return;
+        }
+        // Moved within the group: the world keeps the new offset from the root.
+        const physics::Pose pose = c->BodyPose();
+        world_.SetTransform(c->body_, pose.position, pose.rotation);
+        c->syncedVersion_ = t.localVersion();
+    }
+}
+
 void PhysicsService::SyncIn() {
     Flush();
-    for (Rigidbody* rb : rigidbodies_)
+    // Each Rigidbody's own placement carries its riders (one placement for a
+    // creature and its dozen hit volumes).
+    for (Rigidbody* rb : rigidbodies_) {
         if (rb->mass != rb->builtMass_ || rb->drag != rb->builtDrag_ || rb->angularDrag != rb->builtAngularDrag_)
             MarkDirty(*rb);
-    for (ColliderSlot& s : slots_) {
-        Collider* c = s.collider;
-        if (!c || c->dirty_) continue;
+        if (!rb->group_ || rb->dirty_) continue;
+        const Transform& t = rb->transform();
+        const uint32_t version = t.version();
+        if (version == rb->groupVersion_) continue;
+        if (!(t.lossyScale() == rb->groupScale_)) {
+            MarkDirty(*rb);  // the riders' shapes scale with it
+            continue;
+        }
+        rb->groupVersion_ = version;
+        world_.SetGroupPose(rb->group_, t.position(), t.rotation());
+    }
+    // Riders placed on their own (bones posed near the view), then a share of
+    // the rest, for edits of their fields.
+    for (Rigidbody* rb : movedGroups_) {
+        rb->membersMoved_ = false;
+        SyncRiders(*rb);
+    }
+    movedGroups_.clear();
+    if (const size_t n = rigidbodies_.size()) {
+        for (size_t k = std::min(n, std::max(kSweepLeast, n / kSweepShare)); k > 0; --k) {
+            if (sweepCursor_ >= n) sweepCursor_ = 0;
+            SyncRiders(*rigidbodies_[sweepCursor_++]);
+        }
+    }
+    for (Collider* c : polled_) {
+        if (c->dirty_) continue;
         const Transform& t = c->transform();
         const bool moved = t.version() != c->syncedVersion_;
         if (!(c->shapeKey() == c->builtKey_) || (moved && !(c->bodyScale() == c->builtScale_))) {
@@ -336,8 +463,12 @@ void PhysicsService::WriteBack() {
         const uint32_t version = t.version();
         main->syncedVersion_ = version;
         // The rest of the group rides along now, not a step late.
+        if (rb->group_) {
+            world_.SetGroupPose(rb->group_, t.position(), t.rotation());
+            rb->groupVersion_ = version;
+        }
         for (Collider* m : rb->members_) {
-            if (m == main || !m->body_) continue;
+            if (m == main || !m->body_ || m->riding_) continue;
             const physics::Pose p = m->BodyPose();
             world_.SetTransform(m->body_, p.position, p.rotation);
             m->syncedVersion_ = m->transform().version();

@@ -29,6 +29,15 @@ struct BodyId {
     constexpr uint64_t Packed() const { return (static_cast<uint64_t>(generation) << 32) | index; }
 };
 
+// A group of bodies that move together (physics_world.h); same scheme as BodyId.
+struct GroupId {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    constexpr bool IsNone() const { return generation == 0; }
+    constexpr explicit operator bool() const { return generation != 0; }
+    constexpr bool operator==(const GroupId&) const = default;
+};
+
 // ---- Layers -----------------------------------------------------------------
 // A body sits on one layer 0..31 and collides with the layers in its mask (both
 // bodies' masks must agree, and so must the world's layer matrix). Queries take

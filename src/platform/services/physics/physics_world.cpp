@@ -129,6 +129,7 @@ bool PhysicsWorld::Impl::PassesQuery(const btCollisionObject* object, uint32_t l
 }
 
 void PhysicsWorld::Impl::RefreshStaleBounds() {
+    FlushGroups();
     for (uint32_t slot : staleBounds) {
         BodyRecord& body = bodies[slot];
         if (!body.hasStaleBounds) continue;  // removed since it moved
@@ -176,6 +177,7 @@ void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     // Kinematic bodies never sleep, so the step's own bounds update covers
     // every stale one.
+    impl_->FlushGroups();
     impl_->PromoteNearPartners();
     for (uint32_t slot : impl_->staleBounds) impl_->bodies[slot].hasStaleBounds = false;
     impl_->staleBounds.clear();
@@ -334,6 +336,7 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
 Pose PhysicsWorld::GetTransform(BodyId id) const {
     const BodyRecord* body = impl_->Find(id);
     if (!body) return {};
+    if (body->group >= 0) impl_->ResolveGroup(static_cast<uint32_t>(body->group));
     btTransform t = body->rigid->getWorldTransform();
     if (body->hasShapeOffset) t = t * body->shapeOffset.inverse();
     return {FromBullet(t.getOrigin()), FromBullet(t.getRotation())};

@@ -62,6 +62,24 @@ public:
     void SetTransform(BodyId id, Vec3 position, Quat rotation);
     Pose GetTransform(BodyId id) const;
 
+    // ---- Groups ---------------------------------------------------------------
+    // Bodies that ride on one placement, as a creature's hit volumes ride on
+    // its root: a member keeps its pose relative to the group's, SetGroupPose
+    // moves them all at the cost of one, and a member's own transform is
+    // worked out only when a query, a trigger or a dynamic body comes near the
+    // group, so every query and event answers as if each had been moved. Only
+    // kinematic solid bodies (the ones kept out of the pair search) can join;
+    // one that stops being one (made a trigger or dynamic) leaves its group.
+    // SetTransform on a member moves it within its group.
+    GroupId CreateGroup(Vec3 position, Quat rotation);
+    // Members stay where they are, as bodies of their own.
+    void RemoveGroup(GroupId id);
+    bool HasGroup(GroupId id) const;
+    void SetGroupPose(GroupId id, Vec3 position, Quat rotation);
+    // False (and nothing changes) when the body cannot follow a group.
+    bool JoinGroup(BodyId body, GroupId group);
+    void LeaveGroup(BodyId body);
+
     Motion GetMotion(BodyId id) const;
     // Kinematic: physics no longer moves the body. Clearing it makes a body that
     // was created kinematic dynamic with its desc's mass. Not for static bodies

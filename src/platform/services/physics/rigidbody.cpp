@@ -25,6 +25,12 @@ void Rigidbody::OnDisable() {
     if (service_) service_->Unregister(*this);
 }
 
+void Rigidbody::OnTransformChanged(Transform&) {
+    if (!service_ || !registered_ || membersMoved_) return;
+    membersMoved_ = true;
+    service_->movedGroups_.push_back(this);
+}
+
 void Rigidbody::SetKinematic(bool kinematic) {
     if (isKinematic == kinematic && appliedKinematic_ == kinematic) return;
     isKinematic = kinematic;

@@ -16,11 +16,16 @@
 // object from outside teleports the body and keeps its velocity. Kinematic:
 // physics leaves it alone and it follows its object, pushing dynamic bodies
 // aside. Changing isKinematic is cheap and may be done every frame.
+//
+// The followers on its own object and on its direct children (a creature's
+// hit volumes) ride on its placement in the world (PhysicsWorld groups): a
+// move of the Rigidbody's object costs one placement, not one per follower.
 #pragma once
 
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/object.h"
 #include "platform/engine/type_registry.h"
 #include "platform/services/physics/physics_types.h"
 
@@ -29,7 +34,7 @@ namespace eng {
 class Collider;
 class PhysicsService;
 
-class Rigidbody : public Component {
+class Rigidbody : public Component, private TransformListener {
 public:
     float mass = 1;  // kilograms, above 0
     bool isKinematic = false;
@@ -54,6 +59,9 @@ public:
 private:
     friend class PhysicsService;
 
+    // A follower's object was placed on its own (bones posed) or changed layer.
+    void OnTransformChanged(Transform& t) override;
+
     PhysicsService* service_ = nullptr;
     bool registered_ = false;
     bool dirty_ = false;
@@ -64,6 +72,11 @@ private:
     size_t listIndex_ = 0;
     Vec3 velocityBeforeStep_;
     physics::Pose writtenPose_;
+    // The followers riding on this object's placement, when any do.
+    physics::GroupId group_;
+    uint32_t groupVersion_ = 0;  // transform version the group was last placed at
+    Vec3 groupScale_;            // the object's scale the followers were built at
+    bool membersMoved_ = false;  // on the service's list of groups to look through
 };
 
 }  // namespace eng

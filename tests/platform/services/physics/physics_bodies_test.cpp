@@ -129,6 +129,100 @@ TEST_F(PhysicsSceneTest, ChildCollidersMoveWithTheirRigidbodyAndNeverHitIt) {
     EXPECT_NEAR(hit->point.y, 0.5f + 0.5f + 0.3f, 0.05f);
 }
 
+// A creature as the templates build it: a kinematic Rigidbody on the root and
+// hit volumes on its children, which ride on the root's placement.
+constexpr const char* kRaptor = R"([
+  {"name": "Raptor", "layer": 8,
+   "components": [{"kind": "Rigidbody", "fields": {"isKinematic": true, "useGravity": false}}, {"kind": "Probe"}],
+   "children": [
+     {"name": "head", "layer": 8, "position": [0, 1.4, 0.8],
+      "components": [{"kind": "BoxCollider", "fields": {"size": [0.2, 0.2, 0.4]}}]},
+     {"name": "tail", "layer": 8, "position": [0, 1, -1.5],
+      "components": [{"kind": "SphereCollider", "fields": {"radius": 0.2}}]}]}
+])";
+
+TEST_F(PhysicsSceneTest, HitVolumesAreFoundWhereTheirCreatureAndTheirBonesPutThem) {
+    Add(kRaptor);
+    engine->Step(kStep);
+    // The top of whatever a ray straight down at (x, z) meets first.
+    auto topAt = [&](float x, float z, const char* expected) -> float {
+        auto hit = physics->Raycast({x, 10, z}, {0, -1, 0});
+        if (!hit) return -1;
+        EXPECT_EQ(hit->object->name(), expected);
+        EXPECT_EQ(hit->rigidbodyObject, &Obj("Raptor"));
+        return hit->point.y;
+    };
+    EXPECT_NEAR(topAt(0, 0.8f, "head"), 1.5f, 1e-3f);
+
+    // The creature turns to face +X and walks: the world keeps the last
+    // step's placement until the next step (or a sync).
+    eng::Transform& root = Obj("Raptor").transform();
+    root.SetPosition({10, 0, 0});
+    root.SetRotation(eng::Quat::Euler(0, 90, 0));
+    EXPECT_NEAR(topAt(0, 0.8f, "head"), 1.5f, 1e-3f) << "still where the last step left it";
+    physics->SyncTransforms();
+    EXPECT_EQ(topAt(0, 0.8f, "head"), -1.0f);
+    EXPECT_NEAR(topAt(10.8f, 0, "head"), 1.5f, 1e-3f);
+    EXPECT_NEAR(topAt(8.5f, 0, "tail"), 1.2f, 1e-3f);
+
+    // Bones posed (as BoneColliders does, by the volume's local placement)
+    // while the root moves on, in the same frame.
+    Obj("Raptor/head").transform().SetLocalPosition({0, 1.6f, 0.8f});
+    root.SetPosition({12, 0, 0});
+    engine->Step(kStep);
+    EXPECT_NEAR(topAt(12.8f, 0, "head"), 1.7f, 1e-3f);
+    EXPECT_NEAR(topAt(10.5f, 0, "tail"), 1.2f, 1e-3f);
+
+    // A volume put on Ignore Raycast is skipped by default queries at once;
+    // an edit of its size in place reaches the world by the next step.
+    Obj("Raptor/head").SetLayer(eng::Physics::kIgnoreRaycastLayer);
+    engine->Step(kStep);
+    EXPECT_FALSE(physics->Raycast({12.8f, 10, 0}, {0, -1, 0}));
+    Obj("Raptor/head").SetLayer(8);
+    Get<eng::BoxCollider>("Raptor/head").size = {0.2f, 0.6f, 0.4f};
+    engine->Step(kStep);
+    EXPECT_NEAR(topAt(12.8f, 0, "head"), 1.9f, 1e-3f);
+
+    // Taken out from under the creature, a volume is a body of its own that
+    // follows its new parent.
+    Add(R"([{"name": "Pole", "position": [-10, 0, 0]}])");
+    Obj("Raptor/head").transform().SetParent(&Obj("Pole").transform(), false);
+    engine->Step(kStep);
+    Obj("Pole").transform().SetPosition({-20, 0, 0});
+    root.SetPosition({30, 0, 0});
+    engine->Step(kStep);
+    auto hit = physics->Raycast({-20, 10, 0.8f}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object->name(), "head");
+    EXPECT_EQ(hit->rigidbody, nullptr);
+    EXPECT_NEAR(hit->point.y, 1.9f, 1e-3f);
+    EXPECT_NEAR(topAt(28.5f, 0, "tail"), 1.2f, 1e-3f);
+}
+
+TEST_F(PhysicsSceneTest, ATriggerSeesTheOneHitVolumeThatReachesIt) {
+    Add(kRaptor);
+    Add(R"([{"name": "Zone", "position": [0, 1, -5],
+             "components": [{"kind": "BoxCollider", "fields": {"size": [2, 2, 2], "isTrigger": true}},
+                            {"kind": "Probe"}]}])");
+    // The tail's far side is at the root's z - 1.7, the zone's near face at -4.
+    const std::vector<std::string> enter{"Zone:TriggerEnter:tail", "Raptor:TriggerEnter:Zone"};
+    const std::vector<std::string> exit{"Zone:TriggerExit:tail", "Raptor:TriggerExit:Zone"};
+    struct Place {
+        float z;
+        const std::vector<std::string>* calls;
+    };
+    const std::vector<std::string> none;
+    for (const Place p : {Place{-2.2f, &none}, Place{-2.35f, &enter}, Place{-2.3f, &none}, Place{-2.2f, &exit},
+                          Place{-2.36f, &enter}}) {
+        SCOPED_TRACE(p.z);
+        Calls().clear();
+        Obj("Raptor").transform().SetPosition({0, 0, p.z});
+        engine->Step(kStep);
+        engine->Step(kStep);
+        EXPECT_EQ(Calls(), *p.calls);
+    }
+}
+
 TEST_F(PhysicsSceneTest, TriggerReportsEnterAndExitOnceToEverySide) {
     // The zone is static; the ball is a kinematic Rigidbody whose collider is
     // on a child, so its notifications also reach the Rigidbody's object.
