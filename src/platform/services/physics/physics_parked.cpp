@@ -440,6 +440,25 @@ void PhysicsWorld::SetGroupPose(GroupId id, Vec3 position, Quat rotation) {
     if (group->inWorldMembers > 0) w.ResolveGroup(id.index);
 }
 
+void PhysicsWorld::SetGroupOffset(BodyId member, Vec3 position, Quat rotation) {
+    Impl& w = *impl_;
+    BodyRecord* body = w.Find(member);
+    if (!body || body->group < 0 || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+        !std::isfinite(position.z))
+        return;
+    const uint32_t g = static_cast<uint32_t>(body->group);
+    GroupRecord& group = w.groups[g];
+    if (body->relMovedAtStep != w.stepIndex) {
+        body->relStepStart = body->rel;
+        body->relMovedAtStep = w.stepIndex;
+    }
+    body->rel = btTransform(ToBullet(rotation), ToBullet(position));
+    group.stale = true;
+    group.boundDirty = true;
+    w.QueueGroup(g);
+    if (group.inWorldMembers > 0) w.ResolveGroup(g);
+}
+
 bool PhysicsWorld::JoinGroup(BodyId body, GroupId group) {
     Impl& w = *impl_;
     BodyRecord* b = w.Find(body);

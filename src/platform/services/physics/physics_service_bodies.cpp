@@ -362,6 +362,7 @@ void PhysicsService::ApplyIgnores(Collider& c) {
 void PhysicsService::SyncRiders(Rigidbody& rb) {
     if (rb.dirty_ || !rb.group_) return;
     const Transform& root = rb.transform();
+    const Vec3 rootScale = rb.groupScale_;  // the root's scale, checked every step
     for (Collider* c : rb.members_) {
         if (!c->riding_) continue;
         if (!(c->shapeKey() == c->builtKey_) || c->isTrigger != c->builtTrigger_) {
@@ -378,9 +379,11 @@ void PhysicsService::SyncRiders(Rigidbody& rb) {
             MarkDirty(rb);  // moved out from under the Rigidbody, or resized
             return;
         }
-        // Moved within the group: the world keeps the new offset from the root.
-        const physics::Pose pose = c->BodyPose();
-        world_.SetTransform(c->body_, pose.position, pose.rotation);
+        // Moved within the group: its offset from the root is its local
+        // placement (scaled by the root) plus its shape's own offset.
+        const Quat turn = t.localRotation();
+        world_.SetGroupOffset(c->body_,
+                              Scale(rootScale, t.localPosition()) + turn * c->BodyOffset(c->builtScale_), turn);
         c->syncedVersion_ = t.localVersion();
     }
 }

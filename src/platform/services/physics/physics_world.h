@@ -76,6 +76,10 @@ public:
     void RemoveGroup(GroupId id);
     bool HasGroup(GroupId id) const;
     void SetGroupPose(GroupId id, Vec3 position, Quat rotation);
+    // Places a member relative to its group's root (in the root's frame, as
+    // a child's local placement is); cheaper than SetTransform, which works
+    // the offset out from a world pose. Not a member: nothing happens.
+    void SetGroupOffset(BodyId member, Vec3 position, Quat rotation);
     // False (and nothing changes) when the body cannot follow a group.
     bool JoinGroup(BodyId body, GroupId group);
     void LeaveGroup(BodyId body);

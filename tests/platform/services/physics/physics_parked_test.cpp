@@ -313,7 +313,9 @@ protected:
         c.offsets[v] = offset;
         c.turns[v] = turn;
         const physics::Pose p = Compose(c.position, c.rotation, offset, turn);
-        grouped.SetTransform(c.grouped[v], p.position, p.rotation);
+        // By its offset from the root, or by its world pose: the same place.
+        if (v % 2) grouped.SetGroupOffset(c.grouped[v], offset, turn);
+        else grouped.SetTransform(c.grouped[v], p.position, p.rotation);
         lone.SetTransform(c.lone[v], p.position, p.rotation);
     }
 
