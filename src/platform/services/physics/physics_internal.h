@@ -116,11 +116,11 @@ struct GroupRecord {
     // The root as the step began, kept by its first move in a step.
     uint64_t movedAtStep = 0;
     btTransform rootStepStart = btTransform::getIdentity();
-    std::vector<uint32_t> members;  // body slots
-    uint32_t inWorldMembers = 0;    // promoted members: placed at every move
-    bool stale = false;             // members' rigid transforms lag `root`
-    bool boundDirty = false;        // a member joined, left or moved within the group
-    bool queued = false;            // on Impl::queuedGroups
+    std::vector<uint32_t> members;    // body slots
+    uint32_t inWorldMembers = 0;      // promoted members: placed at every move
+    bool stale = false;               // members' rigid transforms lag `root`
+    bool boundDirty = false;          // a member joined, left or moved within the group
+    bool queued = false;              // on Impl::queuedGroups
     btVector3 sphereCentre{0, 0, 0};  // round every member, in the root's frame
     float sphereRadius = 0;
 

@@ -173,13 +173,13 @@ void PhysicsWorld::Impl::PromoteNearPartners() {
                 // stood at the last step.
                 if (body.group >= 0) body.rigid->setInterpolationWorldTransform(MemberStepStart(body));
                 else
-                    body.rigid->setInterpolationWorldTransform(body.movedAtStep == step
-                                                                   ? body.stepStart
-                                                                   : body.rigid->getWorldTransform());
+                    body.rigid->setInterpolationWorldTransform(
+                        body.movedAtStep == step ? body.stepStart : body.rigid->getWorldTransform());
                 AddToWorld(body);
                 promoted.push_back(slot);
             };
-            parked.ForBox(lo, hi, [&](uint32_t slot, const KinematicGrid::Entry& e) { promote(slot, e.centre, e.radius); });
+            parked.ForBox(lo, hi,
+                          [&](uint32_t slot, const KinematicGrid::Entry& e) { promote(slot, e.centre, e.radius); });
             groupGrid.ForBox(lo, hi, [&](uint32_t g, const KinematicGrid::Entry& e) {
                 if (!SphereMeetsBox(e.centre, e.radius, lo, hi)) return;
                 ResolveGroup(g);
@@ -215,7 +215,8 @@ void PhysicsWorld::Impl::RayTest(const btVector3& from, const btVector3& to,
         btCollisionWorld::rayTestSingle(fromT, toT, body.rigid.get(), body.shape.get(), body.rigid->getWorldTransform(),
                                         callback);
     };
-    parked.ForSegment(from, to, 0, [&](uint32_t slot, const KinematicGrid::Entry& e) { test(slot, e.centre, e.radius); });
+    parked.ForSegment(from, to, 0,
+                      [&](uint32_t slot, const KinematicGrid::Entry& e) { test(slot, e.centre, e.radius); });
     groupGrid.ForSegment(from, to, 0, [&](uint32_t g, const KinematicGrid::Entry& e) {
         if (callback.m_closestHitFraction == 0 || !NearSegment(from, to, e.centre, e.radius)) return;
         const_cast<Impl*>(this)->ResolveGroup(g);

@@ -221,8 +221,8 @@ private:
     std::vector<Collider*> dirtyColliders_;
     std::vector<Rigidbody*> dirtyRigidbodies_;
     std::vector<Collider*> polled_;
-    std::vector<Rigidbody*> movedGroups_;  // riders placed on their own since the last step
-    size_t sweepCursor_ = 0;               // the next Rigidbody whose riders are re-read
+    std::vector<Rigidbody*> movedGroups_;              // riders placed on their own since the last step
+    size_t sweepCursor_ = 0;                           // the next Rigidbody whose riders are re-read
     std::unordered_map<uint64_t, Touching> touching_;  // by PairKey
     std::unordered_set<uint64_t> ignoredPairs_;        // by PairKey
 

@@ -382,8 +382,8 @@ void PhysicsService::SyncRiders(Rigidbody& rb) {
         // Moved within the group: its offset from the root is its local
         // placement (scaled by the root) plus its shape's own offset.
         const Quat turn = t.localRotation();
-        world_.SetGroupOffset(c->body_,
-                              Scale(rootScale, t.localPosition()) + turn * c->BodyOffset(c->builtScale_), turn);
+        world_.SetGroupOffset(c->body_, Scale(rootScale, t.localPosition()) + turn * c->BodyOffset(c->builtScale_),
+                              turn);
         c->syncedVersion_ = t.localVersion();
     }
 }

@@ -241,7 +241,6 @@ TEST_F(Parked, QueriesOverACrowdMatchACheckOfEveryCreature) {
     EXPECT_GT(checked, 700) << "few paths only graze a sphere";
 }
 
-
 // Creatures whose hit volumes ride on a group (one placement per creature)
 // against the same creatures with every volume placed body by body: every
 // query, trigger event and push must come out the same.
@@ -407,7 +406,7 @@ TEST_F(GroupedCrowd, AnswersEveryQueryEventAndPushLikeVolumesPlacedOneByOne) {
             Creature& c = crowd[(static_cast<size_t>(step) * 7 + i) % crowd.size()];
             const size_t v = (static_cast<size_t>(step) + i) % volumes.size();
             PoseBone(c, v, volumes[v].offset + Vec3{unit(rng), unit(rng), unit(rng)} * 0.2f,
-                 volumes[v].turn * Quat::Euler(unit(rng) * 20, 0, unit(rng) * 20));
+                     volumes[v].turn * Quat::Euler(unit(rng) * 20, 0, unit(rng) * 20));
         }
         // Queries between the moves and the step, then the step.
         if (step % 20 == 0) compareQueries(20);
