@@ -94,8 +94,8 @@ public:
     bool IsChildOf(const Transform& other) const;  // true for itself too
     Transform& root();
 
-    // Changes on every change of this placement or an ancestor's (and never
-    // comes back to an earlier value); services use it to skip copying
+    // Grows on every change of this placement or an ancestor's (wrapping
+    // round at 2^32), reparenting included; services use it to skip copying
     // placements that did not move. A move costs the same however many
     // children the object has: the count is summed up the parents when read.
     uint32_t version() const { return parent_ ? version_ + ParentVersion() : version_; }

@@ -364,3 +364,52 @@ TEST(Placement, ChildrenFollowTheirParent) {
     EXPECT_NEAR(child.transform().forward().x, 1, 1e-4f);
     std::filesystem::remove(cfg.prefsPath);
 }
+
+// What services that copy placements rely on: a version that grows with
+// any move up the parents (also across reparenting, onto a parent that has
+// moved far less), and a listener told of the object's own changes only.
+TEST(Placement, VersionsFollowEveryMoveUpTheParentsAndListenersHearOnlyTheirOwn) {
+    eng::EngineConfig cfg;
+    cfg.echoLog = false;
+    cfg.prefsPath = (std::filesystem::temp_directory_path() / "primeval-placement-versions-prefs.json").string();
+    Engine engine(cfg);
+    GameObject& a = engine.objects().Create("A");
+    GameObject& b = engine.objects().Create("B");
+    GameObject& child = engine.objects().Create("C", &a.transform());
+    GameObject& grandchild = engine.objects().Create("G", &child.transform());
+    struct Heard : eng::TransformListener {
+        int calls = 0;
+        void OnTransformChanged(eng::Transform&) override { ++calls; }
+    } heard;
+    child.transform().SetListener(&heard);
+
+    std::vector<uint32_t> seen{grandchild.transform().version()};
+    auto changed = [&](const char* what) {
+        const uint32_t v = grandchild.transform().version();
+        EXPECT_GT(v, seen.back()) << what;
+        seen.push_back(v);
+    };
+    a.transform().SetPosition({1, 0, 0});
+    changed("grandparent moved");
+    EXPECT_EQ(heard.calls, 0) << "a parent's move is not the child's own";
+    child.transform().SetLocalRotation(Quat::Euler(0, 30, 0));
+    changed("parent turned");
+    EXPECT_EQ(heard.calls, 1);
+    const uint32_t own = grandchild.transform().localVersion();
+    a.transform().SetPosition({2, 0, 0});
+    EXPECT_EQ(grandchild.transform().localVersion(), own);
+    // Reparenting onto a parent that has moved far less must not land on a
+    // value read before.
+    for (int i = 0; i < 5; ++i) b.transform().SetPosition({0, 0, static_cast<float>(i)});
+    for (int i = 0; i < 20; ++i) a.transform().SetPosition({static_cast<float>(i), 0, 0});
+    changed("grandparent moved again");
+    child.transform().SetParent(&b.transform(), true);
+    changed("parent moved to another object");
+    EXPECT_GT(heard.calls, 1) << "a reparent is the child's own change";
+    child.transform().SetParent(&a.transform(), true);
+    changed("and back");
+    const int before = heard.calls;
+    child.SetLayer(5);
+    EXPECT_EQ(heard.calls, before + 1) << "a layer change is heard too";
+    std::filesystem::remove(cfg.prefsPath);
+}
