@@ -50,7 +50,11 @@ struct PhysicsSettings {
 
 }  // namespace
 
-PhysicsService::PhysicsService(Engine& engine) : engine_(engine) {}
+PhysicsService::PhysicsService(Engine& engine) : engine_(engine) {
+    // The ray walks' own list, as long as a ray across a dense crowd needs,
+    // so walking one does not allocate.
+    rayHits_.reserve(512);
+}
 
 PhysicsService::~PhysicsService() {
     // The engine removes every object before its services; anything still

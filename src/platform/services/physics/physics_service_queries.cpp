@@ -8,6 +8,15 @@
 
 namespace eng {
 
+namespace {
+
+// A ray along a crowd meets dozens of hit volumes: the callers' lists start
+// this large, so they grow (allocate) at their first query rather than in
+// the middle of a game, when a ray first meets more than ever before.
+constexpr size_t kRayHitsAtLeast = 64;
+
+}  // namespace
+
 physics::QueryTriggers PhysicsService::Resolve(QueryTriggerMode mode) const {
     switch (mode) {
         case QueryTriggerMode::Ignore: return physics::QueryTriggers::Ignore;
@@ -44,6 +53,7 @@ size_t PhysicsService::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance
                                   uint32_t layerMask, QueryTriggerMode triggers) {
     Flush();
     hits.clear();
+    if (hits.capacity() < kRayHitsAtLeast) hits.reserve(kRayHitsAtLeast);
     world_.RaycastAll(origin, direction, maxDistance, rayHits_, layerMask, Resolve(triggers));
     for (const physics::RayHit& h : rayHits_) {
         RaycastHit out;
