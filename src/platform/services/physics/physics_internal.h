@@ -88,7 +88,8 @@ struct BodyRecord {
     // of that step's move, as it would had it stayed in the world.
     uint64_t movedAtStep = 0;
     btTransform stepStart = btTransform::getIdentity();
-    btVector3 sphereCentre{0, 0, 0};  // bounding sphere, in the body's frame
+    btVector3 sphereCentre{0, 0, 0};           // bounding sphere, in the body's frame
+    btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};  // bounding box, in the body's frame
     float sphereRadius = 0;
     int32_t partnerIndex = -1;  // in Impl::partners
     // A member of a group (Impl::groups) is parked but listed through its

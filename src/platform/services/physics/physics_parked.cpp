@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/services/physics/physics_internal.h"
 
@@ -30,6 +31,30 @@ bool NearSegment(const btVector3& a, const btVector3& b, const btVector3& centre
     btScalar t = len2 > 0 ? (centre - a).dot(d) / len2 : 0;
     t = std::clamp<btScalar>(t, 0, 1);
     return (a + d * t - centre).length2() <= reach * reach;
+}
+
+// Whether the segment a-b, taken into the body's frame, comes within `pad`
+// of the body's box there. Cheaper by far than the narrow test it spares,
+// and it never turns one away that could hit: the box holds the shape and
+// its margin.
+bool SegmentNearBodyBox(const BodyRecord& body, const btVector3& a, const btVector3& b, btScalar pad) {
+    constexpr btScalar kSlack = 0.01f;
+    const btTransform inv = body.rigid->getWorldTransform().inverse();
+    const btVector3 la = inv * a, d = inv * b - la;
+    btScalar t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar lo = body.boxLo[i] - pad - kSlack, hi = body.boxHi[i] + pad + kSlack;
+        if (std::fabs(d[i]) < 1e-9f) {
+            if (la[i] < lo || la[i] > hi) return false;
+            continue;
+        }
+        btScalar u0 = (lo - la[i]) / d[i], u1 = (hi - la[i]) / d[i];
+        if (u0 > u1) std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        if (t0 > t1) return false;
+    }
+    return true;
 }
 
 bool SphereMeetsBox(const btVector3& centre, btScalar radius, const btVector3& lo, const btVector3& hi) {
@@ -84,6 +109,7 @@ void PhysicsWorld::Impl::Place(BodyRecord& body) {
         btScalar radius = 0;
         body.shape->getBoundingSphere(body.sphereCentre, radius);
         body.sphereRadius = static_cast<float>(radius);
+        body.shape->getAabb(btTransform::getIdentity(), body.boxLo, body.boxHi);
         parked.Insert(slot, body.rigid->getWorldTransform() * body.sphereCentre, body.sphereRadius);
         body.movedAtStep = 0;
         if (body.inWorld) {
@@ -209,7 +235,7 @@ void PhysicsWorld::Impl::RayTest(const btVector3& from, const btVector3& to,
     auto test = [&](uint32_t slot, const btVector3& centre, btScalar radius) {
         const BodyRecord& body = bodies[slot];
         if (body.inWorld || callback.m_closestHitFraction == 0) return;
-        if (!NearSegment(from, to, centre, radius)) return;
+        if (!NearSegment(from, to, centre, radius) || !SegmentNearBodyBox(body, from, to, 0)) return;
         btBroadphaseProxy proxy = ProxyFor(body);
         if (!callback.needsCollision(&proxy)) return;
         btCollisionWorld::rayTestSingle(fromT, toT, body.rigid.get(), body.shape.get(), body.rigid->getWorldTransform(),
@@ -239,7 +265,7 @@ void PhysicsWorld::Impl::SweepTest(const btConvexShape* shape, const btTransform
     auto test = [&](uint32_t slot, const btVector3& centre, btScalar radius) {
         const BodyRecord& body = bodies[slot];
         if (body.inWorld || callback.m_closestHitFraction == 0) return;
-        if (!NearSegment(a, b, centre, radius + castRadius)) return;
+        if (!NearSegment(a, b, centre, radius + castRadius) || !SegmentNearBodyBox(body, a, b, castRadius)) return;
         btBroadphaseProxy proxy = ProxyFor(body);
         if (!callback.needsCollision(&proxy)) return;
         btCollisionWorld::objectQuerySingle(shape, from, to, body.rigid.get(), body.shape.get(),
