@@ -3,14 +3,12 @@
 // frames or seconds) are skipped so an input cannot stall the fuzzer; every
 // answer must print.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "app/console.h"
 #include "app/game_setup.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,9 +22,10 @@ bool SpendsTime(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string prefs =
-        (std::filesystem::temp_directory_path() / ("primeval-fuzz-console-" + std::to_string(::getpid()) + ".json"))
-            .string();
+    // The preference file's folder, removed at exit; made before the engine,
+    // so it goes after the engine has written its last.
+    static const testsupport::TempDir scratch;
+    static const std::string prefs = scratch / "prefs.json";
     static std::unique_ptr<eng::Engine> engine = [] {
         app::GameOptions g;
         g.prefsPath = prefs;

@@ -9,10 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,7 +31,10 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path dir = fs::temp_directory_path() / ("primeval-fuzz-prefs-" + std::to_string(::getpid()));
+    // One folder for the whole run, removed at exit: the fuzzer calls this
+    // millions of times in one process.
+    static const testsupport::TempDir scratch;
+    const fs::path& dir = scratch.path;
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path file = dir / "prefs.json";

@@ -89,8 +89,16 @@ TEST(Demo, AWaveNotCompletedInTimeFailsTheRun) {
 
 namespace {
 
+// The sanitizer's quarantine keeps freed memory. GCC names AddressSanitizer
+// with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryIsMeasurable = false;  // the sanitizer's quarantine keeps freed memory
+constexpr bool kMemoryIsMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
 #else
 constexpr bool kMemoryIsMeasurable = true;
 #endif

@@ -13,7 +13,7 @@ namespace {
 class SightTest : public NpcTest {
 protected:
     AI* npc = nullptr;
-    void Setup(const std::string& tpl, eng::Vec3 at, float yaw, eng::Vec3 player) {
+    void Arrange(const std::string& tpl, eng::Vec3 at, float yaw, eng::Vec3 player) {
         PlacePlayer(player);
         npc = &Quiet(tpl, at, yaw);
         Seconds(3.2);  // past the grace and the player's drop time
@@ -55,7 +55,7 @@ TEST_F(SightTest, TheFirstSecondAfterSpawnChangesNothing) {
 }
 
 TEST_F(SightTest, ATargetNpcThatIsSwitchedOffOrDeactivatedIsDropped) {
-    Setup("npc_ranger", {0, 0, 0}, 0, {0, 0.2, -30});
+    Arrange("npc_ranger", {0, 0, 0}, 0, {0, 0.2, -30});
     for (bool deactivate : {false, true}) {
         SCOPED_TRACE(deactivate);
         AI& enemy = Quiet("npc_poacher", {0, 0, 8}, 180);
@@ -74,7 +74,7 @@ TEST_F(SightTest, ATargetNpcThatIsSwitchedOffOrDeactivatedIsDropped) {
 
 TEST_F(SightTest, HostileNpcsHearThePlayersGunfire) {
     // The player stands 10 units behind the NPC: out of its field of view.
-    Setup("npc_poacher", {0, 0, 0}, 0, {0, 0.2, -10});
+    Arrange("npc_poacher", {0, 0, 0}, 0, {0, 0.2, -10});
     shooter::Weapon* weapon = npc->weaponsManager->currentWeapon();
     ASSERT_NE(weapon, nullptr);
     struct Case {
@@ -135,7 +135,7 @@ TEST_F(SightTest, LeaningSwitchesBetweenBodyAndLeanPoint) {
         {0.5f, 10, true, true},    {-0.5f, 10, false, true},  // either side
         {0.5f, 1.2f, true, false},                            // closer than 2: always the body
     };
-    Setup("npc_poacher", {0, 0, 0}, 180, {0, 0.2, -10});
+    Arrange("npc_poacher", {0, 0, 0}, 180, {0, 0.2, -10});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lean << " at " << c.distance << (c.fromLean ? " from lean" : ""));
         PlacePlayer({0, 0, -c.distance});
@@ -162,7 +162,7 @@ TEST_F(SightTest, LeaningSwitchesBetweenBodyAndLeanPoint) {
 }
 
 TEST_F(SightTest, FieldOfViewEndsAtADotProductOfMinusPoint45) {
-    Setup("npc_poacher", {0, 0, 0}, 0, {6, 0.2, -10});
+    Arrange("npc_poacher", {0, 0, 0}, 0, {6, 0.2, -10});
     struct Case {
         const char* what;
         float dot;
@@ -194,7 +194,7 @@ TEST_F(SightTest, FieldOfViewEndsAtADotProductOfMinusPoint45) {
 
 TEST_F(SightTest, TheRayWalkDecidesWhatBlocksTheView) {
     // Behind the wall at (30, 1.5, -20) from the player at (30, 0, -26).
-    Setup("npc_poacher", {30, 0, -14}, 180, {30, 0.2, -26});
+    Arrange("npc_poacher", {30, 0, -14}, 180, {30, 0.2, -26});
     TargetPlayer();
     See();
     EXPECT_FALSE(npc->targetVisible);
@@ -218,7 +218,7 @@ TEST_F(SightTest, TheRayWalkDecidesWhatBlocksTheView) {
 
 TEST_F(SightTest, AFriendlyNpcDoesNotSeeThroughThePlayerButHearsItsTargetFire) {
     // Ranger, player and poacher on one line.
-    Setup("npc_ranger", {0, 0, 0}, 180, {0, 0, -5});
+    Arrange("npc_ranger", {0, 0, 0}, 180, {0, 0, -5});
     AI& poacher = Quiet("npc_poacher", {0, 0, -12}, 0);
     Seconds(0.2);
     npc->StopAllRoutines();
@@ -243,7 +243,7 @@ TEST_F(SightTest, AFriendlyNpcDoesNotSeeThroughThePlayerButHearsItsTargetFire) {
 }
 
 TEST_F(SightTest, RegistrySearchPrefersThePlayerThenTheNearestHostile) {
-    Setup("npc_poacher", {0, 0, 0}, 0, {0, 0.2, -10});
+    Arrange("npc_poacher", {0, 0, 0}, 0, {0, 0.2, -10});
     auto& registry = *Obj("NPC Manager").GetComponent<shooter::NpcRegistry>();
     AI& ranger = Quiet("npc_ranger", {4, 0, 0});
     AI& ranger2 = Quiet("npc_ranger", {-4, 0, 0});  // as near, later in the list
@@ -289,7 +289,7 @@ TEST_F(SightTest, RegistrySearchPrefersThePlayerThenTheNearestHostile) {
 }
 
 TEST_F(SightTest, SearchingRunsToTheTargetUnlessAShotIsUnderWay) {
-    Setup("npc_poacher", {0, 0, 0}, 0, {0, 0.2, -20});
+    Arrange("npc_poacher", {0, 0, 0}, 0, {0, 0.2, -20});
     TargetPlayer();
     SetField(*npc, "attackFinished", false);
     npc->damaged = true;
