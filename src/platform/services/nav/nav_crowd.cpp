@@ -5,6 +5,7 @@
 // steering · queries.
 #include "platform/services/nav/nav_crowd.h"
 
+#include "platform/core/job_pool.h"
 #include "platform/services/nav/nav_corridor.h"
 #include "platform/services/nav/nav_mesh_internal.h"
 
@@ -31,6 +32,10 @@ constexpr float kArriveEpsilon = 0.01f;
 // A slid corridor end farther than this from the destination means a wall was
 // in the way, so a full search is needed.
 constexpr float kSlideMiss = 0.1f;
+// Agents per job when the per-agent passes run on several threads.
+constexpr uint32_t kAgentsPerJob = 512;
+// Grid rows per job in the separation pass.
+constexpr uint32_t kRowsPerJob = 16;
 
 float DistXZ(const float* a, const float* b) {
     const float dx = b[0] - a[0], dz = b[2] - a[2];
@@ -73,6 +78,7 @@ struct NavCrowdAgent {
     // A step cut short while heading past a nearly reached corner: go onto
     // that corner first (see Steer).
     bool skipBlocked = false;
+    bool searchAfterStep = false;  // this frame's step asks for a search (queued after the step)
 };
 
 // FIFO of agent indices for the path searches. std::deque allocated a new
@@ -131,9 +137,9 @@ struct NavCrowd::Impl {
     std::vector<float> sepX, sepY, sepZ, sepRadius, sepHeight;
     std::vector<int32_t> sepCellX, sepCellZ;
     std::vector<uint8_t> sepStopped;
-    std::vector<uint32_t> sepByColumn, sepSorted, sepCount, sepRowStart;
-    std::vector<SepHit> sepHits;
+    std::vector<uint32_t> sepByColumn, sepSorted, sepCount, sepRowStart, sepRows;
     std::vector<float> sepPush;
+    uint32_t sepMask = 0;  // of the hash table whose bucket order the pushes follow
 
     Impl(const NavMesh& m, const NavCrowdSettings& s) : mesh(m.GetImpl()), settings(s) {
         query = nav_detail::MakeQuery(*mesh.mesh, kSearchNodes);
@@ -143,6 +149,9 @@ struct NavCrowd::Impl {
         settings.pathIterationsPerUpdate = std::max(settings.pathIterationsPerUpdate, 1);
         pathBuffer.resize(static_cast<size_t>(settings.maxCorridorPolys));
         spliceBuffer.resize(static_cast<size_t>(settings.maxCorridorPolys));
+        workerQueries.resize(1);  // the caller uses `query`
+        workerHits.resize(1);
+        workerWantsSearch.resize(1);
     }
 
     NavCrowdAgent* Find(NavAgentHandle h) {
@@ -172,9 +181,28 @@ struct NavCrowd::Impl {
 
     void UpdateSearches();
     void ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus status, int count);
-    void Steer(NavCrowdAgent& a, float dt);
+    // True when the agent reached the end of a cut-short path and wants the
+    // rest searched (queued by the caller, in agent order).
+    bool Steer(NavCrowdAgent& a, float dt, const dtNavMeshQuery& q);
     void Separate();
-    bool RefreshCorners(NavCrowdAgent& a);
+    void SeparateRow(uint32_t row, std::vector<SepHit>& hits);
+    bool RefreshCorners(NavCrowdAgent& a, const dtNavMeshQuery& q);
+
+    // Threads for the per-agent passes; none runs them all on the caller.
+    // Worker w > 0 uses workerQueries[w] (a Detour query keeps scratch of
+    // its own, so each thread needs one); the caller uses `query`.
+    JobPool* pool = nullptr;
+    std::vector<nav_detail::NavQueryPtr> workerQueries;
+    std::vector<std::vector<SepHit>> workerHits;
+    std::vector<uint8_t> workerWantsSearch;
+    const dtNavMeshQuery& QueryFor(int worker) const {
+        return worker == 0 ? *query : *workerQueries[static_cast<size_t>(worker)];
+    }
+    template <class F>
+    void ForRanges(uint32_t count, uint32_t grain, F&& body) {
+        if (pool) pool->ParallelFor(count, grain, body);
+        else if (count > 0) body(uint32_t{0}, count, 0);
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -449,20 +477,20 @@ void NavCrowd::Impl::ApplySearch(NavCrowdAgent& a, uint32_t index, dtStatus stat
 // Steering
 // ---------------------------------------------------------------------------
 
-bool NavCrowd::Impl::RefreshCorners(NavCrowdAgent& a) {
+bool NavCrowd::Impl::RefreshCorners(NavCrowdAgent& a, const dtNavMeshQuery& q) {
     dtPolyRef polys[kCachedCorners];
-    a.cornerCount = a.corridor.FindCorners(a.corners, a.cornerFlags, polys, kCachedCorners, *query);
+    a.cornerCount = a.corridor.FindCorners(a.corners, a.cornerFlags, polys, kCachedCorners, q);
     a.cornerPoly = a.corridor.FirstPoly();
     a.cornersDirty = false;
     return a.cornerCount > 0;
 }
 
-void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
+bool NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt, const dtNavMeshQuery& q) {
     const float speed = a.params.maxSpeed;
-    if (speed <= 0 && a.vel[0] == 0 && a.vel[2] == 0) return;  // standing still costs nothing
+    if (speed <= 0 && a.vel[0] == 0 && a.vel[2] == 0) return false;  // standing still costs nothing
 
     if (a.corridor.FirstPoly() != a.cornerPoly) a.skipBlocked = false;  // moved on
-    if (a.cornersDirty || a.corridor.FirstPoly() != a.cornerPoly) RefreshCorners(a);
+    if (a.cornersDirty || a.corridor.FirstPoly() != a.cornerPoly) RefreshCorners(a, q);
     if (a.cornerCount == 0) {
         // Already at the corridor's end.
         a.cornerCount = 1;
@@ -494,12 +522,11 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
             dtVset(a.vel, 0, 0, 0);
             if (a.truncated) {
                 a.truncated = false;
-                a.hasPlan = false;                                            // wait here for the rest of the way
-                RequestSearch(a, static_cast<uint32_t>(&a - agents.data()));  // carry on from here
-            } else {
-                a.arrived = true;
+                a.hasPlan = false;  // wait here for the rest of the way
+                return true;        // and carry on from here
             }
-            return;
+            a.arrived = true;
+            return false;
         }
     }
 
@@ -525,25 +552,58 @@ void NavCrowd::Impl::Steer(NavCrowdAgent& a, float dt) {
 
     const float before[3] = {a.pos[0], a.pos[1], a.pos[2]};
     float next[3] = {a.pos[0] + step[0], a.pos[1], a.pos[2] + step[2]};
-    a.corridor.MovePosition(next, *query, filter);
+    a.corridor.MovePosition(next, q, filter);
     dtVcopy(a.pos, a.corridor.Pos());
     if (c > 0 && wanted > 1e-4f) a.skipBlocked = DistXZ(before, a.pos) < 0.25f * wanted;
     // Report what actually happened (sliding along a border, climbing a hill).
     for (int i = 0; i < 3; ++i) a.vel[i] = (a.pos[i] - before[i]) / dt;
+    return false;
+}
+
+void NavCrowd::SetJobPool(JobPool* pool) {
+    Impl& m = *impl_;
+    if (pool && pool->threads() < 2) pool = nullptr;
+    if (pool == m.pool) return;
+    m.pool = pool;
+    const size_t threads = m.pool ? static_cast<size_t>(m.pool->threads()) : 1;
+    while (m.workerQueries.size() < threads)
+        m.workerQueries.push_back(m.workerQueries.empty() ? nullptr : nav_detail::MakeQuery(*m.mesh.mesh, 64));
+    m.workerHits.resize(std::max(m.workerHits.size(), threads));
+    m.workerWantsSearch.assign(std::max(m.workerWantsSearch.size(), threads), 0);
 }
 
 void NavCrowd::Update(float dt) {
     if (!(dt > 0)) return;
-    impl_->UpdateSearches();
-    for (NavCrowdAgent& a : impl_->agents) {
-        if (!a.alive || !a.onMesh) continue;
-        if (a.stopped || !a.hasDestination || a.arrived || !a.hasPlan) {
-            dtVset(a.vel, 0, 0, 0);
-            continue;
+    Impl& m = *impl_;
+    m.UpdateSearches();
+    // Each agent's step reads and writes only its own state, so the agents
+    // may be stepped on several threads; the searches they ask for are
+    // queued afterwards in agent order, as one thread would have queued them.
+    std::fill(m.workerWantsSearch.begin(), m.workerWantsSearch.end(), uint8_t{0});
+    m.ForRanges(static_cast<uint32_t>(m.agents.size()), kAgentsPerJob, [&](uint32_t begin, uint32_t end, int worker) {
+        const dtNavMeshQuery& q = m.QueryFor(worker);
+        bool wants = false;
+        for (uint32_t i = begin; i < end; ++i) {
+            NavCrowdAgent& a = m.agents[i];
+            if (!a.alive || !a.onMesh) continue;
+            if (a.stopped || !a.hasDestination || a.arrived || !a.hasPlan) {
+                dtVset(a.vel, 0, 0, 0);
+                continue;
+            }
+            if (m.Steer(a, dt, q)) {
+                a.searchAfterStep = true;
+                wants = true;
+            }
         }
-        impl_->Steer(a, dt);
-    }
-    impl_->Separate();
+        if (wants) m.workerWantsSearch[static_cast<size_t>(worker)] = 1;
+    });
+    if (std::find(m.workerWantsSearch.begin(), m.workerWantsSearch.end(), uint8_t{1}) != m.workerWantsSearch.end())
+        for (uint32_t i = 0; i < m.agents.size(); ++i)
+            if (m.agents[i].searchAfterStep) {
+                m.agents[i].searchAfterStep = false;
+                m.RequestSearch(m.agents[i], i);
+            }
+    m.Separate();
 }
 
 // ---------------------------------------------------------------------------
@@ -603,7 +663,7 @@ void NavCrowd::Impl::Separate() {
     const float inv = 1 / cell;
     uint32_t tableSize = 16;
     while (tableSize < 2 * n) tableSize <<= 1;
-    const uint32_t mask = tableSize - 1;
+    sepMask = tableSize - 1;
     sepCellX.resize(n);
     sepCellZ.resize(n);
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minZ = INT32_MAX, maxZ = INT32_MIN;
@@ -633,18 +693,46 @@ void NavCrowd::Impl::Separate() {
         sepCount.assign(sepRowStart.begin(), sepRowStart.end() - 1);
         for (uint32_t k : sepByColumn) sepSorted[sepCount[static_cast<size_t>(sepCellZ[k] - minZ)]++] = k;
     } else {
-        // Agents strewn far apart (few and far): a comparison sort, and rows
-        // found by the sweep below rather than by a table as long as the spread.
+        // Agents strewn far apart (few and far): a comparison sort rather
+        // than tables as long as the spread.
         for (uint32_t k = 0; k < n; ++k) sepSorted[k] = k;
         std::sort(sepSorted.begin(), sepSorted.end(), [&](uint32_t p, uint32_t q) {
             if (sepCellZ[p] != sepCellZ[q]) return sepCellZ[p] < sepCellZ[q];
             if (sepCellX[p] != sepCellX[q]) return sepCellX[p] < sepCellX[q];
             return p < q;
         });
-        sepRowStart.clear();
     }
+    // Where each occupied row starts in the sorted order, and the end.
+    sepRows.clear();
+    for (uint32_t s = 0; s < n; ++s)
+        if (s == 0 || sepCellZ[sepSorted[s]] != sepCellZ[sepSorted[s - 1]]) sepRows.push_back(s);
+    sepRows.push_back(n);
     sepPush.assign(size_t{n} * 2, 0.0f);
 
+    // Rows only read the positions and write their own agents' pushes, so
+    // they may be worked out on several threads.
+    ForRanges(static_cast<uint32_t>(sepRows.size() - 1), kRowsPerJob, [&](uint32_t begin, uint32_t end, int worker) {
+        std::vector<SepHit>& hits = workerHits[static_cast<size_t>(worker)];
+        for (uint32_t row = begin; row < end; ++row) SeparateRow(row, hits);
+    });
+
+    // Each push moves one agent along the surface, so a push never leaves
+    // the mesh or goes through a wall.
+    ForRanges(n, kAgentsPerJob, [&](uint32_t begin, uint32_t end, int worker) {
+        const dtNavMeshQuery& q = QueryFor(worker);
+        for (uint32_t k = begin; k < end; ++k) {
+            const float px = sepPush[size_t{k} * 2], pz = sepPush[size_t{k} * 2 + 1];
+            if (px == 0 && pz == 0) continue;
+            NavCrowdAgent& a = agents[sepAgents[k]];
+            const float next[3] = {a.pos[0] + px, a.pos[1], a.pos[2] + pz};
+            a.corridor.MovePosition(next, q, filter);
+            dtVcopy(a.pos, a.corridor.Pos());
+        }
+    });
+}
+
+// The pushes of the agents in one occupied row of the sorted grid (see Separate).
+void NavCrowd::Impl::SeparateRow(uint32_t row, std::vector<SepHit>& hits) {
     const float* xs = sepX.data();
     const float* ys = sepY.data();
     const float* zs = sepZ.data();
@@ -654,122 +742,97 @@ void NavCrowd::Impl::Separate() {
     const int32_t* cellX = sepCellX.data();
     const int32_t* cellZ = sepCellZ.data();
     const uint32_t* sorted = sepSorted.data();
+    const uint32_t rowCount = static_cast<uint32_t>(sepRows.size() - 1);
 
-    // The rows of the sorted order: [begin, end) of the row holding `at`.
-    auto rowEnd = [&](uint32_t at) {
-        const int32_t z = cellZ[sorted[at]];
-        while (at < n && cellZ[sorted[at]] == z) ++at;
-        return at;
-    };
-
-    uint32_t prevBegin = 0, prevEnd = 0, begin = 0;  // previous row, current row
-    bool hasPrev = false;
-    while (begin < n) {
-        const uint32_t end = sepRowStart.empty() ? rowEnd(begin)
-                                                 : sepRowStart[static_cast<size_t>(cellZ[sorted[begin]] - minZ) + 1];
-        const int32_t rowZ = cellZ[sorted[begin]];
-        const uint32_t nextBegin = end;
-        const uint32_t nextEnd =
-            nextBegin < n ? (sepRowStart.empty() ? rowEnd(nextBegin)
-                                                 : sepRowStart[static_cast<size_t>(cellZ[sorted[nextBegin]] - minZ) + 1])
-                          : n;
-        // The rows just below and above, when they are next to this one.
-        uint32_t ranges[3][2] = {{0, 0}, {begin, end}, {0, 0}};
-        if (hasPrev && cellZ[sorted[prevBegin]] == rowZ - 1) ranges[0][0] = prevBegin, ranges[0][1] = prevEnd;
-        if (nextBegin < n && cellZ[sorted[nextBegin]] == rowZ + 1) ranges[2][0] = nextBegin, ranges[2][1] = nextEnd;
-        // Per row: the first agent at or right of the column to the left, and
-        // the first past the column to the right; both only move on.
-        uint32_t lo[3] = {ranges[0][0], ranges[1][0], ranges[2][0]};
-        uint32_t hi[3] = {ranges[0][0], ranges[1][0], ranges[2][0]};
-        for (uint32_t s = begin; s < end; ++s) {
-            const uint32_t k = sorted[s];
-            const int32_t cx = cellX[k];
-            for (int r = 0; r < 3; ++r) {
-                while (lo[r] < ranges[r][1] && cellX[sorted[lo[r]]] < cx - 1) ++lo[r];
-                if (hi[r] < lo[r]) hi[r] = lo[r];
-                while (hi[r] < ranges[r][1] && cellX[sorted[hi[r]]] <= cx + 1) ++hi[r];
-            }
-            if (stoppedFlags[k]) continue;  // stopped agents hold their place; others go round them
-            const float ax = xs[k], ay = ys[k], az = zs[k], ar = radii[k], ah = heights[k];
-            sepHits.clear();
-            for (int r = 0; r < 3; ++r) {
-                for (uint32_t t = lo[r]; t < hi[r]; ++t) {
-                    const uint32_t j = sorted[t];
-                    if (j == k) continue;
-                    if (std::fabs(ys[j] - ay) > 0.5f * (ah + heights[j])) continue;  // another floor
-                    const float reach = ar + radii[j];
-                    float ox = ax - xs[j], oz = az - zs[j];
-                    const float d2 = ox * ox + oz * oz;
-                    if (d2 >= reach * reach) continue;
-                    const float d = std::sqrt(d2);
-                    if (d < 1e-4f) {
-                        // Standing on the same spot: part them along a direction
-                        // fixed by the pair, opposite for each of the two.
-                        const uint32_t loIndex = std::min(sepAgents[j], sepAgents[k]),
-                                       hiIndex = std::max(sepAgents[j], sepAgents[k]);
-                        const float angle =
-                            static_cast<float>((loIndex * 2654435761u ^ hiIndex * 40503u) % 6283u) * 1e-3f;
-                        const float sign = sepAgents[k] == loIndex ? 1.0f : -1.0f;
-                        ox = sign * std::cos(angle);
-                        oz = sign * std::sin(angle);
-                    } else {
-                        ox /= d;
-                        oz /= d;
-                    }
-                    const float overlap = reach - d;
-                    const float share = stoppedFlags[j] ? 1.0f : 0.5f;
-                    const int32_t slot = (cellZ[j] - cellZ[k] + 1) * 3 + (cellX[j] - cx + 1);
-                    sepHits.push_back({static_cast<uint32_t>(slot), j, {ox * overlap * share, oz * overlap * share}});
-                }
-            }
-            if (sepHits.empty()) continue;
-            if (sepHits.size() > 2) {
-                // Two terms add up the same either way round; more need the order.
-                uint32_t bucketSlot[9];
-                uint32_t buckets[9];
-                for (uint32_t i = 0; i < 9; ++i) {
-                    const int32_t dz = static_cast<int32_t>(i / 3) - 1, dx = static_cast<int32_t>(i % 3) - 1;
-                    buckets[i] = CellHash(cx + dx, cellZ[k] + dz) & mask;
-                    bucketSlot[i] = i;
-                    for (uint32_t e = 0; e < i; ++e)
-                        if (buckets[e] == buckets[i]) {
-                            bucketSlot[i] = bucketSlot[e];
-                            break;
-                        }
-                }
-                for (SepHit& h : sepHits) h.rank = bucketSlot[h.rank];
-                std::sort(sepHits.begin(), sepHits.end(), [](const SepHit& p, const SepHit& q) {
-                    return p.rank != q.rank ? p.rank < q.rank : p.other < q.other;
-                });
-            }
-            float push[2] = {0, 0};
-            for (const SepHit& h : sepHits) {
-                push[0] += h.push[0];
-                push[1] += h.push[1];
-            }
-            // Crowded on all sides the pushes add up; never more than a radius a frame.
-            const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
-            if (len > ar) {
-                push[0] *= ar / len;
-                push[1] *= ar / len;
-            }
-            sepPush[size_t{k} * 2] = push[0];
-            sepPush[size_t{k} * 2 + 1] = push[1];
-        }
-        prevBegin = begin;
-        prevEnd = end;
-        hasPrev = true;
-        begin = end;
+    const uint32_t begin = sepRows[row], end = sepRows[row + 1];
+    const int32_t rowZ = cellZ[sorted[begin]];
+    // The rows just below and above, when they are occupied.
+    uint32_t ranges[3][2] = {{0, 0}, {begin, end}, {0, 0}};
+    if (row > 0 && cellZ[sorted[sepRows[row - 1]]] == rowZ - 1) {
+        ranges[0][0] = sepRows[row - 1];
+        ranges[0][1] = begin;
     }
-
-    for (uint32_t k = 0; k < n; ++k) {
-        const float px = sepPush[size_t{k} * 2], pz = sepPush[size_t{k} * 2 + 1];
-        if (px == 0 && pz == 0) continue;
-        NavCrowdAgent& a = agents[sepAgents[k]];
-        // Along the surface, so a push never leaves the mesh or goes through a wall.
-        const float next[3] = {a.pos[0] + px, a.pos[1], a.pos[2] + pz};
-        a.corridor.MovePosition(next, *query, filter);
-        dtVcopy(a.pos, a.corridor.Pos());
+    if (row + 1 < rowCount && cellZ[sorted[end]] == rowZ + 1) {
+        ranges[2][0] = end;
+        ranges[2][1] = sepRows[row + 2];
+    }
+    // Per row: the first agent at or right of the column to the left, and
+    // the first past the column to the right; both only move on.
+    uint32_t lo[3] = {ranges[0][0], ranges[1][0], ranges[2][0]};
+    uint32_t hi[3] = {ranges[0][0], ranges[1][0], ranges[2][0]};
+    for (uint32_t s = begin; s < end; ++s) {
+        const uint32_t k = sorted[s];
+        const int32_t cx = cellX[k];
+        for (int r = 0; r < 3; ++r) {
+            while (lo[r] < ranges[r][1] && cellX[sorted[lo[r]]] < cx - 1) ++lo[r];
+            if (hi[r] < lo[r]) hi[r] = lo[r];
+            while (hi[r] < ranges[r][1] && cellX[sorted[hi[r]]] <= cx + 1) ++hi[r];
+        }
+        if (stoppedFlags[k]) continue;  // stopped agents hold their place; others go round them
+        const float ax = xs[k], ay = ys[k], az = zs[k], ar = radii[k], ah = heights[k];
+        hits.clear();
+        for (int r = 0; r < 3; ++r) {
+            for (uint32_t t = lo[r]; t < hi[r]; ++t) {
+                const uint32_t j = sorted[t];
+                if (j == k) continue;
+                if (std::fabs(ys[j] - ay) > 0.5f * (ah + heights[j])) continue;  // another floor
+                const float reach = ar + radii[j];
+                float ox = ax - xs[j], oz = az - zs[j];
+                const float d2 = ox * ox + oz * oz;
+                if (d2 >= reach * reach) continue;
+                const float d = std::sqrt(d2);
+                if (d < 1e-4f) {
+                    // Standing on the same spot: part them along a direction
+                    // fixed by the pair, opposite for each of the two.
+                    const uint32_t loIndex = std::min(sepAgents[j], sepAgents[k]),
+                                   hiIndex = std::max(sepAgents[j], sepAgents[k]);
+                    const float angle = static_cast<float>((loIndex * 2654435761u ^ hiIndex * 40503u) % 6283u) * 1e-3f;
+                    const float sign = sepAgents[k] == loIndex ? 1.0f : -1.0f;
+                    ox = sign * std::cos(angle);
+                    oz = sign * std::sin(angle);
+                } else {
+                    ox /= d;
+                    oz /= d;
+                }
+                const float overlap = reach - d;
+                const float share = stoppedFlags[j] ? 1.0f : 0.5f;
+                const int32_t slot = (cellZ[j] - rowZ + 1) * 3 + (cellX[j] - cx + 1);
+                hits.push_back({static_cast<uint32_t>(slot), j, {ox * overlap * share, oz * overlap * share}});
+            }
+        }
+        if (hits.empty()) continue;
+        if (hits.size() > 2) {
+            // Two terms add up the same either way round; more need the order.
+            uint32_t bucketSlot[9];
+            uint32_t buckets[9];
+            for (uint32_t i = 0; i < 9; ++i) {
+                const int32_t dz = static_cast<int32_t>(i / 3) - 1, dx = static_cast<int32_t>(i % 3) - 1;
+                buckets[i] = CellHash(cx + dx, rowZ + dz) & sepMask;
+                bucketSlot[i] = i;
+                for (uint32_t e = 0; e < i; ++e)
+                    if (buckets[e] == buckets[i]) {
+                        bucketSlot[i] = bucketSlot[e];
+                        break;
+                    }
+            }
+            for (SepHit& h : hits) h.rank = bucketSlot[h.rank];
+            std::sort(hits.begin(), hits.end(), [](const SepHit& p, const SepHit& q) {
+                return p.rank != q.rank ? p.rank < q.rank : p.other < q.other;
+            });
+        }
+        float push[2] = {0, 0};
+        for (const SepHit& h : hits) {
+            push[0] += h.push[0];
+            push[1] += h.push[1];
+        }
+        // Crowded on all sides the pushes add up; never more than a radius a frame.
+        const float len = std::sqrt(push[0] * push[0] + push[1] * push[1]);
+        if (len > ar) {
+            push[0] *= ar / len;
+            push[1] *= ar / len;
+        }
+        sepPush[size_t{k} * 2] = push[0];
+        sepPush[size_t{k} * 2 + 1] = push[1];
     }
 }
 

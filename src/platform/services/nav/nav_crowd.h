@@ -38,6 +38,8 @@
 
 namespace eng {
 
+class JobPool;
+
 // Opaque reference to one agent. A handle whose agent was removed stays
 // invalid even when its slot is reused.
 struct NavAgentHandle {
@@ -142,6 +144,12 @@ public:
 
     // Runs queued path searches, then moves every agent by `dt` seconds.
     void Update(float dt);
+
+    // Steps the agents (and separates them) on the pool's threads during
+    // Update; null, or a pool of one thread, runs everything on the caller.
+    // The results are the same either way, to the bit. The pool must outlive
+    // the crowd or be unset first.
+    void SetJobPool(JobPool* pool);
 
 private:
     struct Impl;

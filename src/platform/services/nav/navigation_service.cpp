@@ -1,6 +1,8 @@
 #include "platform/services/nav/navigation_service.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -255,6 +257,7 @@ void NavigationService::AfterUpdate(double dt) {
     }
 
     const float step = static_cast<float>(dt);
+    ShareOutCrowd();
     crowd_->Update(step);
 
     for (NavAgent* a : agents_) {
@@ -268,6 +271,24 @@ void NavigationService::AfterUpdate(double dt) {
         a->lastPlaced_ = t.position();
         Face(*a, velocity, step);
     }
+}
+
+void NavigationService::SetThreads(int threads) {
+    threads_ = std::clamp(threads, 0, kMaxThreads);
+    if (crowd_) crowd_->SetJobPool(nullptr);
+    pool_.reset();
+}
+
+void NavigationService::ShareOutCrowd() {
+    // Below a few hundred agents waking threads costs more than it saves.
+    constexpr size_t kAgentsToShare = 2048;
+    if (threads_ == 1 || crowd_->AgentCount() < kAgentsToShare) return;
+    if (!pool_) {
+        const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        pool_ = std::make_unique<JobPool>(threads_ > 0 ? threads_ : std::min(hardware, kMaxThreads));
+        if (pool_->threads() < 2) return;
+    }
+    crowd_->SetJobPool(pool_.get());
 }
 
 void NavigationService::Face(NavAgent& a, Vec3 v, float dt) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/job_pool.h"
 #include "platform/engine/engine.h"
 #include "platform/services/nav/nav_crowd.h"
 #include "platform/services/nav/nav_mesh.h"
@@ -76,6 +77,17 @@ public:
 
     static Json DescribeAgent(const NavAgent& agent);
 
+    // Threads that step the agents each frame: 1 (the default) steps them
+    // all on the frame's own thread; 0 one per processor, at most
+    // kMaxThreads; more than 1 that many. Agents end up in the same places
+    // either way, to the bit. The threads start once a crowd is big enough
+    // to share out. One thread is the default because on a machine whose
+    // processors are all busy, waiting for threads cost more than they saved
+    // (docs/performance.md).
+    static constexpr int kMaxThreads = 8;
+    void SetThreads(int threads);
+    int threads() const { return threads_; }
+
 private:
     friend class NavAgent;
     enum class MeshState { Pending, Built, Absent };  // Pending: before the scene's build
@@ -84,8 +96,12 @@ private:
     void LeaveCrowd(NavAgent& agent);
     void Face(NavAgent& agent, Vec3 velocity, float dt);
 
+    void ShareOutCrowd();
+
     Engine& engine_;
     NavBuildSettings settings_;
+    int threads_ = 1;
+    std::unique_ptr<JobPool> pool_;  // before the crowd, which uses it
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<NavCrowd> crowd_;  // after mesh_: it must go first
     MeshState state_ = MeshState::Pending;

@@ -22,26 +22,6 @@ namespace {
 
 constexpr int kMaxPath = 64;
 
-// 120 x 120 units of the test hills with a few walls and trunks.
-NavBuildInput SmallHills() {
-    NavBuildInput in;
-    NavHeightGrid grid;
-    grid.spacing = 1.0f;
-    grid.countX = grid.countZ = 121;
-    grid.heights.resize(121 * 121);
-    for (int z = 0; z < 121; ++z)
-        for (int x = 0; x < 121; ++x)
-            grid.heights[static_cast<size_t>(z * 121 + x)] = HillHeight(static_cast<float>(x), static_cast<float>(z));
-    in.terrains.push_back(std::move(grid));
-    Lcg rng{99};
-    for (int i = 0; i < 25; ++i) {
-        float x = rng.Range(5, 115), z = rng.Range(5, 115);
-        in.obstacleBoxes.push_back(
-            {{x, HillHeight(x, z), z}, {rng.Range(0.3f, 6.0f), 3, rng.Range(0.3f, 2.0f)}, rng.Range(0, 180)});
-    }
-    return in;
-}
-
 bool SameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * size_t(n)) == 0; }
 
 void ExpectSame(const dtPathCorridor& theirs, const NavCorridor& ours, const char* after) {
@@ -58,7 +38,7 @@ void ExpectSame(const dtPathCorridor& theirs, const NavCorridor& ours, const cha
 TEST(NavCorridor, MovesLikeDetoursCorridorToTheBit) {
     NavBuildSettings settings;
     settings.detailSampleDistance = 3;  // several detail triangles per polygon on the slopes
-    NavBuildResult built = NavMesh::Build(SmallHills(), settings);
+    NavBuildResult built = NavMesh::Build(Hills120(), settings);
     ASSERT_EQ(built.status, NavBuildStatus::Ok) << built.error;
     const NavMesh::Impl& mesh = built.mesh->GetImpl();
     nav_detail::NavQueryPtr query = nav_detail::MakeQuery(*mesh.mesh, 4096);

@@ -1,5 +1,6 @@
 #include "nav_scenes.h"
 
+#include "platform/core/job_pool.h"
 #include "platform/services/nav/nav_crowd.h"
 
 #include <gtest/gtest.h>
@@ -482,6 +483,62 @@ TEST(NavCrowdSeparation, PilesSeparateByTheFixedOrderToTheBit) {
     // overlaps, some of them with cells sharing a bucket.
     EXPECT_GT(multiOverlaps, 100);
     EXPECT_GT(sharedBuckets, 20);
+}
+
+// The same crowd stepped on one thread and on four: 1,600 keep-apart agents
+// on hills with walls, half chasing a moving target in packs, half walking
+// to far points (long searches, corridors crossing many polygons), a few
+// stopped and resumed and one removed on the way. Every position and
+// velocity must match to the bit after every frame.
+TEST(NavCrowdThreads, ThreadedStepsMatchOneThreadToTheBit) {
+    NavBuildResult r = NavMesh::Build(Hills120(), NavBuildSettings{});
+    ASSERT_EQ(r.status, NavBuildStatus::Ok) << r.error;
+    JobPool pool(4);
+    NavCrowd single(*r.mesh), threaded(*r.mesh);
+    threaded.SetJobPool(&pool);
+
+    std::vector<NavAgentHandle> a, b;
+    Lcg rng{31337};
+    for (int i = 0; i < 1600; ++i) {
+        NavAgentParams p;
+        p.radius = rng.Range(0.3f, 0.6f);
+        p.maxSpeed = rng.Range(2, 6);
+        p.keepApart = true;
+        const Vec3 at{rng.Range(5, 115), 0, rng.Range(5, 115)};
+        const Vec3 placed{at.x, HillHeight(at.x, at.z), at.z};
+        NavAddAgentResult ra = single.AddAgent(placed, p), rb = threaded.AddAgent(placed, p);
+        ASSERT_EQ(ra.placement, rb.placement);
+        a.push_back(ra.handle);
+        b.push_back(rb.handle);
+    }
+    int moving = 0;
+    for (int f = 0; f < 180; ++f) {
+        const float t = static_cast<float>(f) * kCrowdDt;
+        const Vec3 target{60 + 30 * std::cos(t), 0, 60 + 30 * std::sin(t)};
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (f == 0 && i % 2 == 1) {
+                const Vec3 far{rng.Range(5, 115), 0, rng.Range(5, 115)};
+                EXPECT_EQ(single.SetDestination(a[i], far), threaded.SetDestination(b[i], far));
+            }
+            if (i % 2 == 0 && f % 10 == 0) {
+                EXPECT_EQ(single.SetDestination(a[i], target), threaded.SetDestination(b[i], target));
+            }
+            if (i % 97 == 3 && f == 40) single.Stop(a[i]), threaded.Stop(b[i]);
+            if (i % 97 == 3 && f == 90) single.Resume(a[i]), threaded.Resume(b[i]);
+        }
+        if (f == 60) single.RemoveAgent(a[500]), threaded.RemoveAgent(b[500]);
+        single.Update(kCrowdDt);
+        threaded.Update(kCrowdDt);
+        for (size_t i = 0; i < a.size(); ++i) {
+            const Vec3 pa = single.Position(a[i]), pb = threaded.Position(b[i]);
+            const Vec3 va = single.Velocity(a[i]), vb = threaded.Velocity(b[i]);
+            ASSERT_TRUE(pa == pb && va == vb) << "agent " << i << ", frame " << f << ": " << pa.x << ", " << pa.z
+                                              << " against " << pb.x << ", " << pb.z;
+            ASSERT_EQ(single.IsPathPending(a[i]), threaded.IsPathPending(b[i]));
+            if (f == 179 && Length(va) > 0.1f) ++moving;
+        }
+    }
+    EXPECT_GT(moving, 400) << "most of the crowd should still be on the move";
 }
 
 // Thousands of agents roaming the big terrain: every one must get a path and

@@ -59,6 +59,26 @@ inline float HillHeight(float x, float z) {
            1.0f * std::cos(z * 0.13f - x * 0.02f);
 }
 
+// 120 x 120 units of the same hills with a few walls and trunks.
+inline NavBuildInput Hills120() {
+    NavBuildInput in;
+    NavHeightGrid grid;
+    grid.spacing = 1.0f;
+    grid.countX = grid.countZ = 121;
+    grid.heights.resize(121 * 121);
+    for (int z = 0; z < 121; ++z)
+        for (int x = 0; x < 121; ++x)
+            grid.heights[static_cast<size_t>(z * 121 + x)] = HillHeight(static_cast<float>(x), static_cast<float>(z));
+    in.terrains.push_back(std::move(grid));
+    Lcg rng{99};
+    for (int i = 0; i < 25; ++i) {
+        float x = rng.Range(5, 115), z = rng.Range(5, 115);
+        in.obstacleBoxes.push_back(
+            {{x, HillHeight(x, z), z}, {rng.Range(0.3f, 6.0f), 3, rng.Range(0.3f, 2.0f)}, rng.Range(0, 180)});
+    }
+    return in;
+}
+
 // 400 x 400 units of rolling hills sampled every unit, with 150 boxes (trunks,
 // rocks, walls) and 50 rocks given as closed triangle meshes.
 inline NavBuildInput HillyTerrain400() {
