@@ -658,6 +658,14 @@ void NavCrowd::Impl::Separate() {
     }
     const auto n = static_cast<uint32_t>(sepAgents.size());
     if (n < 2) return;
+    if (sepRows.capacity() < size_t{n} + 1) {
+        // Sized for this many agents at once, so the frames after do not
+        // allocate as the crowd spreads out or bunches up.
+        sepRows.reserve(size_t{n} + 1);
+        sepCount.reserve(8 * size_t{n} + 1026);
+        sepRowStart.reserve(8 * size_t{n} + 1026);
+        for (std::vector<SepHit>& hits : workerHits) hits.reserve(64);
+    }
 
     const float cell = 2 * maxRadius;
     const float inv = 1 / cell;
