@@ -88,6 +88,7 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
     const CatalogModel* found = catalog.Model(model.model);
     if (found == nullptr) return;
     const CatalogModel* drawn = found;  // the full model or one of its coarser copies
+    const CatalogModel* shadowDrawn = found;  // the same or coarser: copies share the rig, so one pose serves both
     Mat4 world = Mat4::TRS(model.position, model.rotation, model.scale);
     if (model.sway != 0 && !model.firstPersonViewModel && LengthSquared(weather.windLean) > 0)
         world = WindBend(model, weather) * world;
@@ -101,17 +102,22 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
         const float radius = found->boundsRadius * MaxAbs(model.scale);
         const float pixels = ScreenRadius(views, center, radius);
         inMain = pixels >= kCullBelowPixels && views.frustum.IsSphereVisible(center, radius);
-        inShadow = views.shadows && IsInShadowVolume(views.shadow, center, radius);
+        inShadow = views.shadows && pixels >= kShadowCullBelowPixels &&
+                   IsInShadowVolume(views.shadow, center, radius);
         if (!inMain && !inShadow) {
             ++culled_;
             return;
         }
         int level = 0;
-        for (size_t l = 0; l < found->coarser.size(); ++l)
-            if (pixels < kCoarserBelowPixels[l] && found->coarser[l] != kNoModel) {
-                drawn = catalog.Model(found->coarser[l]);
+        for (size_t l = 0; l < found->coarser.size(); ++l) {
+            if (found->coarser[l] == kNoModel) continue;
+            const CatalogModel* copy = catalog.Model(found->coarser[l]);
+            if (pixels < kCoarserBelowPixels[l]) {
+                drawn = copy;
                 level = static_cast<int>(l) + 1;
             }
+            if (pixels * kShadowDetailScale < kCoarserBelowPixels[l]) shadowDrawn = copy;
+        }
         if (inMain) ++detail_[static_cast<size_t>(level)];
     }
     const CatalogModel& cm = *drawn;
@@ -132,9 +138,10 @@ void DrawList::AddModel(const RenderModel& model, const ModelCatalog& catalog, c
         }
         if (inMain) Add(mainPass, mesh, m, tint);
         if (inShadow) {
+            const uint32_t shadowMesh = shadowDrawn->partMeshes[i];
             // Share the staged matrix with the main pass when both draw it.
-            if (inMain && mainPass == DrawPass::Main) AddShared(mesh);
-            else Add(DrawPass::Shadow, mesh, m, tint);
+            if (inMain && mainPass == DrawPass::Main) AddShared(shadowMesh);
+            else Add(DrawPass::Shadow, shadowMesh, m, tint);
         }
     }
 }

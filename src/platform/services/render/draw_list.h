@@ -46,6 +46,11 @@ struct FrameViews {
 // pixels on screen.
 inline constexpr float kCullBelowPixels = 1.5f;
 inline constexpr float kCoarserBelowPixels[2] = {60.0f, 25.0f};
+// A shadow is a dark blot seen through a 1024-texel map: casters pick their
+// copy as if they covered this share of their pixels, and those under
+// kShadowCullBelowPixels (a fern past about 45 m) cast none at all.
+inline constexpr float kShadowDetailScale = 0.5f;
+inline constexpr float kShadowCullBelowPixels = 8.0f;
 
 class DrawList {
 public:

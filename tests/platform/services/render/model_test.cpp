@@ -471,6 +471,72 @@ TEST(DrawList, FarModelsDrawTheirCoarserCopiesAndSpecksAreLeftOut) {
     EXPECT_EQ(list.DetailCounts()[1], 1) << "radius " << raptor.boundsRadius;
 }
 
+TEST(DrawList, ShadowsAreCastByCoarserCopiesAndSmallFarCastersCastNone) {
+    ModelCatalog catalog;
+    uint32_t next = 0;
+    catalog.Build(Shipped(), [&next](const MeshData&) { return next++; });
+    const ModelId raptorId = Shipped().Find("raptor");
+    const CatalogModel& raptor = *catalog.Model(raptorId);
+    const ModelId rockId = Shipped().Find("rock");
+    RenderFrame frame;
+    frame.camera.position = {0, 1.7f, 0};
+    frame.sunDirection = {0.3f, 0.8f, -0.5f};
+    DrawList list;
+    auto collect = [&](ModelId id, float distance, float scale) {
+        RenderModel m;
+        m.model = id;
+        m.position = {0, 0, distance};
+        m.scale = Vec3::One() * scale;
+        const std::vector<RenderModel> models{m};
+        frame.models = models;
+        list.Clear();
+        list.Collect(frame, catalog, FrameViews::Make(frame, 16.0f / 9.0f, 1024, 720));
+        list.Finish();
+    };
+    auto has = [&](DrawPass pass, uint32_t mesh) {
+        const auto batches = list.Batches(pass);
+        return std::any_of(batches.begin(), batches.end(), [&](const DrawBatch& b) { return b.mesh == mesh; });
+    };
+    // The raptor covers about 77 pixels at 18 m and 34 at 40 m: its shadow
+    // is one level coarser than what the eye sees, and full near the player.
+    struct Case {
+        float distance;
+        int mainLevel, shadowLevel;
+    };
+    const Case cases[] = {{5, 0, 0}, {18, 0, 1}, {40, 1, 2}};
+    auto meshOf = [&](int level) {
+        return level == 0 ? raptor.partMeshes[0] : catalog.Model(raptor.coarser[static_cast<size_t>(level) - 1])->partMeshes[0];
+    };
+    for (const Case& c : cases) {
+        collect(raptorId, c.distance, 1);
+        EXPECT_TRUE(has(DrawPass::Main, meshOf(c.mainLevel))) << c.distance;
+        EXPECT_TRUE(has(DrawPass::Shadow, meshOf(c.shadowLevel))) << c.distance;
+        for (int other = 0; other < 3; ++other) {
+            if (other != c.shadowLevel) {
+                EXPECT_FALSE(has(DrawPass::Shadow, meshOf(other))) << c.distance;
+            }
+        }
+        // Every part casts, each once, from the same placement as its main-pass twin.
+        size_t shadowInstances = 0;
+        for (const DrawBatch& b : list.Batches(DrawPass::Shadow)) shadowInstances += b.count;
+        EXPECT_EQ(shadowInstances, raptor.partMeshes.size()) << c.distance;
+    }
+    // A pebble a few pixels across at 30 m, well inside the shadow's reach,
+    // casts nothing there, but does at 3 m; still drawn in both cases.
+    const float ppu = FrameViews::Make(frame, 16.0f / 9.0f, 1024, 720).pixelsPerUnit;
+    const float scale = 4.0f * 30.0f / (catalog.Model(rockId)->boundsRadius * ppu);
+    const uint32_t rockMesh = catalog.Model(rockId)->partMeshes[0];
+    collect(rockId, 30, scale);
+    EXPECT_TRUE(has(DrawPass::Main, rockMesh));
+    EXPECT_TRUE(list.Batches(DrawPass::Shadow).empty());
+    collect(rockId, 3, scale);
+    EXPECT_TRUE(has(DrawPass::Main, rockMesh));
+    EXPECT_TRUE(has(DrawPass::Shadow, rockMesh));
+    // Behind the eye and small: neither seen nor casting, so left out.
+    collect(rockId, -30, scale);
+    EXPECT_EQ(list.CulledModels(), 1);
+}
+
 TEST(DrawList, OpaquePassesDrawNearestFirstAndWaterKeepsItsOrder) {
     ModelCatalog catalog;
     uint32_t next = 0;
