@@ -10,7 +10,9 @@
 #include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/fps_input.h"
 #include "platform/packages/shooter/mouse_look.h"
+#include "platform/packages/shooter/view_ray.h"
 #include "platform/packages/shooter/weapon.h"
+#include "platform/packages/shooter/weapons_manager.h"
 #include "platform/services/physics/collider.h"
 #include "platform/services/physics/physics_service.h"
 #include "platform/services/ui/button.h"
@@ -32,6 +34,9 @@ bool IsAlive(const eng::GameObject& o) {
     if (const shooter::CharacterDamage* body = o.GetComponent<shooter::CharacterDamage>()) return !body->dead;
     return false;
 }
+
+bool IsGun(const shooter::Weapon* w) { return w && w->magazineSize > 0; }
+bool HasRounds(const shooter::Weapon* w) { return IsGun(w) && (w->ammoInMagazine > 0 || w->reserveAmmo > 0); }
 
 float YawTo(eng::Vec3 d) { return std::atan2(d.x, d.z) * eng::kRad2Deg; }
 float PitchTo(eng::Vec3 d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * eng::kRad2Deg; }
@@ -81,9 +86,10 @@ eng::GameObject* Autopilot::PickTarget(eng::GameObject& player, eng::GameObject&
         }
         if (d >= bestDistance) continue;
         // In sight: the first thing a ray from the eye to its body meets is it.
+        // The player's own rig (capsule, lean sphere) is not in the way of the view.
         eng::Vec3 aim = e->transform().position() + eng::Vec3{0, 1.0f, 0};
         eng::Vec3 dir = aim - eye;
-        auto hit = eng::Physics::Raycast(engine_, eye, eng::Normalize(dir), eng::Length(dir) + 2.0f);
+        auto hit = shooter::RaycastIgnoring(engine_, eye, eng::Normalize(dir), eng::Length(dir) + 2.0f, &player);
         bool visible = !hit || hit->rigidbodyObject == e || hit->object == e ||
                        (hit->object && hit->object->transform().IsChildOf(e->transform()));
         if (!visible && d > 60) continue;  // hidden and far: look for another
@@ -130,9 +136,46 @@ void Autopilot::PressPanelButtons() {
 }
 
 bool Autopilot::OutOfAmmo() const {
+    // Nothing to shoot with: no carried gun, in hand or not, has a round left.
     eng::GameObject* player = engine_.objects().FindWithTag("Player");
-    const shooter::Weapon* gun = player ? player->GetComponentInChildren<shooter::Weapon>() : nullptr;
-    return gun && gun->magazineSize > 0 && gun->ammoInMagazine <= 0 && gun->reserveAmmo <= 0;
+    const shooter::WeaponsManager* weapons =
+        player ? player->GetComponentInChildren<shooter::WeaponsManager>() : nullptr;
+    if (!weapons) return false;
+    bool anyGun = false;
+    for (const auto& ref : weapons->weaponOrder) {
+        const shooter::Weapon* w = ref.get();
+        if (!w || !w->carried || !IsGun(w)) continue;
+        anyGun = true;
+        if (HasRounds(w)) return false;
+    }
+    return anyGun;
+}
+
+bool Autopilot::SwitchFromDryGun(shooter::WeaponsManager& weapons, const shooter::FpsInput& controls) {
+    if (weapons.isSwitching() || HasRounds(weapons.currentWeapon())) return false;
+    // The first carried gun with rounds after the one in hand, as the
+    // next-weapon key would come to it; its place among the carried weapons
+    // is the number key that picks it.
+    const int32_t n = static_cast<int32_t>(weapons.weaponOrder.size());
+    const int32_t from = std::max(weapons.currentWeaponIndex, 0);
+    int32_t wanted = -1;
+    for (int32_t step = 1; step <= n && wanted < 0; ++step) {
+        const int32_t i = (from + step) % n;
+        const shooter::Weapon* w = weapons.weaponOrder[static_cast<size_t>(i)].get();
+        if (w && w->carried && HasRounds(w)) wanted = i;
+    }
+    if (wanted < 0 || wanted == weapons.currentWeaponIndex) return false;
+    int32_t slot = 0;
+    for (int32_t i = 0; i < wanted; ++i)
+        if (const shooter::Weapon* w = weapons.weaponOrder[static_cast<size_t>(i)].get(); w && w->carried) ++slot;
+    static const char* const kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    // A number key goes straight there; without one, the next-weapon key
+    // steps through the carried weapons a press a frame until it arrives.
+    if (controls.numberKeysSelectWeapon && slot < 9) keyDown_ = kDigits[slot];
+    else if (!controls.nextWeaponKey.empty()) keyDown_ = controls.nextWeaponKey;
+    else return false;
+    engine_.input().SetKey(kSrc, keyDown_, true);
+    return true;
 }
 
 void Autopilot::ReleaseAll() {
@@ -156,8 +199,8 @@ void Autopilot::Drive() {
     eng::GameObject* camera = engine_.objects().FindWithTag("MainCamera");
     shooter::MouseLook* look = player ? player->GetComponentInChildren<shooter::MouseLook>() : nullptr;
     shooter::FpsInput* controls = player ? player->GetComponentInChildren<shooter::FpsInput>() : nullptr;
-    if (reloadDown_ && controls) in.SetKey(kSrc, controls->reloadKey, false);
-    reloadDown_ = false;
+    if (!keyDown_.empty()) in.SetKey(kSrc, keyDown_, false);
+    keyDown_.clear();
     if (!player || !camera || !look || engine_.timeScale() == 0 || gaveUp_) {
         ReleaseAll();
         return;
@@ -169,11 +212,15 @@ void Autopilot::Drive() {
     const float sx = std::max(0.01f, look->sensitivityX), sy = std::max(0.01f, look->sensitivityY);
 
     // An empty magazine with rounds to spare: press reload, as a player would.
-    shooter::Weapon* gun = player->GetComponentInChildren<shooter::Weapon>();
+    // A gun with nothing left at all: take up a carried one that has rounds.
+    shooter::WeaponsManager* weapons = player->GetComponentInChildren<shooter::WeaponsManager>();
+    shooter::Weapon* gun = weapons ? weapons->currentWeapon() : nullptr;
     if (gun && controls && gun->magazineSize > 0 && gun->ammoInMagazine == 0 && gun->reserveAmmo > 0 &&
-        !gun->reloading) {
-        in.SetKey(kSrc, controls->reloadKey, true);
-        reloadDown_ = true;
+        !gun->reloading && !controls->reloadKey.empty()) {
+        keyDown_ = controls->reloadKey;
+        in.SetKey(kSrc, keyDown_, true);
+    } else if (weapons && controls) {
+        SwitchFromDryGun(*weapons, *controls);
     }
 
     eng::GameObject* target = PickTarget(*player, *camera);

@@ -2,7 +2,8 @@
 // It picks the nearest living creature in sight (dinosaurs and hostile
 // enemies), turns to it at the profile's speed, walks to a range that suits the
 // carried gun, leads a moving target, aims at the body or the head with the
-// profile's error, fires, reloads an empty magazine, backs off from a creature
+// profile's error, fires, reloads an empty magazine, takes up another carried
+// gun when the one in hand has no rounds left, backs off from a creature
 // that comes too close, and on the end panels presses "Next" or revives (or
 // gives the run up, when the profile says so or the gun has no rounds left).
 #pragma once
@@ -18,6 +19,11 @@ namespace eng {
 class Engine;
 class GameObject;
 }  // namespace eng
+
+namespace shooter {
+class FpsInput;
+class WeaponsManager;
+}  // namespace shooter
 
 namespace app {
 
@@ -40,6 +46,9 @@ private:
     void PressPanelButtons();
     void ReleaseAll();
     bool OutOfAmmo() const;
+    // Presses the key that takes up a carried gun with rounds, when the
+    // weapon in hand has none; false when no switch is wanted or possible.
+    bool SwitchFromDryGun(shooter::WeaponsManager& weapons, const shooter::FpsInput& controls);
     eng::Vec3 AimPoint(eng::GameObject& target);
     float Gaussian();
     uint64_t NextRandom();
@@ -58,7 +67,7 @@ private:
     bool aimHead_ = false;
     float errYaw_ = 0, errPitch_ = 0;  // this shot's aim error, degrees
     bool fireDown_ = false;
-    bool reloadDown_ = false;
+    std::string keyDown_;  // a key pressed last frame (reload, weapon switch), released on the next
     int shots_ = 0;
     int revives_ = 0;
     int deaths_ = 0;
