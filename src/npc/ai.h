@@ -149,6 +149,7 @@ public:
 
     static constexpr eng::LayerMask kSightMask{1059841};  // layers 0, 10, 11, 13, 20
     static constexpr float kPass = 0.3f;                  // seconds between routine passes
+    static constexpr int kKillReward = 50;                // coins, what a hostile enemy pays
     static inline const char* kNoNavMeshLine =
         "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or reposition NPC closer "
         "to navmesh.";
@@ -181,6 +182,8 @@ public:
     void TurnAgainstPlayer(eng::GameObject& player, float capsuleHeight) override;
     void TurnAgainstNpc(shooter::NpcController& attacker) override;
     bool PlayerIsBehind() const override { return playerIsBehind; }
+    // Death: stops every routine and the agent; a wave's foe (tagged "Enemy",
+    // like the creatures) that the player brought down pays the enemy kill reward once.
     void OnKilled() override;
     int32_t Faction() const override { return factionNum; }
     float EyeHeight() const override { return eyeHeight; }
@@ -202,6 +205,7 @@ private:
     void InitializeAnim();
     void ResolvePlayer();
     void SetAnimState(int value);
+    void PayKillReward();
     float Now() const { return static_cast<float>(engine().time().time); }
     bool AgentOnMesh() const;
 
@@ -272,6 +276,7 @@ private:
     bool sightBlocked = false;
     bool pursueTarget = false;
     bool damagedState = false;  // not read
+    bool togle = true;          // true until the kill reward has been paid
 
     eng::RoutineHandle behaviour_;  // stand watch, patrol or a hunter's engage routine
 };

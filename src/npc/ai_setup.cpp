@@ -3,6 +3,8 @@
 #include "npc/ai.h"
 
 #include "cameras/camera_control.h"
+#include "level/score_manager.h"
+#include "platform/packages/shooter/character_damage.h"
 #include "platform/services/nav/navigation_service.h"
 
 namespace npc {
@@ -345,6 +347,21 @@ void AI::OnKilled() {
     behaviour_ = {};
     if (eng::NavAgent* a = agent.get()) a->Stop();
     stepInterval = -1;
+    PayKillReward();
+}
+
+void AI::PayKillReward() {
+    // The hunters of a wave are fought like its creatures and pay like its
+    // hostile enemies. An NPC that another NPC brought down is not the
+    // player's kill and pays nothing.
+    if (!togle || !gameObject().CompareTag("Enemy")) return;
+    const shooter::CharacterDamage* body = GetComponent<shooter::CharacterDamage>();
+    const eng::GameObject* killer = body ? body->lastAttacker.get() : nullptr;
+    if (!killer || !killer->CompareTag("Player")) return;
+    togle = false;
+    if (level::ScoreManager* store = level::ScoreManager::Instance(engine())) store->AddScore(kKillReward);
+    else
+        engine().log().Warning("AI on '" + gameObject().name() + "': no progress store in the scene; the kill pays nothing");
 }
 
 }  // namespace npc

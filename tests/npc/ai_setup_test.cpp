@@ -1,6 +1,8 @@
 #include <set>
 
 #include "npc_fixture.h"
+#include "level/score_manager.h"
+#include "platform/packages/shooter/character_damage.h"
 #include "platform/packages/shooter/npc_spawner.h"
 
 using namespace npctest;
@@ -134,4 +136,37 @@ TEST_F(NpcTest, FactionChangeClearsTheTargetButNotItsController) {
     EXPECT_EQ(a.factionNum, 3);
     EXPECT_FALSE(a.target);
     EXPECT_EQ(a.TargetAIComponent.get(), &b);
+}
+
+// A wave's hunters are tagged "Enemy" like its creatures; the player's kill of
+// one pays a hostile enemy's 50 coins, once. Another NPC's kill, and an NPC
+// that is no wave's foe, pay nothing.
+TEST_F(NpcTest, AHunterThePlayerKillsPaysTheEnemyRewardOnce) {
+    level::ScoreManager& store = engine->objects().Create("GameManager").AddComponent<level::ScoreManager>();
+    Frames(1);
+    AI& ranger = Quiet("npc_ranger", {20, 0, 0});
+    const struct {
+        const char* what;
+        const char* tag;
+        bool byPlayer;
+        int paid;
+    } cases[] = {
+        {"a hunter, the player's kill", "Enemy", true, 50},
+        {"a hunter another NPC brought down", "Enemy", false, 0},
+        {"a placed NPC, no wave's foe", "Untagged", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AI& npc = Quiet("npc_poacher", {0, 0, 10});
+        npc.gameObject().SetTag(c.tag);
+        shooter::CharacterDamage& body = *npc.GetComponent<shooter::CharacterDamage>();
+        eng::GameObject& killer = c.byPlayer ? Player() : ranger.gameObject();
+        const int before = store.score;
+        body.ApplyDamageFrom(body.hitPoints + 1, &killer);
+        ASSERT_TRUE(body.dead);
+        body.ApplyDamageFrom(100, &killer);  // a shot into the body
+        npc.OnKilled();                      // told twice, still paid once
+        Frames(1);
+        EXPECT_EQ(store.score - before, c.paid);
+    }
 }
