@@ -77,6 +77,7 @@ void LevelHud::Describe(eng::TypeBuilder<LevelHud>& t) {
     t.field("lowHealth", &LevelHud::lowHealth);
     t.field("heartbeatSound", &LevelHud::heartbeatSound);
     t.field("enemyTag", &LevelHud::enemyTag);
+    t.field("crosshair", &LevelHud::crosshair);
     t.state("creaturesLeft", &LevelHud::creaturesLeft);
     t.state("radarBlips", &LevelHud::radarBlips);
     t.state("bannerText", &LevelHud::bannerText);
@@ -114,7 +115,7 @@ void LevelHud::Make() {
     hurt_ = eng::Ref<eng::Image>(&AddImage(hurt, HurtPictureName(0), {0.9f, 0.08f, 0.05f, 0.9f}));
     hurt.SetActive(false);
     eng::GameObject& ticks = Widget(e, self, "CrosshairTicks", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {30, 30}});
-    AddImage(ticks, kCrosshairTicksPicture, white);
+    ticks_ = eng::Ref<eng::Image>(&AddImage(ticks, kCrosshairTicksPicture, white));
 
     // Ammunition, bottom right.
     eng::GameObject& ammo = Widget(e, self, "AmmoText", {{1, 1}, {1, 1}, {-28, -40}, {260, 44}});
@@ -155,6 +156,10 @@ void LevelHud::Make() {
 void LevelHud::Update() {
     const float now = static_cast<float>(engine().time().time);
     const float dt = static_cast<float>(engine().time().deltaTime);
+    if (eng::Image* ticks = ticks_.get()) {
+        const eng::GameObject* cross = crosshair.get();
+        ticks->gameObject().SetActive(!cross || cross->activeInHierarchy());
+    }
     UpdateAmmo();
     UpdateCoins(now);
     UpdateWave(now);

@@ -36,6 +36,8 @@ public:
     float lowHealth = 35;  // hit points below which the vignette and heartbeat start
     eng::AudioClipRef heartbeatSound;
     std::string enemyTag = "Enemy";
+    // The crosshair the ticks go with: hidden with it (in the car); none: always shown.
+    eng::ObjectRef crosshair;
 
     // Run-time state.
     int32_t creaturesLeft = 0;  // of the wave, still standing
@@ -61,7 +63,7 @@ private:
     void UpdateHurt(float now, float dt);
 
     eng::Ref<eng::Text> ammo_, banner_, left_, reward_;
-    eng::Ref<eng::Image> reloadBar_, reloadBack_, coin_, hurt_, vignette_, radar_;
+    eng::Ref<eng::Image> reloadBar_, reloadBack_, coin_, hurt_, vignette_, radar_, ticks_;
     std::vector<eng::Ref<eng::Image>> blips_;
     eng::Ref<eng::AudioSource> audio_;
     std::vector<eng::GameObject*> scratch_;

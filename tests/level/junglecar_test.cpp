@@ -264,3 +264,64 @@ TEST_F(JungleCarTest, TheViewSwitchTradesTheChaseCameraForTheFollowCameraAndBack
     EXPECT_EQ(mainCamera(), "VehicleCamera");
     EXPECT_EQ(engine->objects().CountWithTag("MainCamera"), 1u);
 }
+
+namespace {
+
+bool Overlap(const eng::ScreenRect& a, const eng::ScreenRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+}  // namespace
+
+// In the car the radar used to lie over the "<" steer button, and the
+// crosshair's ticks stayed over the jeep. At the common screen sizes every
+// car control and the radar are on the screen and apart, and the HUD's
+// corners (health, coins, pause) stay on a 4:3 screen too.
+TEST_F(JungleCarTest, InTheCarTheRadarAndTheControlsLieApartOnScreenAndTheCrosshairIsGone) {
+    const std::string panel = "Canvas/GamePlayPanel/";
+    Run("frames 2");
+    EXPECT_TRUE(Active(panel + "CrosshairTicks"));
+    Run("call PlayMode:PlayManager.FPSOn true");
+    Run("frames 2");
+    EXPECT_FALSE(Active(panel + "Crosshair"));
+    EXPECT_FALSE(Active(panel + "CrosshairTicks"));
+
+    auto* ui = engine->service<eng::UiService>();
+    const std::vector<std::string> apart = {"Radar",
+                                            "VehicleControls/SteerLeft",
+                                            "VehicleControls/SteerRight",
+                                            "VehicleControls/Accelerate",
+                                            "VehicleControls/Brake",
+                                            "VehicleControls/HandBrake",
+                                            "VehicleControls/GetOut",
+                                            "VehicleControls/View",
+                                            "PauseButton"};
+    const std::vector<std::string> onScreen = {"HealthBar", "KillCounter", "CoinText"};
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        ui->SetScreenSize(w, h);
+        Run("frames 1");
+        auto rectOf = [&](const std::string& name, eng::ScreenRect& r) {
+            const eng::GameObject* o = engine->objects().FindByPath(panel + name);
+            return o && ui->ScreenRectOf(*o, r);
+        };
+        auto inside = [&](const eng::ScreenRect& r) {
+            return r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= w + 0.5f && r.y + r.h <= h + 0.5f;
+        };
+        std::vector<eng::ScreenRect> rects(apart.size());
+        for (size_t i = 0; i < apart.size(); ++i) ASSERT_TRUE(rectOf(apart[i], rects[i])) << apart[i];
+        for (size_t i = 0; i < apart.size(); ++i) {
+            EXPECT_TRUE(inside(rects[i])) << apart[i];
+            for (size_t j = i + 1; j < apart.size(); ++j)
+                EXPECT_FALSE(Overlap(rects[i], rects[j])) << apart[i] << " and " << apart[j];
+        }
+        for (const std::string& name : onScreen) {
+            eng::ScreenRect r;
+            ASSERT_TRUE(rectOf(name, r)) << name;
+            EXPECT_TRUE(inside(r)) << name;
+        }
+    }
+    Run("call PlayMode:PlayManager.FPSOn false");
+    Run("frames 2");
+    EXPECT_TRUE(Active(panel + "CrosshairTicks"));
+}
