@@ -156,6 +156,56 @@ TEST_F(GamepadConsole, PullingOutTheControllerPausesALevelInPlayOnce) {
     EXPECT_TRUE(Value("Settings:SettingsPanel.isOpen").get<bool>());
 }
 
+// The pad stands for actions, not keys: after the player moves jump to "J"
+// and crouch onto "Space" (or leaves jump with no key at all) "a" still jumps
+// and does not crouch, "b" crouches. In the jeep, where the rig is put away,
+// "a" is the hand brake on its own key again.
+TEST_F(GamepadConsole, ButtonsKeepTheirActionsWhateverTheKeysAreBoundTo) {
+    const struct {
+        const char* what;
+        const char* jumpKey;
+        const char* crouchKey;
+    } cases[] = {
+        {"the default keys", "Space", "C"},
+        {"jump on J, crouch on Space", "J", "Space"},
+        {"jump and crouch swapped", "C", "Space"},
+        {"jump on no key at all", "", "C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayTropical();
+        Run(std::string("set Player:FpsInput.jumpKey \"") + c.jumpKey + "\"");
+        Run(std::string("set Player:FpsInput.crouchKey \"") + c.crouchKey + "\"");
+        Run("frames 1");  // the rig hands the pad its bindings
+        Run("input pad a down");
+        Run("frames 1");
+        EXPECT_TRUE(Value(kControls)["jumpPressed"].get<bool>());
+        EXPECT_FALSE(Value(kControls)["crouchHeld"].get<bool>());
+        Run("input pad a up");
+        Run("frames 1");
+        Run("input pad b down");
+        Run("frames 1");
+        EXPECT_TRUE(Value(kControls)["crouchHeld"].get<bool>());
+        EXPECT_FALSE(Value(kControls)["jumpHeld"].get<bool>());
+        Run("input pad b up");
+        Run("frames 1");
+    }
+    // Still rebound, into the jeep.
+    Run("load JungleCar");
+    Run("frames 5");
+    Run("set Player:FpsInput.jumpKey \"J\"");
+    Run("set Player:FpsInput.crouchKey \"Space\"");
+    Run("frames 1");
+    Run("call PlayMode:PlayManager.FPSOn true");
+    Run("frames 2");
+    Run("input pad a down");
+    Run("frames 2");
+    EXPECT_TRUE(Value("Jeep:VehicleController.handBrake").get<bool>());
+    Run("input pad a up");
+    Run("frames 2");
+    EXPECT_FALSE(Value("Jeep:VehicleController.handBrake").get<bool>());
+}
+
 TEST_F(GamepadConsole, BadButtonsAxesAndValuesAreRefusedSayingWhy) {
     const struct {
         const char* line;

@@ -38,29 +38,37 @@ constexpr const char* kAxisNames[] = {"leftx", "lefty", "rightx", "righty", "tri
 static_assert(std::size(kButtonNames) == static_cast<size_t>(GamepadButton::Count));
 static_assert(std::size(kAxisNames) == static_cast<size_t>(GamepadAxis::Count));
 
-// The keyboard's default key of each button's action (the rig's FpsInput
-// bindings); empty for buttons with no action in play. Start pauses through
-// the HUD's pause button, which names it (see Button::padButton).
-constexpr const char* kKeyBindings[] = {"Space",       // a: jump
-                                        "C",           // b: crouch
-                                        "R",           // x: reload
-                                        "N",           // y: next weapon
-                                        "",            // back
-                                        "",            // guide
-                                        "",            // start
-                                        "Left Shift",  // leftstick: sprint
-                                        "F",           // rightstick: melee
-                                        "E",           // leftshoulder: use, command a friendly NPC
-                                        "G",           // rightshoulder: grenade
-                                        "V",           // dpup: third-person view
-                                        "X",           // dpdown: lie down
-                                        "Q",           // dpleft: lean left
-                                        "T",           // dpright: lean right
-                                        "",           "", "", "", "", ""};
-static_assert(std::size(kKeyBindings) == static_cast<size_t>(GamepadButton::Count));
+// Each button's action in play; Count for buttons with none (start pauses
+// through the HUD's pause button, which names it: see Button::padButton).
+constexpr GamepadAction kNoAction = GamepadAction::Count;
+constexpr GamepadAction kButtonActions[] = {GamepadAction::Jump,        // a
+                                            GamepadAction::Crouch,      // b
+                                            GamepadAction::Reload,      // x
+                                            GamepadAction::NextWeapon,  // y
+                                            kNoAction,                      // back
+                                            kNoAction,                      // guide
+                                            kNoAction,                      // start
+                                            GamepadAction::Sprint,      // leftstick
+                                            GamepadAction::Melee,       // rightstick
+                                            GamepadAction::Use,         // leftshoulder
+                                            GamepadAction::Grenade,     // rightshoulder
+                                            GamepadAction::View,        // dpup
+                                            GamepadAction::Prone,       // dpdown
+                                            GamepadAction::LeanLeft,    // dpleft
+                                            GamepadAction::LeanRight,   // dpright
+                                            kNoAction,
+                                            kNoAction,
+                                            kNoAction,
+                                            kNoAction,
+                                            kNoAction,
+                                            kNoAction};
+static_assert(std::size(kButtonActions) == static_cast<size_t>(GamepadButton::Count));
 
-constexpr const char* kFireKey = "Left Ctrl";
-constexpr const char* kAimKey = "Z";
+// The keyboard's default key of each action (the rig's FpsInput defaults; the
+// jeep's hand brake shares jump's).
+constexpr const char* kDefaultKeys[] = {"Space", "C", "R", "N", "Left Shift", "F", "E",
+                                        "G",     "V", "X", "Q", "T",          "Left Ctrl", "Z"};
+static_assert(std::size(kDefaultKeys) == static_cast<size_t>(GamepadAction::Count));
 
 }  // namespace
 
@@ -86,6 +94,22 @@ const char* GamepadButtonNameList() {
            "dpleft, dpright, misc1, paddle1, paddle2, paddle3, paddle4, touchpad";
 }
 const char* GamepadAxisNameList() { return "leftx, lefty, rightx, righty, triggerleft, triggerright"; }
+
+Gamepad::Gamepad() { ResetActionKeys(); }
+
+const char* Gamepad::DefaultActionKey(GamepadAction a) {
+    return a < GamepadAction::Count ? kDefaultKeys[static_cast<size_t>(a)] : "";
+}
+
+void Gamepad::SetActionKey(GamepadAction a, std::string_view key) {
+    if (a >= GamepadAction::Count) return;
+    std::string& k = actionKeys_[Index(a)];
+    if (k != key) k.assign(key);
+}
+
+void Gamepad::ResetActionKeys() {
+    for (size_t i = 0; i < kActions; ++i) SetActionKey(static_cast<GamepadAction>(i), kDefaultKeys[i]);
+}
 
 void Gamepad::SetButton(GamepadButton b, bool down) {
     if (b >= GamepadButton::Count) return;
@@ -125,22 +149,50 @@ Gamepad::Stick Gamepad::ApplyDeadZone(float x, float y, float deadZone) {
 }
 
 void Gamepad::Apply(Input& input, const UserSettings& settings, double unscaledDt) {
+    const bool play = !menuMode_;
+    const std::array<bool, kActions> wasHeld = actionHeld_;
+    actionHeld_.fill(false);
+    actionDown_.fill(false);
+    actionTap_.fill(false);
     for (size_t i = 0; i < kButtons; ++i) {
         pressed_[i] = pendingPress_[i];
         pendingPress_[i] = false;
         if (menuMode_ || !held_[i]) silent_[i] = menuMode_ && held_[i];
-        const char* key = kKeyBindings[i];
-        if (*key == '\0') continue;
-        const bool down = held_[i] && !silent_[i];
+        const GamepadAction a = kButtonActions[i];
+        if (a == kNoAction) continue;
+        actionHeld_[Index(a)] = held_[i] && !silent_[i];
         // A press and release between two frames still reads as a press.
-        if (pressed_[i] && !held_[i] && !menuMode_) input.SetKey(kLayer, key, true);
+        actionTap_[Index(a)] = pressed_[i] && !held_[i] && play;
+        actionDown_[Index(a)] = play && (pressed_[i] || (actionHeld_[Index(a)] && !wasHeld[Index(a)]));
+    }
+    const bool fire = play && axes_[Index(GamepadAxis::TriggerRight)] > kTriggerPressed;
+    const bool aim = play && axes_[Index(GamepadAxis::TriggerLeft)] > kTriggerPressed;
+    actionHeld_[Index(GamepadAction::Fire)] = fire;
+    actionHeld_[Index(GamepadAction::Aim)] = aim;
+    actionDown_[Index(GamepadAction::Fire)] = fire && !wasHeld[Index(GamepadAction::Fire)];
+    actionDown_[Index(GamepadAction::Aim)] = aim && !wasHeld[Index(GamepadAction::Aim)];
+
+    // A key an action no longer uses is let go first; then each key is down
+    // while any action on it is (a player may put two actions on one key).
+    for (size_t a = 0; a < kActions; ++a) {
+        if (writtenKeys_[a] == actionKeys_[a]) continue;
+        if (!writtenKeys_[a].empty()) input.SetKey(kLayer, writtenKeys_[a], false);
+        writtenKeys_[a] = actionKeys_[a];
+    }
+    for (size_t a = 0; a < kActions; ++a) {
+        const std::string& key = actionKeys_[a];
+        if (key.empty()) continue;
+        bool down = false, tap = false, first = true;
+        for (size_t o = 0; o < kActions; ++o) {
+            if (actionKeys_[o] != key) continue;
+            if (o < a) first = false;
+            down = down || actionHeld_[o];
+            tap = tap || actionTap_[o];
+        }
+        if (!first) continue;  // written with the first action on it
+        if (tap && !down) input.SetKey(kLayer, key, true);
         input.SetKey(kLayer, key, down);
     }
-    const bool play = !menuMode_;
-    fireHeld_ = play && axes_[Index(GamepadAxis::TriggerRight)] > kTriggerPressed;
-    aimHeld_ = play && axes_[Index(GamepadAxis::TriggerLeft)] > kTriggerPressed;
-    input.SetKey(kLayer, kFireKey, fireHeld_);
-    input.SetKey(kLayer, kAimKey, aimHeld_);
 
     const Stick left =
         ApplyDeadZone(axes_[Index(GamepadAxis::LeftX)], axes_[Index(GamepadAxis::LeftY)], settings.padDeadZone);

@@ -14,9 +14,16 @@
 //   right stick       look deltas on "Mouse X" / "Mouse Y": kLookAxisPerSecond
 //                     at full tilt, times the frame's unscaled seconds, the
 //                     pad look speed and invert-Y
-//   buttons           the keyboard's keys for the same actions (kKeyBindings;
-//                     docs/controls.md is the player-facing table)
-//   triggers          past kTriggerPressed: fire ("Left Ctrl") and aim ("Z")
+//   buttons           each button is a game action (jump, reload, ...); the
+//                     pad holds the key that action is bound to and presses
+//                     it. The rig tells it its own bindings (SetActionKey)
+//                     while it plays, so a rebound key moves the pad with it
+//                     and a key freed by a rebinding is not pressed for an
+//                     action it no longer means; otherwise the keyboard's
+//                     default keys (docs/controls.md is the player-facing table)
+//   triggers          past kTriggerPressed: the fire and aim actions
+// actionHeld / actionWentDown report the actions themselves, for a reader
+// that must not depend on any key (an action left with no key at all).
 // The d-pad, a and b also move and press the menus' focus; the UI service
 // reads them through WentDown, which holds for the one frame after a press.
 // While menus are up (SetMenuMode, from the UI service) the pad writes no
@@ -27,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace eng {
@@ -59,6 +67,24 @@ enum class GamepadButton : uint8_t {
     Count
 };
 enum class GamepadAxis : uint8_t { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
+// The game actions the pad's buttons and triggers stand for in play.
+enum class GamepadAction : uint8_t {
+    Jump,        // a (in the jeep: its hand brake, on the same default key)
+    Crouch,      // b
+    Reload,      // x
+    NextWeapon,  // y
+    Sprint,      // left stick click
+    Melee,       // right stick click
+    Use,         // left shoulder
+    Grenade,     // right shoulder
+    View,        // d-pad up
+    Prone,       // d-pad down
+    LeanLeft,    // d-pad left
+    LeanRight,   // d-pad right
+    Fire,        // right trigger
+    Aim,         // left trigger
+    Count
+};
 
 // SDL's standard names; nullopt for a name SDL does not use.
 std::optional<GamepadButton> ParseGamepadButton(std::string_view name);
@@ -73,6 +99,19 @@ class Gamepad {
 public:
     static constexpr float kLookAxisPerSecond = 90;  // look axis units a second at full tilt
     static constexpr float kTriggerPressed = 0.5f;
+    static constexpr size_t kActions = static_cast<size_t>(GamepadAction::Count);
+
+    Gamepad();
+
+    // The key the pad presses for an action ("" presses none); applied at the
+    // next frame start. ResetActionKeys goes back to the keyboard's defaults.
+    void SetActionKey(GamepadAction a, std::string_view key);
+    void ResetActionKeys();
+    const std::string& actionKey(GamepadAction a) const { return actionKeys_[Index(a)]; }
+    static const char* DefaultActionKey(GamepadAction a);
+    // This frame's actions in play (never while the menus are up).
+    bool actionHeld(GamepadAction a) const { return a < GamepadAction::Count && actionHeld_[Index(a)]; }
+    bool actionWentDown(GamepadAction a) const { return a < GamepadAction::Count && actionDown_[Index(a)]; }
 
     // Button state as the device (or the console) reports it; applied at the
     // next frame start.
@@ -114,13 +153,18 @@ private:
     static constexpr size_t kAxes = static_cast<size_t>(GamepadAxis::Count);
     static size_t Index(GamepadButton b) { return static_cast<size_t>(b); }
     static size_t Index(GamepadAxis a) { return static_cast<size_t>(a); }
+    static size_t Index(GamepadAction a) { return static_cast<size_t>(a); }
 
     std::array<bool, kButtons> held_{};
     std::array<bool, kButtons> pendingPress_{};  // went down since the last Apply, maybe up again
     std::array<bool, kButtons> pressed_{};
     std::array<float, kAxes> axes_{};
     std::array<bool, kButtons> silent_{};  // held since the menus; ignored until let go
-    bool fireHeld_ = false, aimHeld_ = false;
+    std::array<std::string, kActions> actionKeys_;
+    std::array<std::string, kActions> writtenKeys_;  // the key each action wrote last frame
+    std::array<bool, kActions> actionHeld_{};
+    std::array<bool, kActions> actionDown_{};
+    std::array<bool, kActions> actionTap_{};  // pressed and let go between two frames
     bool menuMode_ = false;
     int connected_ = 0;
 };

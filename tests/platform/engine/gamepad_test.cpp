@@ -1,5 +1,6 @@
 // The gamepad's mapping onto the engine's input: SDL's names, the dead zone,
-// buttons and triggers as the keyboard's keys, the right stick as look
+// buttons and triggers as the keys their actions are bound to (the keyboard's
+// by default, the rig's own once it hands them over), the right stick as look
 // deltas that follow the pad look speed, invert-Y and the frame time, and the
 // menus silencing the pad without a held button leaking into play.
 #include <gtest/gtest.h>
@@ -179,6 +180,44 @@ TEST(Gamepad, PullingOutTheLastControllerLetsGoOfEverything) {
     EXPECT_FALSE(rig.pad.connected());
     EXPECT_FALSE(rig.input.GetKey("Left Shift"));
     EXPECT_FLOAT_EQ(rig.input.GetAxis("Vertical"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A key the rig moves an action off while its button is held is let go, the
+// new key goes down; a key two actions share is down while either is.
+TEST(Gamepad, PressesTheKeyEachActionIsBoundToNow) {
+    PadRig r;
+    r.pad.SetButton(GamepadButton::A, true);
+    r.Frame();
+    EXPECT_TRUE(r.input.GetKey("Space"));
+    EXPECT_TRUE(r.pad.actionWentDown(eng::GamepadAction::Jump));
+    r.pad.SetActionKey(eng::GamepadAction::Jump, "J");
+    r.Frame();
+    EXPECT_FALSE(r.input.GetKey("Space"));
+    EXPECT_TRUE(r.input.GetKey("J"));
+    EXPECT_TRUE(r.pad.actionHeld(eng::GamepadAction::Jump));
+    EXPECT_FALSE(r.pad.actionWentDown(eng::GamepadAction::Jump));  // held, not pressed again
+
+    r.pad.SetButton(GamepadButton::A, false);
+    r.pad.SetActionKey(eng::GamepadAction::Crouch, "J");  // two actions on one key
+    r.pad.SetButton(GamepadButton::B, true);
+    r.Frame();
+    EXPECT_TRUE(r.input.GetKey("J"));
+    r.pad.SetButton(GamepadButton::B, false);
+    r.pad.SetActionKey(eng::GamepadAction::Jump, "");  // no key: the pad presses none
+    r.pad.SetButton(GamepadButton::A, true);
+    r.Frame();
+    EXPECT_FALSE(r.input.GetKey("J"));
+    EXPECT_FALSE(r.input.GetKey("Space"));
+    EXPECT_TRUE(r.pad.actionHeld(eng::GamepadAction::Jump));
+
+    r.pad.ResetActionKeys();
+    r.Frame();
+    EXPECT_TRUE(r.input.GetKey("Space"));
+    EXPECT_EQ(r.pad.actionKey(eng::GamepadAction::Crouch), "C");
 }
 
 }  // namespace

@@ -46,6 +46,26 @@ void FpsInput::Describe(eng::TypeBuilder<FpsInput>& t) {
     t.state("controls", &FpsInput::controls);
 }
 
+void FpsInput::HandPadBindings(eng::Gamepad& pad) const {
+    using A = eng::GamepadAction;
+    pad.SetActionKey(A::Jump, jumpKey);
+    pad.SetActionKey(A::Crouch, crouchKey);
+    pad.SetActionKey(A::Reload, reloadKey);
+    pad.SetActionKey(A::NextWeapon, nextWeaponKey);
+    pad.SetActionKey(A::Sprint, sprintKey);
+    pad.SetActionKey(A::Melee, meleeKey);
+    pad.SetActionKey(A::Use, useKey);
+    pad.SetActionKey(A::Grenade, grenadeKey);
+    pad.SetActionKey(A::View, cameraToggleKey);
+    pad.SetActionKey(A::Prone, proneKey);
+    pad.SetActionKey(A::LeanLeft, leanLeftKey);
+    pad.SetActionKey(A::LeanRight, leanRightKey);
+    pad.SetActionKey(A::Fire, fireKey);
+    pad.SetActionKey(A::Aim, zoomKey);
+}
+
+void FpsInput::OnDisable() { engine().gamepad().ResetActionKeys(); }
+
 const FpsInput::State& FpsInput::Sample() {
     const int64_t frame = engine().time().frameCount;
     if (frame == sampledFrame_) return controls;
@@ -54,8 +74,14 @@ const FpsInput::State& FpsInput::Sample() {
     if (!isActiveAndEnabled()) return controls;
 
     const eng::Input& in = engine().input();
+    eng::Gamepad& pad = engine().gamepad();
+    HandPadBindings(pad);
+    using A = eng::GamepadAction;
     auto key = [&](const std::string& name) { return !name.empty() && in.GetKey(name); };
     auto keyDown = [&](const std::string& name) { return !name.empty() && in.GetKeyDown(name); };
+    // An action is on when its key is, or the pad's action is.
+    auto held = [&](const std::string& name, A a) { return key(name) || pad.actionHeld(a); };
+    auto down = [&](const std::string& name, A a) { return keyDown(name) || pad.actionWentDown(a); };
     auto button = [&](int32_t b) { return b >= 0 && b <= 2 && in.GetButton(b); };
     auto buttonDown = [&](int32_t b) { return b >= 0 && b <= 2 && in.GetButtonDown(b); };
 
@@ -64,26 +90,26 @@ const FpsInput::State& FpsInput::Sample() {
     s.moveY = eng::Clamp(in.GetAxis(moveYAxis), -1.0f, 1.0f);
     s.lookX = in.GetAxis(lookXAxis);
     s.lookY = in.GetAxis(lookYAxis);
-    s.fireHeld = button(fireButton) || key(fireKey);
-    s.firePressed = buttonDown(fireButton) || keyDown(fireKey);
-    s.zoomHeld = button(zoomButton) || key(zoomKey);
-    s.zoomPressed = buttonDown(zoomButton) || keyDown(zoomKey);
-    s.usePressed = keyDown(useKey);
-    s.jumpPressed = keyDown(jumpKey);
-    s.jumpHeld = key(jumpKey);
-    s.crouchPressed = keyDown(crouchKey);
-    s.crouchHeld = key(crouchKey);
-    s.pronePressed = keyDown(proneKey);
-    s.sprintHeld = key(sprintKey);
-    s.reloadPressed = keyDown(reloadKey);
-    s.leanLeftHeld = key(leanLeftKey);
-    s.leanRightHeld = key(leanRightKey);
-    s.cameraTogglePressed = keyDown(cameraToggleKey);
-    s.cameraToggleHeld = key(cameraToggleKey);
-    s.grenadeHeld = key(grenadeKey);
-    s.grenadePressed = keyDown(grenadeKey);
-    s.meleePressed = keyDown(meleeKey);
-    s.nextWeaponPressed = keyDown(nextWeaponKey);
+    s.fireHeld = button(fireButton) || held(fireKey, A::Fire);
+    s.firePressed = buttonDown(fireButton) || down(fireKey, A::Fire);
+    s.zoomHeld = button(zoomButton) || held(zoomKey, A::Aim);
+    s.zoomPressed = buttonDown(zoomButton) || down(zoomKey, A::Aim);
+    s.usePressed = down(useKey, A::Use);
+    s.jumpPressed = down(jumpKey, A::Jump);
+    s.jumpHeld = held(jumpKey, A::Jump);
+    s.crouchPressed = down(crouchKey, A::Crouch);
+    s.crouchHeld = held(crouchKey, A::Crouch);
+    s.pronePressed = down(proneKey, A::Prone);
+    s.sprintHeld = held(sprintKey, A::Sprint);
+    s.reloadPressed = down(reloadKey, A::Reload);
+    s.leanLeftHeld = held(leanLeftKey, A::LeanLeft);
+    s.leanRightHeld = held(leanRightKey, A::LeanRight);
+    s.cameraTogglePressed = down(cameraToggleKey, A::View);
+    s.cameraToggleHeld = held(cameraToggleKey, A::View);
+    s.grenadeHeld = held(grenadeKey, A::Grenade);
+    s.grenadePressed = down(grenadeKey, A::Grenade);
+    s.meleePressed = down(meleeKey, A::Melee);
+    s.nextWeaponPressed = down(nextWeaponKey, A::NextWeapon);
     if (numberKeysSelectWeapon) {
         static const char* const kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
         for (int i = 0; i < 9; ++i)

@@ -7,6 +7,11 @@
 // Bindings are designer fields (key names as the input layer spells them);
 // the defaults are listed in docs/shooter-package.md and must stay in step
 // with the touch controls' default keys (src/platform/packages/touch).
+// The gamepad acts on the actions, not on keys: while the rig plays it hands
+// the pad its bindings (the pad presses the key each action is bound to now),
+// and it also reads the pad's actions directly, so an action left with no key
+// still answers the pad. Disabled (in the car, at unload) it gives the pad
+// back its default keys.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +71,7 @@ public:
 
     static void Describe(eng::TypeBuilder<FpsInput>& t);
     void Update() override { Sample(); }
+    void OnDisable() override;
 
     // This frame's controls.
     const State& Sample();
@@ -76,6 +82,8 @@ public:
     State controls;
 
 private:
+    void HandPadBindings(eng::Gamepad& pad) const;
+
     int64_t sampledFrame_ = -1;
 };
 
