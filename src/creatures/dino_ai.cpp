@@ -50,11 +50,16 @@ void DinoAi::Start() {
 }
 
 void DinoAi::SetAnimState(int v) {
-    if (eng::AnimatorComponent* a = anim.get()) a->SetInteger("AnimState", v);
+    static const std::string kAnimState = "AnimState";
+    if (eng::AnimatorComponent* a = anim.get()) animState_.Set(*a, kAnimState, v);
 }
 
 void DinoAi::Update() {
-    eng::GameObject* player = engine().objects().FindWithTag("Player");
+    if (!playerTagKnown_) {
+        playerTag_ = engine().objects().KeyOfTag("Player");
+        playerTagKnown_ = true;
+    }
+    eng::GameObject* player = engine().objects().FindWithTag(playerTag_);
     Player = player;
     fireCounter += static_cast<float>(engine().time().deltaTime);
     if (!player) return;  // nothing to measure against
@@ -136,7 +141,7 @@ void DinoAi::Attack(eng::Vec3 playerPos) {
     if (eng::LengthSquared(flat) > 1e-8f) transform().SetRotation(eng::Quat::LookRotation(flat));
     if (fireCounter > fireDelay) {
         if (engine().prefs().GetString(level::prefkeys::kSoundOn) == "True")
-            if (eng::AudioSource* source = GetComponent<eng::AudioSource>()) source->PlayOneShot(Attacksound);
+            if (eng::AudioSource* source = audio_.Get(gameObject())) source->PlayOneShot(Attacksound);
         if (level::bloodFind* blood = painEffect.get())
             if (eng::ClipAnimation* effect = blood->gameObject().GetComponent<eng::ClipAnimation>()) effect->Play();
         fireCounter = 0;
@@ -148,7 +153,7 @@ void DinoAi::Die() {
     if (eng::NavAgent* a = agent.get()) a->speed = 0;
     if (eng::AnimatorComponent* a = anim.get()) a->SetBool("die", true);
     engine().objects().Destroy(gameObject(), kRemovalDelay);
-    if (eng::Rigidbody* body = GetComponent<eng::Rigidbody>()) body->SetKinematic(true);
+    if (eng::Rigidbody* body = body_.Get(gameObject())) body->SetKinematic(true);
     if (togle) {
         if (eng::GameObject* gm = engine().objects().Find("GameManager")) {
             if (level::GameMaster* master = gm->GetComponent<level::GameMaster>()) master->totalEnemy -= 1;

@@ -11,10 +11,16 @@
 #include "platform/services/anim/animator_component.h"
 #include "platform/services/audio/audio_source_component.h"
 #include "platform/engine/component.h"
+#include "platform/engine/object_store.h"
 #include "platform/engine/type_registry.h"
 #include "platform/services/nav/nav_agent.h"
+#include "platform/packages/shooter/anim_int_param.h"
 #include "platform/packages/shooter/creature_attacker.h"
 #include "platform/packages/shooter/weapon_hit.h"
+
+namespace eng {
+class Rigidbody;
+}  // namespace eng
 
 namespace creatures {
 
@@ -66,6 +72,12 @@ private:
     void SetAnimState(int v);
 
     eng::Ref<eng::NavAgent> agent;
+    // Looked up once instead of every frame (same answers).
+    eng::ObjectStore::TagKey playerTag_;
+    bool playerTagKnown_ = false;
+    shooter::AnimIntParam animState_;
+    eng::CachedComponent<eng::AudioSource> audio_;
+    eng::CachedComponent<eng::Rigidbody> body_;
     int32_t index = 0;
     float distance = 0;
     float fireCounter = 0;

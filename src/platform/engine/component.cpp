@@ -49,26 +49,17 @@ void Component::StopAllRoutines() {
 
 ObjectRef::ObjectRef(const GameObject* obj) {
     if (obj) {
-        engine_ = &obj->engine();
+        slots_ = &obj->engine().objects().objects_;
         id_ = obj->id();
     }
 }
 
-GameObject* ObjectRef::get() const {
-    if (!engine_) return nullptr;
-    return engine_->objects().Get(id_);
-}
-
 ComponentRefBase::ComponentRefBase(const Component* c) {
     if (c) {
-        engine_ = &c->engine();
+        slots_ = &c->engine().objects().components_;
         index_ = c->componentIndex_;
         generation_ = c->componentGeneration_;
     }
-}
-
-Component* ComponentRefBase::getBase() const {
-    return engine_ ? engine_->objects().GetComponent(index_, generation_) : nullptr;
 }
 
 }  // namespace eng

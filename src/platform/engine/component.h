@@ -10,10 +10,12 @@
 // Ref<T>, which read as none once their target is removed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/block_pool.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -26,10 +28,14 @@ struct Collision;
 class Component {
 public:
     virtual ~Component() = default;
+    // From the engine's block pool (block_pool.h): the components of one kind
+    // side by side, each on its own cache lines.
+    static void* operator new(std::size_t size) { return AllocateBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FreeBlock(p, size); }
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const { return object_->transform(); }
-    Engine& engine() const { return object_->engine(); }
+    Engine& engine() const { return *engine_; }
     const TypeInfo& type() const { return *type_; }
     // Serial of this component: unique for the run.
     uint64_t serial() const { return serial_; }
@@ -84,7 +90,9 @@ private:
     friend class SceneBuilder;
     friend class ComponentRefBase;
 
+    // What the frame reads first: the object, the engine, the started flag.
     GameObject* object_ = nullptr;
+    Engine* engine_ = nullptr;  // the object's, kept here to save reaching the object
     const TypeInfo* type_ = nullptr;
     uint64_t serial_ = 0;
     bool enabled_ = true;
@@ -106,7 +114,7 @@ public:
     ObjectRef() = default;
     ObjectRef(std::nullptr_t) {}
     ObjectRef(const GameObject* obj);  // NOLINT: implicit on purpose, like a pointer
-    GameObject* get() const;
+    GameObject* get() const { return slots_ ? ResolveHandle(*slots_, id_.index, id_.generation) : nullptr; }
     GameObject* operator->() const { return get(); }
     GameObject& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -114,7 +122,7 @@ public:
     ObjectId id() const { return id_; }
 
 private:
-    Engine* engine_ = nullptr;
+    const std::vector<HandleSlot<GameObject>>* slots_ = nullptr;  // the object store's table
     ObjectId id_{};
 };
 
@@ -123,12 +131,31 @@ class ComponentRefBase {
 public:
     ComponentRefBase() = default;
     explicit ComponentRefBase(const Component* c);
-    Component* getBase() const;
+    Component* getBase() const { return slots_ ? ResolveHandle(*slots_, index_, generation_) : nullptr; }
 
 protected:
-    Engine* engine_ = nullptr;
+    const std::vector<HandleSlot<Component>>* slots_ = nullptr;  // the object store's table
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
+};
+
+// A component of kind T on an object, looked up again only when that object's
+// components change (GameObject::componentsVersion): the same answer as
+// GetComponent<T>() every time, without the search.
+template <class T>
+class CachedComponent {
+public:
+    T* Get(const GameObject& obj) {
+        if (version_ != obj.componentsVersion()) {
+            found_ = obj.GetComponent<T>();
+            version_ = obj.componentsVersion();
+        }
+        return found_;
+    }
+
+private:
+    uint64_t version_ = 0;  // no object has version 0
+    T* found_ = nullptr;
 };
 
 template <class T>

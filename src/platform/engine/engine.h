@@ -21,6 +21,7 @@
 // Everything runs on one thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -226,11 +227,41 @@ private:
 
 // ---- Template members of GameObject
 
+namespace detail {
+
+// Whether a component is a T depends only on its kind, so the answer of
+// dynamic_cast (slow: it walks the class hierarchy and compares type names)
+// is kept per kind and per T. Relaxed atomics: racing readers work out the
+// same answer.
+template <class T>
+struct KindCast {
+    static constexpr uint32_t kKinds = 512;  // more kinds than this fall back to dynamic_cast
+    enum : uint8_t { kUnknown = 0, kNo = 1, kYes = 2 };
+    static inline std::atomic<uint8_t> known[kKinds] = {};
+};
+
+template <class T>
+T* ComponentAs(Component* c) {
+    const uint32_t id = c->type().id;
+    if (id >= KindCast<T>::kKinds) return dynamic_cast<T*>(c);
+    const uint8_t k = KindCast<T>::known[id].load(std::memory_order_relaxed);
+    if (k == KindCast<T>::kNo) return nullptr;
+    if (k == KindCast<T>::kYes) {
+        if constexpr (requires { static_cast<T*>(c); }) return static_cast<T*>(c);
+        else return dynamic_cast<T*>(c);  // an interface beside Component: a cross cast
+    }
+    T* t = dynamic_cast<T*>(c);
+    KindCast<T>::known[id].store(t ? KindCast<T>::kYes : KindCast<T>::kNo, std::memory_order_relaxed);
+    return t;
+}
+
+}  // namespace detail
+
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_)
         if (!c->destroyRequested_)
-            if (T* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = detail::ComponentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -248,7 +279,7 @@ void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInact
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_)
         if (!c->destroyRequested_)
-            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
     for (GameObject* child : transform_.children_) child->GetComponentsInChildren(out, includeInactive);
 }
 

@@ -6,8 +6,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace eng {
+
+// A slot of the store's table of objects or components: what it holds now and
+// the generation a handle must carry to reach it.
+template <class T>
+struct HandleSlot {
+    T* target = nullptr;
+    uint32_t generation = 0;
+};
+
+// The target a handle names, or null once it is gone (generation 0 is none).
+template <class T>
+inline T* ResolveHandle(const std::vector<HandleSlot<T>>& slots, uint32_t index, uint32_t generation) {
+    if (generation == 0 || index >= slots.size()) return nullptr;
+    const HandleSlot<T>& s = slots[index];
+    return s.generation == generation ? s.target : nullptr;
+}
 
 struct ObjectId {
     uint32_t index = 0;

@@ -1,6 +1,7 @@
 #include "platform/engine/object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine/engine.h"
 
@@ -22,16 +23,10 @@ void Transform::SetParentedPosition(Vec3 p) {
 
 Quat Transform::ParentedRotation() const { return parent_->transform_.rotation() * localRotation_; }
 
-namespace {
-// Rotations that are already unit length (nearly always) skip the square root.
-Quat UnitOrNormalized(Quat q) {
-    float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    return (n > 0.99999f && n < 1.00001f) ? q : Normalize(q);
-}
-}  // namespace
-
-void Transform::SetRotation(Quat q) {
-    localRotation_ = parent_ ? UnitOrNormalized(parent_->transform_.rotation().Inverse() * q) : UnitOrNormalized(q);
+void Transform::SetParentedRotation(Quat q) {
+    const Quat local = parent_->transform_.rotation().Inverse() * q;
+    const float n = local.x * local.x + local.y * local.y + local.z * local.z + local.w * local.w;
+    localRotation_ = n > 0.99999f && n < 1.00001f ? local : Normalize(local);
     Touch();
 }
 
@@ -144,7 +139,16 @@ Transform& Transform::root() {
 // GameObject
 
 GameObject::GameObject(Engine& engine, ObjectId id, uint64_t serial)
-    : engine_(&engine), id_(id), serial_(serial), transform_(*this) {}
+    : transform_(*this), engine_(&engine), id_(id), serial_(serial) {
+    ComponentsChanged();
+}
+
+void GameObject::ComponentsChanged() {
+    // One counter for every engine: a value is never seen twice, even on an
+    // object made where a removed one was.
+    static std::atomic<uint64_t> next{0};
+    componentsVersion_ = next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 GameObject::~GameObject() = default;
 

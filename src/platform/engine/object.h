@@ -8,12 +8,15 @@
 // frame stays valid until that frame ends.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/engine/block_pool.h"
 #include "platform/engine/handle.h"
 
 namespace eng {
@@ -56,7 +59,16 @@ public:
         Touch();
     }
     Quat rotation() const { return parent_ ? ParentedRotation() : localRotation_; }
-    void SetRotation(Quat q);
+    void SetRotation(Quat q) {
+        if (parent_) {
+            SetParentedRotation(q);
+            return;
+        }
+        // Rotations that are already unit length (nearly always) skip the square root.
+        const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        localRotation_ = n > 0.99999f && n < 1.00001f ? q : Normalize(q);
+        Touch();
+    }
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
     Vec3 lossyScale() const;
@@ -118,15 +130,18 @@ private:
     Vec3 ParentedPosition() const;
     void SetParentedPosition(Vec3 p);
     Quat ParentedRotation() const;
+    void SetParentedRotation(Quat q);
 
-    GameObject* owner_;
+    // What a move reads and writes comes first: with the Transform at the
+    // start of its object, a root's move touches one cache line.
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
     Vec3 localPosition_{};
     Quat localRotation_{};
-    Vec3 localScale_{1, 1, 1};
     uint32_t version_ = 1;
     TransformListener* listener_ = nullptr;
+    std::vector<GameObject*> children_;
+    GameObject* owner_;
+    Vec3 localScale_{1, 1, 1};
 };
 
 class GameObject {
@@ -135,6 +150,9 @@ public:
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
+    // From the engine's block pool (block_pool.h): a scene's objects side by side.
+    static void* operator new(std::size_t size) { return AllocateBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FreeBlock(p, size); }
 
     Engine& engine() const { return *engine_; }
     ObjectId id() const { return id_; }
@@ -162,6 +180,10 @@ public:
 
     // Components, in the order they were added.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added to this object or marked for
+    // removal from it, to a value no object of any engine had before; a
+    // component lookup kept with it is good while it stays the same.
+    uint64_t componentsVersion() const { return componentsVersion_; }
     template <class T>
     T* GetComponent() const;
     template <class T>
@@ -192,20 +214,25 @@ private:
     friend class Transform;
     friend class SceneBuilder;
 
+    void ComponentsChanged();
+
+    // Hot fields first (the placement, the engine, the active flags); names,
+    // tags and the component list last.
+    Transform transform_;
     Engine* engine_;
-    ObjectId id_;
-    uint64_t serial_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when the engine registers the object
     bool registered_ = false;
     bool destroyRequested_ = false;
     bool survivesLoad_ = false;
+    int layer_ = 0;
+    ObjectId id_;
+    uint64_t serial_;
+    uint64_t componentsVersion_ = 0;
     double destroyAt_ = -1.0;  // game time of a pending delayed removal, < 0 none
-    Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 }  // namespace eng

@@ -14,7 +14,11 @@ bool SerialBefore(GameObject* a, GameObject* b) { return b && a->serial() < b->s
 
 ObjectStore::ObjectStore(Engine& engine) : engine_(engine) {}
 
-ObjectStore::~ObjectStore() = default;
+ObjectStore::~ObjectStore() {
+    // The engine removes every scene object first; what is left never
+    // joined the scene.
+    for (HandleSlot<GameObject>& slot : objects_) delete slot.target;
+}
 
 // ---------------------------------------------------------------------------
 // Creating and registering
@@ -28,15 +32,15 @@ GameObject& ObjectStore::AllocateObject(std::string_view name) {
         idx = static_cast<uint32_t>(objects_.size());
         objects_.emplace_back();
     }
-    ObjectSlot& slot = objects_[idx];
+    HandleSlot<GameObject>& slot = objects_[idx];
     slot.generation = NextGeneration(slot.generation);
     ObjectId id{idx, slot.generation};
     uint64_t serial = nextSerial_++;
-    slot.object = std::make_unique<GameObject>(engine_, id, serial);
-    slot.object->name_ = std::string(name);
+    slot.target = new GameObject(engine_, id, serial);
+    slot.target->name_ = std::string(name);
     bySerial_[serial] = id;
     ++liveObjects_;
-    return *slot.object;
+    return *slot.target;
 }
 
 GameObject& ObjectStore::Create(std::string_view name, Transform* parent) {
@@ -51,6 +55,7 @@ GameObject& ObjectStore::Create(std::string_view name, Transform* parent) {
 
 void ObjectStore::AttachComponent(GameObject& obj, std::unique_ptr<Component> c, const TypeInfo& type) {
     c->object_ = &obj;
+    c->engine_ = &engine_;
     c->type_ = &type;
     c->serial_ = nextSerial_++;
     uint32_t idx;
@@ -61,13 +66,14 @@ void ObjectStore::AttachComponent(GameObject& obj, std::unique_ptr<Component> c,
         idx = static_cast<uint32_t>(components_.size());
         components_.emplace_back();
     }
-    ComponentSlot& slot = components_[idx];
+    HandleSlot<Component>& slot = components_[idx];
     slot.generation = NextGeneration(slot.generation);
-    slot.component = c.get();
+    slot.target = c.get();
     c->componentIndex_ = idx;
     c->componentGeneration_ = slot.generation;
     Component& ref = *c;
     obj.components_.push_back(std::move(c));
+    obj.ComponentsChanged();
     if (obj.registered_ && obj.activeInHierarchy_) {
         IndexComponent(ref);
         engine_.ActivateComponent(ref);
@@ -217,8 +223,8 @@ bool ObjectStore::RemoveDue(double gameTime) {
 }
 
 void ObjectStore::FreeComponentSlot(Component& c) {
-    ComponentSlot& slot = components_[c.componentIndex_];
-    slot.component = nullptr;
+    HandleSlot<Component>& slot = components_[c.componentIndex_];
+    slot.target = nullptr;
     slot.generation = NextGeneration(slot.generation);
     freeComponents_.push_back(c.componentIndex_);
 }
@@ -226,6 +232,7 @@ void ObjectStore::FreeComponentSlot(Component& c) {
 void ObjectStore::DestroyComponentNow(Component& c) {
     GameObject& obj = *c.object_;
     c.destroyRequested_ = true;
+    obj.ComponentsChanged();
     engine_.DeactivateComponent(c);
     c.StopAllRoutines();
     engine_.routines().StopAllOf(&c);
@@ -253,6 +260,7 @@ void ObjectStore::DestroyNow(GameObject& root) {
     for (GameObject* o : tree) {
         for (auto& c : o->components_) {
             c->destroyRequested_ = true;
+            o->ComponentsChanged();
             c->StopAllRoutines();
             if (c->awoken_) c->OnDestroy();
         }
@@ -278,10 +286,11 @@ void ObjectStore::DestroyNow(GameObject& root) {
     // Free slots last: components' destructors may still read their objects.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         uint32_t idx = (*it)->id_.index;
-        ObjectSlot& slot = objects_[idx];
+        HandleSlot<GameObject>& slot = objects_[idx];
         slot.generation = NextGeneration(slot.generation);
-        std::unique_ptr<GameObject> dead = std::move(slot.object);
-        dead.reset();
+        GameObject* dead = slot.target;
+        slot.target = nullptr;
+        delete dead;
         freeObjects_.push_back(idx);
         --liveObjects_;
     }
@@ -297,9 +306,10 @@ void ObjectStore::FreeObjectTree(GameObject& root) {
     }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         uint32_t idx = (*it)->id_.index;
-        ObjectSlot& slot = objects_[idx];
+        HandleSlot<GameObject>& slot = objects_[idx];
         slot.generation = NextGeneration(slot.generation);
-        slot.object.reset();
+        delete slot.target;
+        slot.target = nullptr;
         freeObjects_.push_back(idx);
         --liveObjects_;
     }
@@ -325,35 +335,32 @@ void ObjectStore::DestroyAll() {
 // ---------------------------------------------------------------------------
 // Handles and lookups
 
-GameObject* ObjectStore::Get(ObjectId id) const {
-    if (id.IsNone() || id.index >= objects_.size()) return nullptr;
-    const ObjectSlot& s = objects_[id.index];
-    return s.generation == id.generation ? s.object.get() : nullptr;
-}
-
 GameObject* ObjectStore::FindBySerial(uint64_t serial) const {
     auto it = bySerial_.find(serial);
     return it == bySerial_.end() ? nullptr : Get(it->second);
 }
 
-Component* ObjectStore::GetComponent(uint32_t index, uint32_t generation) const {
-    if (generation == 0 || index >= components_.size()) return nullptr;
-    const ComponentSlot& s = components_[index];
-    return s.generation == generation ? s.component : nullptr;
-}
-
 const ObjectStore::SerialSet* ObjectStore::TagSet(std::string_view tag) const {
-    for (const TagCacheEntry& e : tagCache_)
-        if (e.name && e.name->size() == tag.size() && std::equal(tag.begin(), tag.end(), e.name->begin())) return e.set;
+    for (unsigned i = 0; i < 4; ++i) {
+        const TagCacheEntry& e = tagCache_[i];
+        if (e.name && SameText(*e.name, tag)) {
+            tagCacheLast_ = i;
+            return e.set;
+        }
+    }
     auto it = activeByTag_.find(tag);
     if (it == activeByTag_.end()) return nullptr;
-    tagCache_[tagCacheNext_++ & 3u] = {&it->first, &it->second};
+    tagCacheLast_ = tagCacheNext_++ & 3u;
+    tagCache_[tagCacheLast_] = {&it->first, &it->second};
     return &it->second;
 }
 
-GameObject* ObjectStore::FindWithTag(std::string_view tag) const {
-    const SerialSet* set = TagSet(tag);
-    return set && !set->empty() ? set->begin()->second : nullptr;
+ObjectStore::TagKey ObjectStore::KeyOfTag(std::string_view tag) {
+    auto it = activeByTag_.find(tag);
+    // An entry made now stays (entries are never erased), so the key is good
+    // for objects that take the tag later.
+    if (it == activeByTag_.end()) it = activeByTag_.emplace(std::string(tag), SerialSet{}).first;
+    return TagKey(&it->second);
 }
 
 void ObjectStore::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {

@@ -44,14 +44,34 @@ public:
     void MarkSurviveLoad(GameObject& obj);
 
     // ---- Handles
-    GameObject* Get(ObjectId id) const;
+    GameObject* Get(ObjectId id) const { return ResolveHandle(objects_, id.index, id.generation); }
     GameObject* FindBySerial(uint64_t serial) const;
-    Component* GetComponent(uint32_t index, uint32_t generation) const;
+    Component* GetComponent(uint32_t index, uint32_t generation) const {
+        return ResolveHandle(components_, index, generation);
+    }
 
     // ---- Lookups. Tag and kind lookups are indexed; all skip inactive
     // objects (except FindAnyByName and FindByPath) and return scene
     // (creation) order.
-    GameObject* FindWithTag(std::string_view tag) const;
+    GameObject* FindWithTag(std::string_view tag) const {
+        // The tag looked up last (nearly always "Player") without a call.
+        const TagCacheEntry& e = tagCache_[tagCacheLast_];
+        if (e.name && SameText(*e.name, tag)) return FirstOf(e.set);
+        return FirstOf(TagSet(tag));
+    }
+    // A tag looked up once, for a caller that asks every frame: FindWithTag
+    // with it gives the same answer as with the name, with no string work.
+    class TagKey {
+    public:
+        TagKey() = default;
+
+    private:
+        friend class ObjectStore;
+        explicit TagKey(const void* set) : set_(set) {}
+        const void* set_ = nullptr;
+    };
+    TagKey KeyOfTag(std::string_view tag);
+    GameObject* FindWithTag(TagKey key) const { return FirstOf(static_cast<const SerialSet*>(key.set_)); }
     void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     size_t CountWithTag(std::string_view tag) const;
     bool AnyWithTag(std::string_view tag) const { return FindWithTag(tag) != nullptr; }
@@ -89,15 +109,9 @@ private:
     friend class SceneBuilder;
     friend class GameObject;
     friend class Transform;
+    friend class ObjectRef;
+    friend class ComponentRefBase;
 
-    struct ObjectSlot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 0;
-    };
-    struct ComponentSlot {
-        Component* component = nullptr;
-        uint32_t generation = 0;
-    };
     struct StringHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -141,22 +155,30 @@ private:
     // up skip the string hash. Map nodes never move and are never erased, so
     // the cached pointers stay valid.
     const SerialSet* TagSet(std::string_view tag) const;
+    static GameObject* FirstOf(const SerialSet* set) { return set && !set->empty() ? set->begin()->second : nullptr; }
+    static bool SameText(const std::string& a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     struct TagCacheEntry {
         const std::string* name = nullptr;
         const SerialSet* set = nullptr;
     };
     mutable TagCacheEntry tagCache_[4];
     mutable unsigned tagCacheNext_ = 0;
+    mutable unsigned tagCacheLast_ = 0;  // the entry that answered last
 
     Engine& engine_;
-    std::vector<ObjectSlot> objects_;
+    std::vector<HandleSlot<GameObject>> objects_;  // owns its objects
     std::vector<uint32_t> freeObjects_;
     size_t liveObjects_ = 0;
     uint64_t nextSerial_ = 1;
     std::unordered_map<uint64_t, ObjectId> bySerial_;
     std::vector<GameObject*> roots_;  // registered roots in creation order
 
-    std::vector<ComponentSlot> components_;
+    std::vector<HandleSlot<Component>> components_;
     std::vector<uint32_t> freeComponents_;
 
     std::unordered_map<std::string, SerialSet, StringHash, std::equal_to<>> activeByTag_;

@@ -105,7 +105,7 @@ int BoneColliders::ShownPose(const eng::Model& model, float& secondsIn) {
     // The same choice the view makes (eng::Model): the state being entered
     // shows at once, not when its blend ends.
     secondsIn = -1;
-    const eng::AnimatorComponent* animComp = GetComponent<eng::AnimatorComponent>();
+    const eng::AnimatorComponent* animComp = animator_.Get(gameObject());
     if (!animComp) animComp = gameObject().GetComponentInParent<eng::AnimatorComponent>();
     if (const eng::Animator* anim = animComp ? animComp->animator() : nullptr) {
         const eng::AnimatorController& controller = anim->Controller();
@@ -136,7 +136,7 @@ int BoneColliders::ShownPose(const eng::Model& model, float& secondsIn) {
         }
         return lookedUp_;
     }
-    const auto* clips = GetComponent<eng::ClipAnimation>();
+    const auto* clips = clips_.Get(gameObject());
     if (!clips || !clips->enabled()) return eng::ModelPose::kByGait;
     const auto& states = clips->player().Clips();
     const int lead = clips->player().LeadIndex();
@@ -156,7 +156,7 @@ bool BoneColliders::StillFalling() const {
 
 bool BoneColliders::PoseChanged() {
     if (!bound_) return true;
-    const eng::Model* model = GetComponent<eng::Model>();
+    const eng::Model* model = model_.Get(gameObject());
     if (!model || !rig_) return false;
     float secondsIn;
     return ShownPose(*model, secondsIn) != shown_;
@@ -176,7 +176,7 @@ bool BoneColliders::Wanted(eng::Vec3 eye, eng::Vec3 forward) const {
 
 void BoneColliders::Refresh() {
     if (!bound_) Bind();
-    const eng::Model* model = GetComponent<eng::Model>();
+    const eng::Model* model = model_.Get(gameObject());
     if (!model) return;
     if (model->kind != kind_) Bind();
     if (!rig_ || volumes_.empty()) return;
@@ -200,7 +200,7 @@ void BoneColliders::Refresh() {
         lastPosition_ = position;
     }
     p.speed = speed_;
-    if (const auto* agent = GetComponent<eng::NavAgent>(); agent && agent->enabled()) {
+    if (const auto* agent = agent_.Get(gameObject()); agent && agent->enabled()) {
         eng::Vec3 v = agent->velocity();
         v.y = 0;
         p.speed = eng::Length(v);

@@ -27,6 +27,12 @@
 #include "platform/services/render/mat4.h"
 #include "platform/services/render/rig.h"
 
+namespace eng {
+class AnimatorComponent;
+class ClipAnimation;
+class NavAgent;
+}  // namespace eng
+
 namespace creaturepack {
 
 class BonePoser;
@@ -74,6 +80,11 @@ private:
     int ShownPose(const eng::Model& model, float& secondsIn);
     bool StillFalling() const;
 
+    // The object's own components, looked up again only when they change.
+    eng::CachedComponent<eng::Model> model_;
+    eng::CachedComponent<eng::AnimatorComponent> animator_;
+    eng::CachedComponent<eng::ClipAnimation> clips_;
+    eng::CachedComponent<eng::NavAgent> agent_;
     BonePoser* poser_ = nullptr;
     size_t listIndex_ = 0;
     bool listed_ = false;

@@ -20,11 +20,11 @@ void CreatureAttackDamage::Describe(eng::TypeBuilder<CreatureAttackDamage>& t) {
 }
 
 bool CreatureAttackDamage::InAttackState() const {
-    const eng::AnimatorComponent* anim = GetComponent<eng::AnimatorComponent>();
+    const eng::AnimatorComponent* anim = animator_.Get(gameObject());
     if (!anim) anim = gameObject().GetComponentInChildren<eng::AnimatorComponent>();
-    if (anim && anim->hasController()) return anim->GetInteger(animStateParameter) == attackAnimState;
+    if (anim && anim->hasController()) return animState_.Get(*anim, animStateParameter) == attackAnimState;
     if (attackClip.empty()) return false;
-    const eng::ClipAnimation* clips = GetComponent<eng::ClipAnimation>();
+    const eng::ClipAnimation* clips = clips_.Get(gameObject());
     if (!clips) clips = gameObject().GetComponentInChildren<eng::ClipAnimation>();
     return clips && clips->IsPlaying(attackClip);
 }
@@ -47,7 +47,7 @@ void CreatureAttackDamage::Update() {
     const float dt = static_cast<float>(engine().time().deltaTime);
     if (dt <= 0) return;
     bool beat = false;
-    if (const CreatureAttacker* attacker = GetComponent<CreatureAttacker>()) {
+    if (const CreatureAttacker* attacker = attacker_.Get(gameObject())) {
         const int32_t beats = attacker->attackBeats();
         beat = seenBeats_ >= 0 && beats != seenBeats_;
         seenBeats_ = beats;
@@ -56,8 +56,12 @@ void CreatureAttackDamage::Update() {
         beat = OwnBeat(dt);
     }
     if (!InAttackState() && !beat) return;
-    eng::GameObject* target = engine().objects().FindWithTag("Player");
-    FpsPlayer* player = target ? target->GetComponent<FpsPlayer>() : nullptr;
+    if (!playerTagKnown_) {
+        playerTag_ = engine().objects().KeyOfTag("Player");
+        playerTagKnown_ = true;
+    }
+    eng::GameObject* target = engine().objects().FindWithTag(playerTag_);
+    FpsPlayer* player = target ? player_.Get(*target) : nullptr;
     if (!player || player->dead) return;
     if (eng::Distance(target->transform().position(), transform().position()) > range) return;
     attacking = true;

@@ -19,10 +19,16 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/packages/shooter/anim_int_param.h"
+
+namespace eng {
+class ClipAnimation;
+}  // namespace eng
 
 namespace shooter {
 
 class CreatureAttacker;
+class FpsPlayer;
 
 class CreatureAttackDamage : public eng::Component {
 public:
@@ -46,6 +52,14 @@ private:
 
     int32_t seenBeats_ = -1;  // the attacker's count last frame; -1 before the first
     float sinceBeat_ = -1;    // seconds since the own beat; -1 out of the attack
+    // Lookups kept between frames (the same answers as looking again).
+    eng::CachedComponent<CreatureAttacker> attacker_;
+    mutable eng::CachedComponent<eng::AnimatorComponent> animator_;
+    mutable eng::CachedComponent<eng::ClipAnimation> clips_;
+    mutable AnimIntParam animState_;
+    eng::CachedComponent<FpsPlayer> player_;
+    eng::ObjectStore::TagKey playerTag_;
+    bool playerTagKnown_ = false;
 };
 
 }  // namespace shooter
