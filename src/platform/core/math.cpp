@@ -164,18 +164,7 @@ static Quat FromBasis(Vec3 r, Vec3 u, Vec3 f) {
     return Normalize(q);
 }
 
-Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
-    // Creatures facing along the ground turn about Y only: half-angle formulas
-    // with one square root instead of a full basis conversion.
-    if (forward.y == 0.0f && up.x == 0.0f && up.y == 1.0f && up.z == 0.0f) {
-        float len2 = forward.x * forward.x + forward.z * forward.z;
-        if (len2 < 1e-20f) return Identity();
-        float inv = 1.0f / std::sqrt(len2);
-        float c = forward.z * inv, s = forward.x * inv;  // cos and sin of the yaw
-        float ch = std::sqrt(std::max(0.0f, (1.0f + c) * 0.5f));
-        if (ch < 1e-4f) return {0, 1, 0, 0};  // facing straight back
-        return {0, s / (2.0f * ch), 0, ch};
-    }
+Quat Quat::LookRotationOfBasis(Vec3 forward, Vec3 up) {
     Vec3 f = Normalize(forward);
     if (LengthSquared(f) == 0.0f) return Identity();
     Vec3 r = Cross(up, f);

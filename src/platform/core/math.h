@@ -103,9 +103,26 @@ struct Quat {
     static Quat Euler(Vec3 e) { return Euler(e.x, e.y, e.z); }
     // Rotation whose forward axis points along `forward`, with its up as close
     // to `up` as possible. A zero forward gives the identity.
-    static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+    static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up()) {
+        // Creatures facing along the ground turn about Y only: half-angle
+        // formulas with one square root instead of a full basis conversion
+        // (inline: every moving creature faces its way every frame).
+        if (forward.y == 0.0f && up.x == 0.0f && up.y == 1.0f && up.z == 0.0f) {
+            const float len2 = forward.x * forward.x + forward.z * forward.z;
+            if (len2 < 1e-20f) return Identity();
+            const float inv = 1.0f / std::sqrt(len2);
+            const float c = forward.z * inv, s = forward.x * inv;  // cos and sin of the yaw
+            const float ch = std::sqrt(std::max(0.0f, (1.0f + c) * 0.5f));
+            if (ch < 1e-4f) return {0, 1, 0, 0};  // facing straight back
+            return {0, s / (2.0f * ch), 0, ch};
+        }
+        return LookRotationOfBasis(forward, up);
+    }
     // Euler angles in degrees, each in [0, 360).
     Vec3 EulerAngles() const;
+
+private:
+    static Quat LookRotationOfBasis(Vec3 forward, Vec3 up);
 };
 
 Quat Normalize(Quat q);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -157,10 +158,31 @@ private:
     const SerialSet* TagSet(std::string_view tag) const;
     static GameObject* FirstOf(const SerialSet* set) { return set && !set->empty() ? set->begin()->second : nullptr; }
     static bool SameText(const std::string& a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < b.size(); ++i)
-            if (a[i] != b[i]) return false;
+        const size_t n = b.size();
+        if (a.size() != n) return false;
+        const char* p = a.data();
+        const char* q = b.data();
+        // Tags are short: compare them a word at a time, the last word
+        // overlapping the one before, without a call.
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 <= n; i += 8)
+                if (Word8(p + i) != Word8(q + i)) return false;
+            return Word8(p + n - 8) == Word8(q + n - 8);
+        }
+        if (n >= 4) return Word4(p) == Word4(q) && Word4(p + n - 4) == Word4(q + n - 4);
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != q[i]) return false;
         return true;
+    }
+    static uint64_t Word8(const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint32_t Word4(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
     }
     struct TagCacheEntry {
         const std::string* name = nullptr;
