@@ -297,7 +297,9 @@ TEST_F(JungleCarTest, InTheCarTheRadarAndTheControlsLieApartOnScreenAndTheCrossh
                                             "VehicleControls/View",
                                             "PauseButton"};
     const std::vector<std::string> onScreen = {"HealthBar", "KillCounter", "CoinText"};
-    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
+    for (const auto& size : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{800, 600}}) {
+        // Plain copies: clang 14 cannot capture structured bindings in a lambda.
+        const int w = size.first, h = size.second;
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         ui->SetScreenSize(w, h);
         Run("frames 1");
