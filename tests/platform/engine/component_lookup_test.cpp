@@ -88,7 +88,9 @@ TEST_F(LookupTest, KeptLookupsFollowComponentsAddedAndRemovedAndObjectsReplaced)
     CachedComponent<LookupBase> kept;
     for (int i = 0; i < 3; ++i) {
         GameObject& old = store().Create("Old");
-        EXPECT_EQ(kept.Get(old), &old.AddComponent<LookupBase>());
+        // Added first: the order the two sides of a comparison run in is the compiler's.
+        LookupBase& added = old.AddComponent<LookupBase>();
+        EXPECT_EQ(kept.Get(old), &added);
         store().Destroy(old);
         Frames(1);
         GameObject& fresh = store().Create("Fresh");
