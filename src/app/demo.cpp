@@ -92,20 +92,46 @@ long ResidentKb() {
     return got == 2 ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
-    DemoResult r;
-    std::string prefsPath = o.prefsPath;
-    bool tempPrefs = prefsPath.empty();
-    if (tempPrefs)
-        prefsPath = (std::filesystem::temp_directory_path() / ("primeval-demo-" + std::to_string(::getpid()) + ".json"))
-                        .string();
+namespace {
 
+// The run's preference file: the one given, or a temporary one removed when
+// the run ends, early returns included. Declared before the engine, so the
+// engine (which writes the file as it closes) is gone first.
+class RunPrefs {
+public:
+    RunPrefs(const std::string& given, const char* stem)
+        : path_(given.empty()
+                    ? (std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()) + ".json")).string()
+                    : given),
+          temp_(given.empty()) {}
+    ~RunPrefs() {
+        std::error_code ignored;  // a destructor must not throw
+        if (temp_) std::filesystem::remove(path_, ignored);
+    }
+    RunPrefs(const RunPrefs&) = delete;
+    RunPrefs& operator=(const RunPrefs&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool temp_;
+};
+
+std::unique_ptr<eng::Engine> CreateRunEngine(const DemoOptions& o, const RunPrefs& prefs) {
     GameOptions g;
     g.assetsRoot = o.assetsRoot;
-    g.prefsPath = prefsPath;
+    g.prefsPath = prefs.path();
     g.seed = o.seed;
     g.echoLog = false;
-    std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
+    return CreateGameEngine(g);
+}
+
+}  // namespace
+
+DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
+    DemoResult r;
+    const RunPrefs prefs(o.prefsPath, "primeval-demo-");
+    std::unique_ptr<eng::Engine> engine = CreateRunEngine(o, prefs);
     std::string err;
     if (!engine->loader().LoadSceneNow(o.scene, err) || !LoadedSceneIsWhole(*engine, err)) {
         r.error = err;
@@ -209,25 +235,13 @@ DemoResult RunDemo(const DemoOptions& o, std::ostream& out) {
                       r.memoryPeakKb, r.memoryEndKb);
         out << line << "\n" << std::flush;
     }
-    engine.reset();
-    if (tempPrefs) std::filesystem::remove(prefsPath);
     return r;
 }
 
 ReloadResult RunReloads(const DemoOptions& o, int loads, std::ostream& out) {
     ReloadResult r;
-    std::string prefsPath = o.prefsPath;
-    const bool tempPrefs = prefsPath.empty();
-    if (tempPrefs)
-        prefsPath =
-            (std::filesystem::temp_directory_path() / ("primeval-reloads-" + std::to_string(::getpid()) + ".json"))
-                .string();
-    GameOptions g;
-    g.assetsRoot = o.assetsRoot;
-    g.prefsPath = prefsPath;
-    g.seed = o.seed;
-    g.echoLog = false;
-    std::unique_ptr<eng::Engine> engine = CreateGameEngine(g);
+    const RunPrefs prefs(o.prefsPath, "primeval-reloads-");
+    std::unique_ptr<eng::Engine> engine = CreateRunEngine(o, prefs);
     const auto wallStart = std::chrono::steady_clock::now();
     const int framesEach = static_cast<int>(std::ceil(1.0 / o.dt));
     for (int i = 0; i < loads; ++i) {
@@ -255,8 +269,6 @@ ReloadResult RunReloads(const DemoOptions& o, int loads, std::ostream& out) {
                       r.loads, o.scene.c_str(), r.wallSeconds, r.memoryAfterFirstKb, r.memoryPeakKb, r.memoryEndKb);
         out << line << "\n" << std::flush;
     }
-    engine.reset();
-    if (tempPrefs) std::filesystem::remove(prefsPath);
     return r;
 }
 
