@@ -98,11 +98,25 @@ void ObjectStore::RegisterTree(GameObject& root) {
 
 void ObjectStore::IndexComponent(Component& c) {
     if (kindIndex_.size() <= c.type_->id) kindIndex_.resize(c.type_->id + 1);
-    kindIndex_[c.type_->id].emplace(c.serial_, &c);
+    KindIndex& k = kindIndex_[c.type_->id];
+    k.set.emplace(c.serial_, &c);
+    k.flatStale = true;
 }
 
 void ObjectStore::UnindexComponent(Component& c) {
-    if (c.type_->id < kindIndex_.size()) kindIndex_[c.type_->id].erase({c.serial_, &c});
+    if (c.type_->id >= kindIndex_.size()) return;
+    KindIndex& k = kindIndex_[c.type_->id];
+    if (k.set.erase({c.serial_, &c})) k.flatStale = true;
+}
+
+const std::vector<Component*>& ObjectStore::FlatKind(size_t kindId) const {
+    KindIndex& k = kindIndex_[kindId];
+    if (k.flatStale) {
+        k.flat.clear();  // keeps its capacity: a steady scene allocates nothing here
+        for (const auto& [serial, c] : k.set) k.flat.push_back(c);
+        k.flatStale = false;
+    }
+    return k.flat;
 }
 
 void ObjectStore::UpdateActiveState(GameObject& obj, bool parentActive) {
@@ -413,8 +427,8 @@ GameObject* ObjectStore::FindByPath(std::string_view path) const {
 }
 
 Component* ObjectStore::FindFirst(const TypeInfo& kind) const {
-    if (kind.id >= kindIndex_.size() || kindIndex_[kind.id].empty()) return nullptr;
-    return kindIndex_[kind.id].begin()->second;
+    if (kind.id >= kindIndex_.size() || kindIndex_[kind.id].set.empty()) return nullptr;
+    return kindIndex_[kind.id].set.begin()->second;
 }
 
 void ObjectStore::FindAll(const TypeInfo& kind, std::vector<Component*>& out) const {

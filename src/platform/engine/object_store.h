@@ -205,7 +205,17 @@ private:
 
     std::unordered_map<std::string, SerialSet, StringHash, std::equal_to<>> activeByTag_;
     std::unordered_map<std::string, SerialSet, StringHash, std::equal_to<>> allByName_;
-    std::vector<ComponentSet> kindIndex_;  // by TypeInfo::id, components of active objects
+    // By TypeInfo::id, components of active objects. The set keeps scene
+    // order under insertion and removal; services walk every creature's
+    // component each frame, so walks read a flat copy, made again only after
+    // the kind's set changed.
+    struct KindIndex {
+        ComponentSet set;
+        std::vector<Component*> flat;
+        bool flatStale = false;
+    };
+    const std::vector<Component*>& FlatKind(size_t kindId) const;
+    mutable std::vector<KindIndex> kindIndex_;
 
     std::vector<ObjectId> removeAtFrameEnd_;
     std::vector<std::pair<uint32_t, uint32_t>> removeComponentsAtFrameEnd_;  // component slot, generation
@@ -214,8 +224,11 @@ private:
 
 template <class F>
 void ObjectStore::ForEachComponent(const TypeInfo& kind, F&& f) const {
-    if (kind.id < kindIndex_.size())
-        for (const auto& [serial, c] : kindIndex_[kind.id]) f(c);
+    if (kind.id >= kindIndex_.size()) return;
+    // By index through the vector itself: a callback that breaks the rule
+    // above and walks the kind again sees a remade list, never freed memory.
+    const std::vector<Component*>& flat = FlatKind(kind.id);
+    for (size_t i = 0; i < flat.size(); ++i) f(flat[i]);
 }
 
 template <class T>

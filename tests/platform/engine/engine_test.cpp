@@ -122,6 +122,34 @@ TEST_F(EngineTest, IndexedLookupsSkipInactiveObjectsAndKeepSceneOrder) {
     EXPECT_EQ(engine->objects().FindByPath("#" + std::to_string(c.serial())), &c);
 }
 
+// Services walk a kind's components every frame from a kept flat list; every
+// change to the kind must show in the next walk, in scene order.
+TEST_F(EngineTest, ComponentWalksFollowEveryChangeInSceneOrder) {
+    ObjectStore& store = engine->objects();
+    GameObject& a = store.Create("A");
+    GameObject& b = store.Create("B");
+    GameObject& c = store.Create("C");
+    Recorder* ra = &a.AddComponent<Recorder>();
+    Recorder* rb = &b.AddComponent<Recorder>();
+    Recorder* rc = &c.AddComponent<Recorder>();
+    using List = std::vector<Recorder*>;
+    EXPECT_EQ(store.FindAll<Recorder>(), (List{ra, rb, rc}));
+    a.SetActive(false);
+    EXPECT_EQ(store.FindAll<Recorder>(), (List{rb, rc}));
+    a.SetActive(true);  // back in its place, not at the end
+    EXPECT_EQ(store.FindAll<Recorder>(), (List{ra, rb, rc}));
+    store.Destroy(b);
+    engine->Step(1.0 / 60);
+    EXPECT_EQ(store.FindAll<Recorder>(), (List{ra, rc}));
+    GameObject& d = store.Create("D");
+    Recorder* rd = &d.AddComponent<Recorder>();
+    Recorder* rc2 = &c.AddComponent<Recorder>();  // older object, newer component
+    EXPECT_EQ(store.FindAll<Recorder>(), (List{ra, rc, rd, rc2}));
+    store.Destroy(*rc);
+    engine->Step(1.0 / 60);
+    EXPECT_EQ(store.FindAll<Recorder>(), (List{ra, rd, rc2}));
+}
+
 TEST_F(EngineTest, RoutineFirstStepRunsAtOnceAndScaledWaitsFreezeAtTimeScaleZero) {
     GameObject& obj = engine->objects().Create("R");
     auto& r = obj.AddComponent<Recorder>();
