@@ -17,7 +17,8 @@ constexpr float kMinCornerDistance = 0.01f;
 
 }  // namespace
 
-void NavCorridor::Init(int maxPath) {
+void NavCorridor::Init(int maxPath, const NavGroundTable& ground) {
+    ground_ = &ground;
     maxPath_ = std::max(maxPath, 1);
     path_ = std::make_unique<dtPolyRef[]>(static_cast<size_t>(maxPath_));
     count_ = 0;
@@ -41,37 +42,10 @@ void NavCorridor::SetCorridor(const float* target, const dtPolyRef* path, int co
     firstUniqueKnown_ = false;
 }
 
-bool NavCorridor::CacheFirstPoly(const dtNavMesh& mesh) {
-    cachedRef_ = 0;
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    if (dtStatusFailed(mesh.getTileAndPolyByRef(path_[0], &tile, &poly))) return false;
-    if (poly->getType() != DT_POLYTYPE_GROUND || !tile->detailMeshes) return false;
-    cachedTile_ = tile;
-    cachedPoly_ = poly;
-    cachedVertCount_ = poly->vertCount;
-    for (int i = 0; i < cachedVertCount_; ++i) dtVcopy(&cachedVerts_[i * 3], &tile->verts[poly->verts[i] * 3]);
-    cachedRef_ = path_[0];
-    return true;
-}
-
-bool NavCorridor::DetailHeight(const float* p, float& height) const {
-    const dtMeshTile* tile = cachedTile_;
-    const dtPoly* poly = cachedPoly_;
-    const dtPolyDetail& detail = tile->detailMeshes[poly - tile->polys];
-    for (int j = 0; j < detail.triCount; ++j) {
-        const unsigned char* t = &tile->detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
-        const float* v[3];
-        for (int k = 0; k < 3; ++k)
-            v[k] = t[k] < poly->vertCount ? &tile->verts[poly->verts[t[k]] * 3]
-                                          : &tile->detailVerts[(detail.vertBase + (t[k] - poly->vertCount)) * 3];
-        float h;
-        if (dtClosestHeightPointTriangle(p, v[0], v[1], v[2], h)) {
-            height = h;
-            return true;
-        }
-    }
-    return false;
+bool NavCorridor::CacheFirstPoly() {
+    cached_ = ground_->Find(path_[0]);
+    cachedRef_ = cached_ ? path_[0] : 0;
+    return cached_ != nullptr;
 }
 
 bool NavCorridor::MovePosition(const float* next, const dtNavMeshQuery& query, const dtQueryFilter& filter) {
@@ -80,16 +54,17 @@ bool NavCorridor::MovePosition(const float* next, const dtNavMeshQuery& query, c
         firstUnique_ = std::find(path_.get() + 1, path_.get() + count_, path_[0]) == path_.get() + count_;
         firstUniqueKnown_ = true;
     }
-    if (firstUnique_ && path_[0] != 0 && (cachedRef_ == path_[0] || CacheFirstPoly(*query.getAttachedNavMesh())) &&
-        dtPointInPolygon(next, cachedVerts_, cachedVertCount_)) {
+    if (firstUnique_ && path_[0] != 0 && (cachedRef_ == path_[0] || CacheFirstPoly()) &&
+        dtPointInPolygon(next, cached_->verts, cached_->vertCount)) {
         // Detour's surface move ends at `next` at once when it lies in the
-        // start polygon, and the path stays as it is.
-        float result[3];
-        dtVcopy(result, next);
+        // start polygon, and the path stays as it is. Its height comes from
+        // the polygon's detail triangles; a point on none of them (outside
+        // the detail mesh by a rounding error) is left to Detour.
         float h = pos_[1];
-        if (!DetailHeight(result, h)) query.getPolyHeight(path_[0], result, &h);
-        result[1] = h;
-        dtVcopy(pos_, result);
+        if (!ground_->Height(*cached_, next, h)) query.getPolyHeight(path_[0], next, &h);
+        pos_[0] = next[0];
+        pos_[1] = h;
+        pos_[2] = next[2];
         return true;
     }
 

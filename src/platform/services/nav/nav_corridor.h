@@ -2,9 +2,10 @@
 // polygons between. It gives the same answers, bit for bit, as Detour's
 // dtPathCorridor for the operations the crowd uses (a test compares the two),
 // but a move that stays inside the first polygon — nearly every move of a
-// walking agent — is worked out here: one point-in-polygon test on vertices
-// kept from the last move and the height from the polygon's detail triangles,
-// without Detour's surface search, its corridor merge or its polygon lookups.
+// walking agent — is worked out here: one point-in-polygon test and the
+// height from the polygon's detail triangles, both read from the mesh's
+// NavGroundTable, without Detour's surface search, its corridor merge or its
+// polygon lookups.
 //
 // Includes Detour: only src/platform/services/nav may include this header.
 #pragma once
@@ -12,14 +13,17 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include "platform/services/nav/nav_ground_table.h"
+
 #include <memory>
 
 namespace eng {
 
 class NavCorridor {
 public:
-    // Room for `maxPath` polygons; allocates once.
-    void Init(int maxPath);
+    // Room for `maxPath` polygons; allocates once. `ground` is the table of
+    // the mesh the corridor's queries run on; it must outlive the corridor.
+    void Init(int maxPath, const NavGroundTable& ground);
     int MaxPath() const { return maxPath_; }
 
     // A corridor of the one polygon `ref`, position and target at `pos`.
@@ -46,11 +50,8 @@ public:
     int PathCount() const { return count_; }
 
 private:
-    // The first polygon's vertices and detail mesh, for moves inside it.
-    bool CacheFirstPoly(const dtNavMesh& mesh);
-    // The height at `p` (inside the first polygon) from its detail
-    // triangles; false when no triangle holds it (then Detour decides).
-    bool DetailHeight(const float* p, float& height) const;
+    // The first polygon's ground entry, for moves inside it.
+    bool CacheFirstPoly();
 
     std::unique_ptr<dtPolyRef[]> path_;
     int maxPath_ = 0;
@@ -58,11 +59,9 @@ private:
     float pos_[3] = {};
     float target_[3] = {};
 
-    dtPolyRef cachedRef_ = 0;  // the polygon the fields below describe; 0 when none
-    const dtMeshTile* cachedTile_ = nullptr;
-    const dtPoly* cachedPoly_ = nullptr;
-    float cachedVerts_[DT_VERTS_PER_POLYGON * 3] = {};
-    int cachedVertCount_ = 0;
+    const NavGroundTable* ground_ = nullptr;
+    dtPolyRef cachedRef_ = 0;  // the polygon `cached_` describes; 0 when none
+    const NavGroundTable::Poly* cached_ = nullptr;
     // The first polygon appears nowhere else in the path, so a move that
     // stays inside it leaves the path as it is. Worked out when needed.
     bool firstUniqueKnown_ = false;

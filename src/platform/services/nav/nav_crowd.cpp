@@ -229,7 +229,7 @@ NavAddAgentResult NavCrowd::AddAgent(Vec3 position, const NavAgentParams& params
     a.generation = generation;
     a.alive = true;
     a.params = params;
-    if (corridor.MaxPath() == 0) corridor.Init(impl_->settings.maxCorridorPolys);
+    if (corridor.MaxPath() == 0) corridor.Init(impl_->settings.maxCorridorPolys, impl_->mesh.ground);
     a.corridor = std::move(corridor);
     ++impl_->liveCount;
 

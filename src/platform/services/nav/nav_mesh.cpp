@@ -48,6 +48,7 @@ NavBuildResult NavMesh::Build(const NavBuildInput& input, const NavBuildSettings
     result.status = BuildTiledNavMesh(input, settings, *impl, result.error);
     if (result.status == NavBuildStatus::Ok) {
         impl->query = nav_detail::MakeQuery(*impl->mesh, kMeshQueryNodes);
+        impl->ground.Build(*impl->mesh);
         if (!impl->query) {
             result.status = NavBuildStatus::Failed;
             result.error = "could not allocate the mesh query";

@@ -2,6 +2,7 @@
 // only src/platform/services/nav may include this header.
 #pragma once
 
+#include "platform/services/nav/nav_ground_table.h"
 #include "platform/services/nav/nav_mesh.h"
 
 #include <DetourNavMesh.h>
@@ -44,6 +45,8 @@ struct NavMesh::Impl {
     // For the mesh's own queries; agents use their own query objects.
     nav_detail::NavQueryPtr query;
     dtQueryFilter filter;
+    // The ground polygons laid out for agents' moves (filled after the build).
+    NavGroundTable ground;
     int tileCount = 0;
     int polygonCount = 0;
 

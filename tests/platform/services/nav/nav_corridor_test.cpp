@@ -61,7 +61,7 @@ TEST(NavCorridor, MovesLikeDetoursCorridorToTheBit) {
         dtPathCorridor theirs;
         ASSERT_TRUE(theirs.init(kMaxPath));
         NavCorridor ours;
-        ours.Init(kMaxPath);
+        ours.Init(kMaxPath, mesh.ground);
         theirs.reset(startRef, start);
         ours.Reset(startRef, start);
         theirs.setCorridor(end, path.data(), count);
@@ -112,4 +112,91 @@ TEST(NavCorridor, MovesLikeDetoursCorridorToTheBit) {
     EXPECT_GT(walks, 30);
     EXPECT_GT(moves, 3000);
     EXPECT_GT(crossings, 200);
+}
+
+// The ground table's height lookup against Detour's triangle test, the way a
+// move inside a polygon used it: the polygon's detail triangles in order, the
+// first that holds the point. On every polygon of a hilly mesh, at random
+// points inside, at the detail triangles' corners and along their edges (where
+// two triangles may both claim the point and the order decides), the same
+// triangle and the same height to the bit, or both none.
+TEST(NavGroundTable, HeightIsDetoursTriangleTestToTheBit) {
+    NavBuildSettings settings;
+    settings.detailSampleDistance = 3;
+    NavBuildResult built = NavMesh::Build(Hills120(), settings);
+    ASSERT_EQ(built.status, NavBuildStatus::Ok) << built.error;
+    const dtNavMesh& mesh = *built.mesh->GetImpl().mesh;
+    const NavGroundTable& table = built.mesh->GetImpl().ground;
+
+    Lcg rng{99};
+    int points = 0, held = 0, shared = 0;
+    for (int ti = 0; ti < mesh.getMaxTiles(); ++ti) {
+        const dtMeshTile* tile = mesh.getTile(ti);
+        if (!tile || !tile->header) continue;
+        for (int ip = 0; ip < tile->header->polyCount; ++ip) {
+            const dtPoly& poly = tile->polys[ip];
+            const dtPolyRef ref = mesh.getPolyRefBase(tile) | static_cast<dtPolyRef>(ip);
+            const NavGroundTable::Poly* entry = table.Find(ref);
+            ASSERT_EQ(entry != nullptr, poly.getType() == DT_POLYTYPE_GROUND);
+            if (!entry) continue;
+            ASSERT_EQ(entry->vertCount, poly.vertCount);
+            const dtPolyDetail& detail = tile->detailMeshes[ip];
+            std::vector<const float*> corners;  // three per detail triangle
+            for (int j = 0; j < detail.triCount; ++j) {
+                const unsigned char* t = &tile->detailTris[(detail.triBase + static_cast<unsigned>(j)) * 4];
+                for (int k = 0; k < 3; ++k)
+                    corners.push_back(t[k] < poly.vertCount
+                                          ? &tile->verts[poly.verts[t[k]] * 3]
+                                          : &tile->detailVerts[(detail.vertBase + (t[k] - poly.vertCount)) * 3]);
+            }
+            auto theirs = [&](const float* p, float& h, int& holders) {
+                bool found = false;
+                holders = 0;
+                for (size_t j = 0; j < corners.size(); j += 3) {
+                    float hj;
+                    if (dtClosestHeightPointTriangle(p, corners[j], corners[j + 1], corners[j + 2], hj)) {
+                        if (!found) h = hj;
+                        found = true;
+                        ++holders;
+                    }
+                }
+                return found;
+            };
+            auto check = [&](const float* p) {
+                float hTheirs = -1, hOurs = -1;
+                int holders = 0;
+                const bool a = theirs(p, hTheirs, holders), b = table.Height(*entry, p, hOurs);
+                ASSERT_EQ(a, b) << "polygon " << ip << " of tile " << ti << " at " << p[0] << ", " << p[2];
+                if (a) {
+                    ASSERT_TRUE(SameBits(&hTheirs, &hOurs, 1)) << hTheirs << " against " << hOurs;
+                }
+                ++points;
+                held += a;
+                shared += holders > 1;
+            };
+            for (size_t j = 0; j < corners.size(); j += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    const float* a = corners[j + static_cast<size_t>(k)];
+                    const float* b = corners[j + static_cast<size_t>((k + 1) % 3)];
+                    check(a);
+                    for (float t : {0.5f, rng.Next(), rng.Next()}) {
+                        const float p[3] = {a[0] + (b[0] - a[0]) * t, 0, a[2] + (b[2] - a[2]) * t};
+                        check(p);
+                    }
+                }
+                const float w0 = rng.Next(), w1 = rng.Next() * (1 - w0), w2 = 1 - w0 - w1;
+                float p[3] = {0, 0, 0};
+                for (int k = 0; k < 3; ++k) {
+                    const float w = k == 0 ? w0 : (k == 1 ? w1 : w2);
+                    p[0] += corners[j + static_cast<size_t>(k)][0] * w;
+                    p[2] += corners[j + static_cast<size_t>(k)][2] * w;
+                }
+                check(p);
+            }
+        }
+    }
+    // Enough of each: points held, and points on edges that two triangles share.
+    EXPECT_GT(points, 10000);
+    EXPECT_GT(held, points / 2);
+    EXPECT_GT(shared, 1000);
 }
