@@ -13,6 +13,7 @@ AudioService::AudioService(Engine& engine, const AudioDeviceOptions& options)
     : engine_(engine), device_(engine.log(), options), ears_(device_, false) {
     library_.AddBuiltins();
     LoadAssetClips();
+    sounding_.reserve(64);  // grows past this only once, to the most sounds heard at one time
 }
 
 void AudioService::LoadAssetClips() {
@@ -54,20 +55,47 @@ void AudioService::AfterLateUpdate(double /*scaledDt*/) {
         hasEarPosition_ = false;
     }
 
-    if (const TypeInfo* kind = KindInfo<AudioSource>::info) {
-        sources_.clear();
-        engine_.objects().ForEachComponent(*kind,
-                                           [&](Component* c) { sources_.push_back(static_cast<AudioSource*>(c)); });
-        const UserSettings& user = engine_.settings();
-        const float master = suspended_ ? 0.0f : user.masterVolume;
-        const float music = master * user.musicVolume;
-        const float effects = master * user.effectsVolume;
-        for (AudioSource* s : sources_) {
-            s->groupGain = s->isMusic ? music : effects;
-            if (s->isActiveAndEnabled()) s->Tick(dt);
-        }
+    const float music = GroupGain(true);
+    const float effects = GroupGain(false);
+    if (!gainsGiven_ || music != musicGain_ || effects != effectsGain_) {
+        musicGain_ = music;
+        effectsGain_ = effects;
+        gainsGiven_ = true;
+        if (const TypeInfo* kind = KindInfo<AudioSource>::info)
+            engine_.objects().ForEachComponent(*kind, [&](Component* c) {
+                auto* s = static_cast<AudioSource*>(c);
+                s->ApplyGroupGain(s->isMusic ? music : effects);
+            });
+    }
+    // A source whose last sound ends leaves the list during its Tick: the
+    // last one moves into its slot and is visited next.
+    for (size_t i = 0; i < sounding_.size();) {
+        AudioSource* s = sounding_[i];
+        s->groupGain = s->isMusic ? music : effects;
+        if (s->isActiveAndEnabled()) s->Tick(dt);
+        if (i < sounding_.size() && sounding_[i] == s) ++i;
     }
     device_.Update();
+}
+
+float AudioService::GroupGain(bool music) const {
+    const UserSettings& user = engine_.settings();
+    const float master = suspended_ ? 0.0f : user.masterVolume;
+    return master * (music ? user.musicVolume : user.effectsVolume);
+}
+
+void AudioService::JoinSounding(AudioSource& source) {
+    source.soundingSlot_ = static_cast<int32_t>(sounding_.size());
+    sounding_.push_back(&source);
+}
+
+void AudioService::LeaveSounding(AudioSource& source) {
+    const auto slot = static_cast<size_t>(source.soundingSlot_);
+    AudioSource* last = sounding_.back();
+    sounding_[slot] = last;
+    last->soundingSlot_ = static_cast<int32_t>(slot);
+    sounding_.pop_back();
+    source.soundingSlot_ = -1;
 }
 
 Json AudioService::DescribeSource(const AudioSource& source) {

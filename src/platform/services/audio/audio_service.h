@@ -1,7 +1,12 @@
 // The audio service: owns the output device and the clip library, and after
 // LateUpdate every frame hears the mix from the first enabled AudioListener
-// and moves every enabled AudioSource with its object. It runs on real
+// and moves every sounding AudioSource with its object. It runs on real
 // (unscaled) frame time, so music and menu sounds go on at time scale 0.
+//
+// A silent source costs nothing per frame: the service visits only the
+// sources on its sounding list (a source is on it from Play or PlayOneShot
+// until its last sound ends or is stopped, paused ones included), and walks
+// every source only when the player's volumes change.
 //
 // The library holds the built-in sounds (ClipLibrary::AddBuiltins) and every
 // assets/audio/<name>.wav found at start-up, under <name>; a file may replace
@@ -48,10 +53,20 @@ public:
 
     void AfterLateUpdate(double scaledDt) override;
 
+    // The player's volume for a group now (master times music or effects),
+    // zero while suspended.
+    float GroupGain(bool music) const;
+    // Sources the frame visits: those sounding or holding a paused sound.
+    size_t SoundingSourceCount() const { return sounding_.size(); }
+
     static Json DescribeSource(const AudioSource& source);
 
 private:
+    friend class AudioSource;
+
     void LoadAssetClips();
+    void JoinSounding(AudioSource& source);
+    void LeaveSounding(AudioSource& source);
 
     Engine& engine_;
     AudioDevice device_;
@@ -61,7 +76,11 @@ private:
     Vec3 lastEarPosition_;
     bool hasEarPosition_ = false;
     bool suspended_ = false;
-    std::vector<AudioSource*> sources_;  // reused each frame
+    // The group gains every source was last given; a change walks them all.
+    float musicGain_ = 1;
+    float effectsGain_ = 1;
+    bool gainsGiven_ = false;
+    std::vector<AudioSource*> sounding_;  // in no order; each source knows its slot
 };
 
 // Registers "AudioSource" and "AudioListener".

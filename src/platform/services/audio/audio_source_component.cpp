@@ -30,6 +30,10 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
     t.property("time", &AudioSource::time);
 }
 
+AudioSource::~AudioSource() {
+    if (service_ && soundingSlot_ >= 0) service_->LeaveSounding(*this);
+}
+
 void AudioSource::Awake() {
     AudioService* service = engine().service<AudioService>();
     if (!service) {
@@ -37,7 +41,10 @@ void AudioSource::Awake() {
                              "' stays silent: call InstallAudioService before creating audio sources");
         return;
     }
+    service_ = service;
     state_ = std::make_unique<AudioSourceState>(service->device(), static_cast<const AudioSourceSettings&>(*this));
+    // Right from the first sound, even one started before the service's next frame.
+    ApplyGroupGain(service->GroupGain(isMusic));
 }
 
 void AudioSource::OnEnable() {
@@ -47,6 +54,19 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() {
     if (state_) state_->Stop();
+    SyncSounding();
+}
+
+void AudioSource::SyncSounding() {
+    if (!service_ || !state_) return;
+    const bool sounding = state_->HasPlayback();
+    if (sounding && soundingSlot_ < 0) service_->JoinSounding(*this);
+    else if (!sounding && soundingSlot_ >= 0) service_->LeaveSounding(*this);
+}
+
+void AudioSource::ApplyGroupGain(float gain) {
+    groupGain = gain;
+    if (state_) state_->SetGroupGain(gain);
 }
 
 std::shared_ptr<const AudioClip> AudioSource::Lookup(const std::string& name) {
@@ -61,6 +81,14 @@ std::shared_ptr<const AudioClip> AudioSource::Lookup(const std::string& name) {
 
 bool AudioSource::Ready() {
     if (!state_) return false;
+    if (soundingSlot_ < 0) {
+        // Silent until now, so nothing followed the object: the sound starts
+        // from where it is, and its first frame's velocity is measured from
+        // here (the creatures move after the behaviours that start sounds).
+        groupGain = service_->GroupGain(isMusic);
+        hasLastPosition_ = false;
+        state_->SetVelocity({});
+    }
     state_->SetGroupGain(groupGain);
     if (clip.name != boundClip_) {
         state_->SetClip(clip.empty() ? nullptr : Lookup(clip.name));
@@ -82,6 +110,7 @@ void AudioSource::Play() {
     }
     if (clip.empty()) return;
     state_->Play();
+    SyncSounding();
     NoteStarted(clip.name);
 }
 
@@ -102,6 +131,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     if (!Ready() || oneShot.empty()) return;
     if (auto c = Lookup(oneShot.name)) {
         state_->PlayOneShot(c, volumeScale);
+        SyncSounding();
         NoteStarted(oneShot.name);
     }
 }
@@ -114,6 +144,7 @@ void AudioSource::UnPause() {
 }
 void AudioSource::Stop() {
     if (state_) state_->Stop();
+    SyncSounding();
 }
 bool AudioSource::IsPlaying() const { return state_ && state_->IsPlaying(); }
 bool AudioSource::isPaused() const { return state_ && state_->IsPaused(); }
@@ -126,6 +157,7 @@ void AudioSource::Tick(float realDt) {
     state_->SetPosition(p);
     lastPosition_ = p;
     state_->Update(realDt);
+    SyncSounding();
 }
 
 }  // namespace eng

@@ -25,6 +25,7 @@ void AudioSourceState::SetClip(std::shared_ptr<const AudioClip> clip) {
 }
 
 void AudioSourceState::Release(Playback& p) {
+    if (p.active && &p != &main_) --oneShotCount_;
     if (p.voice.IsValid()) device_.StopVoice(p.voice);
     p = Playback{};
 }
@@ -53,6 +54,7 @@ void AudioSourceState::PlayOneShot(const std::shared_ptr<const AudioClip>& clip,
     slot->clip = clip;
     slot->volumeScale = Clamp01(volumeScale);
     slot->active = true;
+    ++oneShotCount_;
     ComputeMix();
     slot->voice = device_.StartVoice(clip, MixFor(*slot, false));
     if (paused_) device_.PauseVoice(slot->voice, true);
@@ -78,13 +80,7 @@ void AudioSourceState::Stop() {
     paused_ = false;
 }
 
-bool AudioSourceState::IsPlaying() const {
-    if (paused_) return false;
-    if (main_.active) return true;
-    for (const Playback& p : oneShots_)
-        if (p.active) return true;
-    return false;
-}
+bool AudioSourceState::IsPlaying() const { return !paused_ && HasPlayback(); }
 
 void AudioSourceState::Update(float realDtSeconds) {
     if (!paused_ && realDtSeconds > 0) {
@@ -98,15 +94,17 @@ void AudioSourceState::Update(float realDtSeconds) {
                 else Release(main_);
             }
         }
-        for (Playback& p : oneShots_) {
-            if (!p.active) continue;
-            p.clipTime += clipDt;
-            if (p.clipTime >= p.clip->LengthSeconds()) Release(p);
-        }
+        if (oneShotCount_ > 0)
+            for (Playback& p : oneShots_) {
+                if (!p.active) continue;
+                p.clipTime += clipDt;
+                if (p.clipTime >= p.clip->LengthSeconds()) Release(p);
+            }
     }
     ComputeMix();
     Push(main_);
-    for (Playback& p : oneShots_) Push(p);
+    if (oneShotCount_ > 0)
+        for (Playback& p : oneShots_) Push(p);
 }
 
 void AudioSourceState::Push(Playback& p) {

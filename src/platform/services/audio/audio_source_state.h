@@ -80,6 +80,9 @@ public:
 
     // True while the clip or a one-shot is sounding and not paused.
     bool IsPlaying() const;
+    // True while the clip or a one-shot is under way, paused or not: the
+    // source needs Update every frame until this turns false.
+    bool HasPlayback() const { return main_.active || oneShotCount_ > 0; }
     bool IsPaused() const { return paused_; }
     // Position in the clip, seconds of clip time.
     float TimeSeconds() const { return main_.active ? main_.clipTime : 0.0f; }
@@ -90,7 +93,8 @@ public:
     void Update(float realDtSeconds);
 
     // The mix last computed by Update (or a play call); gain excludes the
-    // listener's master gain and any one-shot volume scale.
+    // listener's master gain and any one-shot volume scale. A source that is
+    // not updated while silent keeps the mix of its last sound.
     const VoiceMix& Mix() const { return mix_; }
 
     // Distance gain alone for these settings, 0..1.
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<const AudioClip> clip_;
     Playback main_;
     std::array<Playback, kMaxOneShots> oneShots_;
+    int oneShotCount_ = 0;  // active entries of oneShots_; none lets Update skip them
     bool paused_ = false;
     Vec3 position_;
     Vec3 velocity_;

@@ -30,7 +30,7 @@ public:
 };
 
 class AudioBindingTest : public ::testing::Test {
-protected:
+public:
     enginetest::TempDir dir;
     std::unique_ptr<Engine> engine;
     AudioService* audio = nullptr;
@@ -179,6 +179,161 @@ TEST_F(AudioBindingTest, PositionalGainFollowsTheObjectsEveryFrame) {
         engine->Step(kDt);
         EXPECT_NEAR(Source("Npc").state()->Mix().gain, c.gain, 0.01f) << c.npc.x << " from " << c.camera.x;
     }
+}
+
+// A raptor's roar starts while it runs past the camera. "Tracked" has sounded
+// from the start, "Roarer" is silent until the roar; both follow one path, so
+// on every frame both sound is heard the two must mix alike — gain, pan and
+// Doppler. Each frame moves them after the roar is started, as navigation
+// moves creatures after the behaviours' Update.
+TEST_F(AudioBindingTest, ASoundStartedOnAMovingSourceMixesAsIfItHadSoundedAllAlong) {
+    ASSERT_TRUE(Add(R"([
+        {"name": "Camera", "position": [0, 0, 0], "components": [{"kind": "AudioListener"}]},
+        {"name": "Tracked", "components": [{"kind": "AudioSource", "fields": {
+            "clip": "music", "loop": true, "spatialBlend": 1, "maxDistance": 120, "rolloff": "Linear"}}]},
+        {"name": "Roarer", "components": [{"kind": "AudioSource", "fields": {
+            "clip": "roar", "spatialBlend": 1, "maxDistance": 120, "rolloff": "Linear", "playOnAwake": false}}]}])"));
+    AudioSource& tracked = Source("Tracked");
+    AudioSource& roarer = Source("Roarer");
+    // Towards and past the camera at 12 m/s, and a little sideways.
+    auto place = [&](int frame) {
+        const Vec3 p{20.0f - 0.05f * frame, 0, 40.0f - 0.2f * static_cast<float>(frame)};
+        tracked.gameObject().transform().SetPosition(p);
+        roarer.gameObject().transform().SetPosition(p);
+    };
+    auto expectAlike = [&](const VoiceMix& got, const VoiceMix& want, const char* when) {
+        EXPECT_FLOAT_EQ(got.gain, want.gain) << when;
+        EXPECT_FLOAT_EQ(got.pitch, want.pitch) << when;
+        EXPECT_FLOAT_EQ(got.direction.x, want.direction.x) << when;
+        EXPECT_FLOAT_EQ(got.direction.y, want.direction.y) << when;
+        EXPECT_FLOAT_EQ(got.direction.z, want.direction.z) << when;
+    };
+    int frame = 0;
+    for (; frame < 30; ++frame) {
+        place(frame);
+        engine->Step(kDt);
+    }
+    ASSERT_FALSE(roarer.IsPlaying());
+    const VoiceMix before = tracked.state()->Mix();
+    ASSERT_GT(before.pitch, 1.02f) << "approaching: the Doppler shift must show";
+
+    roarer.PlayOneShot({"roar"});
+    // The voice starts where the source was last heard from: same gain and pan.
+    EXPECT_FLOAT_EQ(roarer.state()->Mix().gain, before.gain);
+    EXPECT_FLOAT_EQ(roarer.state()->Mix().direction.x, before.direction.x);
+    EXPECT_FLOAT_EQ(roarer.state()->Mix().direction.z, before.direction.z);
+    for (int i = 0; i < 3; ++i, ++frame) {
+        place(frame);
+        engine->Step(kDt);
+        ASSERT_TRUE(roarer.IsPlaying());
+        expectAlike(roarer.state()->Mix(), tracked.state()->Mix(), i == 0 ? "first frame" : "later frame");
+    }
+
+    // Heard again later, after a silence in which it went on moving.
+    Seconds(Length("roar") + 0.1);
+    ASSERT_FALSE(roarer.IsPlaying());
+    for (int i = 0; i < 20; ++i, ++frame) {
+        place(frame);
+        engine->Step(kDt);
+    }
+    roarer.PlayOneShot({"roar"});
+    place(frame++);
+    engine->Step(kDt);
+    expectAlike(roarer.state()->Mix(), tracked.state()->Mix(), "first frame of the second roar");
+}
+
+// The frame visits sounding sources only; every way a sound ends takes its
+// source off the list, and none leaves a source behind on it.
+TEST_F(AudioBindingTest, OnlySoundingSourcesAreVisitedAndEveryEndingLeavesTheList) {
+    ASSERT_TRUE(Add(R"([
+        {"name": "Music", "components": [{"kind": "AudioSource", "fields": {"clip": "music", "loop": true}}]},
+        {"name": "Quiet", "components": [{"kind": "AudioSource", "fields": {"clip": "roar", "playOnAwake": false}}]}])"));
+    engine->Step(kDt);
+    EXPECT_EQ(audio->SoundingSourceCount(), 1u) << "the music only";
+
+    // A one-shot over the looping music: the music keeps its place after it.
+    Source("Music").PlayOneShot({"gunshot"});
+    Seconds(Length("gunshot") + 0.1);
+    EXPECT_TRUE(Source("Music").IsPlaying());
+    EXPECT_EQ(audio->SoundingSourceCount(), 1u);
+
+    const struct {
+        const char* how;
+        void (*start)(AudioSource&);
+        void (*end)(AudioBindingTest&, AudioSource&);
+    } endings[] = {
+        {"clip ends", [](AudioSource& s) { s.Play(); },
+         [](AudioBindingTest& t, AudioSource&) { t.Seconds(t.Length("roar") + 0.1); }},
+        {"one-shot ends", [](AudioSource& s) { s.PlayOneShot({"beep"}); },
+         [](AudioBindingTest& t, AudioSource&) { t.Seconds(t.Length("beep") + 0.1); }},
+        {"Stop", [](AudioSource& s) { s.Play(); }, [](AudioBindingTest&, AudioSource& s) { s.Stop(); }},
+        {"Stop while paused",
+         [](AudioSource& s) {
+             s.Play();
+             s.Pause();
+         },
+         [](AudioBindingTest& t, AudioSource& s) {
+             t.Seconds(t.Length("roar") + 0.1);  // paused: still held, still visited
+             EXPECT_EQ(t.audio->SoundingSourceCount(), 2u);
+             s.Stop();
+         }},
+        {"disabled", [](AudioSource& s) { s.Play(); }, [](AudioBindingTest&, AudioSource& s) { s.SetEnabled(false); }},
+        {"object inactive", [](AudioSource& s) { s.PlayOneShot({"growl"}); },
+         [](AudioBindingTest&, AudioSource& s) { s.gameObject().SetActive(false); }},
+        {"clip changed", [](AudioSource& s) { s.Play(); },
+         [](AudioBindingTest& t, AudioSource& s) {
+             s.clip = {"growl"};  // takes effect on the next frame, as before
+             t.engine->Step(kDt);
+         }},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.how);
+        ASSERT_TRUE(Add(R"([{"name": "Voice", "components": [{"kind": "AudioSource",
+            "fields": {"clip": "roar", "playOnAwake": false}}]}])"));
+        AudioSource& voice = Source("Voice");
+        engine->Step(kDt);
+        e.start(voice);
+        EXPECT_EQ(audio->SoundingSourceCount(), 2u);
+        engine->Step(kDt);
+        e.end(*this, voice);
+        EXPECT_FALSE(voice.IsPlaying());
+        engine->Step(kDt);
+        EXPECT_EQ(audio->SoundingSourceCount(), 1u);
+        engine->objects().Destroy(voice.gameObject());
+        engine->Step(kDt);
+    }
+
+    // A sounding source destroyed with its object leaves no dangling entry.
+    Source("Quiet").Play();
+    engine->objects().Destroy(Source("Music").gameObject());
+    engine->Step(kDt);
+    EXPECT_EQ(audio->SoundingSourceCount(), 1u);
+    Seconds(0.2);
+    EXPECT_TRUE(Source("Quiet").IsPlaying());
+}
+
+// Silent sources are not visited, yet the player's volumes still reach them
+// at once, and a source made mid-frame starts at the right volume.
+TEST_F(AudioBindingTest, VolumeChangesReachSilentSourcesAndNewOnes) {
+    ASSERT_TRUE(Add(R"([{"name": "Quiet", "components": [{"kind": "AudioSource",
+        "fields": {"clip": "roar", "playOnAwake": false, "volume": 0.5}}]}])"));
+    engine->Step(kDt);
+    engine->settings().masterVolume = 0.5f;
+    engine->settings().effectsVolume = 0.4f;
+    engine->Step(kDt);
+    AudioSource& quiet = Source("Quiet");
+    EXPECT_FLOAT_EQ(quiet.groupGain, 0.2f);
+    EXPECT_FLOAT_EQ(quiet.state()->EffectiveVolume(), 0.1f);
+    audio->SetSuspended(true);
+    engine->Step(kDt);
+    EXPECT_FLOAT_EQ(quiet.groupGain, 0.0f);
+    audio->SetSuspended(false);
+    engine->Step(kDt);
+
+    // Made and started between frames: its voice starts at the effects volume, not full.
+    ASSERT_TRUE(Add(R"([{"name": "Fresh", "components": [{"kind": "AudioSource", "fields": {"clip": "beep"}}]}])"));
+    EXPECT_TRUE(Source("Fresh").IsPlaying());
+    EXPECT_FLOAT_EQ(Source("Fresh").state()->Mix().gain, 0.2f);
 }
 
 TEST_F(AudioBindingTest, UnknownClipNamesInDataFailTheLoadNamingTheClip) {
