@@ -1,5 +1,6 @@
 #include "platform/services/anim/animator.h"
 
+#include <bit>
 #include <cassert>
 #include <cmath>
 
@@ -9,70 +10,86 @@ namespace eng {
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) : controller_(std::move(controller)) {
     assert(controller_ && "Animator needs a controller; load one with AnimatorController::LoadFile");
-    values_.resize(controller_->Parameters().size());
+    paramCount_ = static_cast<uint32_t>(controller_->Parameters().size());
+    if (paramCount_ > kInlineParams) overflow_.resize(paramCount_);
     Reset();
 }
 
 void Animator::Reset() {
     const auto& params = controller_->Parameters();
+    uint32_t* cells = paramCount_ <= kInlineParams ? inline_.data() : overflow_.data();
     for (size_t i = 0; i < params.size(); ++i) {
-        values_[i].i = params[i].defaultInt;
-        values_[i].f = params[i].defaultFloat;
-        values_[i].b = params[i].type == AnimParamType::Bool && params[i].defaultBool;
+        switch (params[i].type) {
+            case AnimParamType::Int: cells[i] = std::bit_cast<uint32_t>(params[i].defaultInt); break;
+            case AnimParamType::Float: cells[i] = std::bit_cast<uint32_t>(params[i].defaultFloat); break;
+            case AnimParamType::Bool: cells[i] = params[i].defaultBool ? 1 : 0; break;
+            case AnimParamType::Trigger: cells[i] = 0; break;
+        }
     }
     current_ = {controller_->DefaultState(), 0, 0};
     next_ = {};
     blendElapsed_ = blendDuration_ = 0;
+    waiting_ = 0;
+    retry_ = true;
 }
 
 // ---- Parameters -----------------------------------------------------------
 
 bool Animator::IsParam(int index, AnimParamType type) const {
-    return index >= 0 && static_cast<size_t>(index) < values_.size() &&
+    return index >= 0 && static_cast<uint32_t>(index) < paramCount_ &&
            controller_->Parameters()[static_cast<size_t>(index)].type == type;
+}
+
+void Animator::Store(int index, uint32_t bits) {
+    const auto i = static_cast<size_t>(index);
+    uint32_t& cell = paramCount_ <= kInlineParams ? inline_[i] : overflow_[i];
+    // Equal bits give every condition the same answer; anything else (even
+    // 0.0 over -0.0) counts as a change.
+    if (cell == bits) return;
+    cell = bits;
+    retry_ = true;
 }
 
 bool Animator::SetInt(int index, int value) {
     if (!IsParam(index, AnimParamType::Int)) return false;
-    values_[static_cast<size_t>(index)].i = value;
+    Store(index, std::bit_cast<uint32_t>(value));
     return true;
 }
 
 bool Animator::SetFloat(int index, float value) {
     if (!IsParam(index, AnimParamType::Float)) return false;
-    values_[static_cast<size_t>(index)].f = value;
+    Store(index, std::bit_cast<uint32_t>(value));
     return true;
 }
 
 bool Animator::SetBool(int index, bool value) {
     if (!IsParam(index, AnimParamType::Bool)) return false;
-    values_[static_cast<size_t>(index)].b = value;
+    Store(index, value ? 1 : 0);
     return true;
 }
 
 bool Animator::SetTrigger(int index) {
     if (!IsParam(index, AnimParamType::Trigger)) return false;
-    values_[static_cast<size_t>(index)].b = true;
+    Store(index, 1);
     return true;
 }
 
 bool Animator::ResetTrigger(int index) {
     if (!IsParam(index, AnimParamType::Trigger)) return false;
-    values_[static_cast<size_t>(index)].b = false;
+    Store(index, 0);
     return true;
 }
 
 int Animator::GetInt(int index) const {
-    return IsParam(index, AnimParamType::Int) ? values_[static_cast<size_t>(index)].i : 0;
+    return IsParam(index, AnimParamType::Int) ? std::bit_cast<int>(Bits(index)) : 0;
 }
 
 float Animator::GetFloat(int index) const {
-    return IsParam(index, AnimParamType::Float) ? values_[static_cast<size_t>(index)].f : 0.0f;
+    return IsParam(index, AnimParamType::Float) ? std::bit_cast<float>(Bits(index)) : 0.0f;
 }
 
 bool Animator::GetBool(int index) const {
-    return (IsParam(index, AnimParamType::Bool) || IsParam(index, AnimParamType::Trigger)) &&
-           values_[static_cast<size_t>(index)].b;
+    return (IsParam(index, AnimParamType::Bool) || IsParam(index, AnimParamType::Trigger)) && Bits(index) != 0;
 }
 
 // ---- Stepping -------------------------------------------------------------
@@ -83,25 +100,31 @@ void Animator::Advance(Slot& slot, float dt) const {
     slot.time += dt * s.speed / s.lengthSeconds;
 }
 
+namespace {
+
+template <class T>
+bool Compare(AnimConditionMode mode, T v, T threshold) {
+    switch (mode) {
+        case AnimConditionMode::Equals: return v == threshold;
+        case AnimConditionMode::NotEquals: return v != threshold;
+        case AnimConditionMode::Greater: return v > threshold;
+        case AnimConditionMode::Less: return v < threshold;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 bool Animator::ConditionsHold(const AnimTransitionDef& t) const {
     for (const AnimCondition& c : t.conditions) {
-        const Value& v = values_[static_cast<size_t>(c.param)];
-        bool isInt = controller_->Parameters()[static_cast<size_t>(c.param)].type == AnimParamType::Int;
+        const uint32_t bits = Bits(c.param);
         bool ok = false;
-        switch (c.mode) {
-            case AnimConditionMode::Equals:
-                ok = isInt ? v.i == static_cast<int>(c.threshold) : v.f == c.threshold;
-                break;
-            case AnimConditionMode::NotEquals:
-                ok = isInt ? v.i != static_cast<int>(c.threshold) : v.f != c.threshold;
-                break;
-            case AnimConditionMode::Greater:
-                ok = isInt ? v.i > static_cast<int>(c.threshold) : v.f > c.threshold;
-                break;
-            case AnimConditionMode::Less: ok = isInt ? v.i < static_cast<int>(c.threshold) : v.f < c.threshold; break;
-            case AnimConditionMode::If: ok = v.b; break;
-            case AnimConditionMode::IfNot: ok = !v.b; break;
-        }
+        if (c.mode == AnimConditionMode::If) ok = bits != 0;
+        else if (c.mode == AnimConditionMode::IfNot) ok = bits == 0;
+        else if (controller_->Parameters()[static_cast<size_t>(c.param)].type == AnimParamType::Int)
+            ok = Compare(c.mode, std::bit_cast<int>(bits), static_cast<int>(c.threshold));
+        else
+            ok = Compare(c.mode, std::bit_cast<float>(bits), c.threshold);
         if (!ok) return false;
     }
     return true;
@@ -125,26 +148,50 @@ void Animator::Update(float dtSeconds) {
         if (blendElapsed_ < blendDuration_) return;
         CompleteTransition();
     }
+    if (retry_ || waiting_ != 0) TryTransitions();
+}
 
+// The first candidate whose conditions hold and whose exit time has come
+// starts. Between full tries no value and no state changed, so every
+// condition gives the answer it gave then: a candidate that failed on its
+// conditions fails again, and one without an exit time whose conditions held
+// would have started then. What is left are the `waiting_` ones, in the same
+// order, and only their exit times can have changed.
+void Animator::TryTransitions() {
     const auto& transitions = controller_->Transitions();
-    // Two passes: AnyState transitions take priority over the state's own.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const AnimTransitionDef& t : transitions) {
-            bool fromAny = t.from == AnimTransitionDef::kAnyState;
-            if (pass == 0 ? !fromAny : t.from != current_.state) continue;
-            if (fromAny && t.to == current_.state && !t.canTransitionToSelf) continue;
-            if (!ConditionsHold(t) || !ExitTimeReached(t)) continue;
+    const std::span<const int> candidates = controller_->Candidates(current_.state);
+    if (!retry_) {
+        for (uint64_t w = waiting_; w != 0; w &= w - 1) {
+            const AnimTransitionDef& t = transitions[static_cast<size_t>(candidates[std::countr_zero(w)])];
+            if (ExitTimeReached(t)) {
+                Begin(t);
+                return;
+            }
+        }
+        return;
+    }
+    uint64_t waiting = 0;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const AnimTransitionDef& t = transitions[static_cast<size_t>(candidates[k])];
+        if (!ConditionsHold(t)) continue;
+        if (ExitTimeReached(t)) {
             Begin(t);
             return;
         }
+        if (k < 64) waiting |= uint64_t{1} << k;
     }
+    waiting_ = waiting;
+    // A state with more candidates than the mask holds is tried in full every frame.
+    retry_ = candidates.size() > 64;
 }
 
 void Animator::Begin(const AnimTransitionDef& t) {
     for (const AnimCondition& c : t.conditions)
         if (controller_->Parameters()[static_cast<size_t>(c.param)].type == AnimParamType::Trigger)
-            values_[static_cast<size_t>(c.param)].b = false;
+            Store(c.param, 0);
     next_ = {t.to, 0, 0};
+    waiting_ = 0;
+    retry_ = true;
     blendElapsed_ = 0;
     blendDuration_ = t.durationSeconds;
     if (blendDuration_ <= 0) CompleteTransition();
@@ -155,6 +202,8 @@ void Animator::CompleteTransition() {
     current_ = next_;
     next_ = {};
     blendElapsed_ = blendDuration_ = 0;
+    waiting_ = 0;
+    retry_ = true;
     // Last, so a listener that reads or writes this animator sees the new state.
     NotifyExit(left);
 }

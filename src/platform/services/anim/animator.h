@@ -13,8 +13,17 @@
 // - During a blend the current state stays the source; NextState() is the
 //   target. The source is "left" (listener called) when the blend completes.
 // - At most one transition starts per Update; none start during a blend.
+//
+// A frame in which nothing can fire costs little: conditions are pure
+// functions of the parameter values, so the transitions are only tried again
+// once a value or the state has changed. Until then, the only ones that can
+// still fire are those whose conditions held last time and that wait for
+// their exit time; only their exit times are checked. Horde scenes step
+// thousands of machines a frame, most of them holding one state.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -86,14 +95,20 @@ private:
         float time = 0;      // normalized
         float prevTime = 0;  // normalized, before this Update's advance
     };
-    struct Value {
-        int i = 0;
-        float f = 0;
-        bool b = false;
-    };
+    // Parameters live inline up to this many (the dinosaur, deer and NPC
+    // machines use one or two); more go to the heap once, when the machine is made.
+    static constexpr size_t kInlineParams = 8;
 
     bool IsParam(int index, AnimParamType type) const;
+    // A parameter's value as raw bits: an int, a float, or 0 / 1 for bools
+    // and triggers; its type says which.
+    uint32_t Bits(int index) const {
+        const auto i = static_cast<size_t>(index);
+        return paramCount_ <= kInlineParams ? inline_[i] : overflow_[i];
+    }
+    void Store(int index, uint32_t bits);
     void Advance(Slot& slot, float dt) const;
+    void TryTransitions();
     bool ConditionsHold(const AnimTransitionDef& t) const;
     bool ExitTimeReached(const AnimTransitionDef& t) const;
     void Begin(const AnimTransitionDef& t);
@@ -101,12 +116,20 @@ private:
     void NotifyExit(int state);
     AnimStateInfo Info(const Slot& slot) const;
 
+    // What every Update touches comes first, in as few cache lines as can be.
     std::shared_ptr<const AnimatorController> controller_;
-    std::vector<Value> values_;
     Slot current_;
     Slot next_;
     float blendElapsed_ = 0;
     float blendDuration_ = 0;
+    // Candidates (bit k: Candidates(current state)[k]) whose conditions held at
+    // the last full try and that only wait for their exit time.
+    uint64_t waiting_ = 0;
+    // A value or the state changed since the last full try.
+    bool retry_ = true;
+    uint32_t paramCount_ = 0;
+    std::array<uint32_t, kInlineParams> inline_{};
+    std::vector<uint32_t> overflow_;  // all values, when there are more than kInlineParams
     StateExitListener onExit_;
 };
 

@@ -110,7 +110,7 @@ bool AnimatorComponent::Build(std::string* err) {
         for (auto& b : behaviours_) retired_.push_back(std::move(b));
     behaviours_ = std::move(made);
     ++buildCount_;
-    runtime_ = std::make_unique<Animator>(controller.asset);
+    runtime_.emplace(controller.asset);
     runtime_->SetStateExitListener(
         [this](std::string_view state, std::span<const std::string> names) { exited_.emplace_back(state, names); });
     warned_.clear();
@@ -137,12 +137,12 @@ void AnimatorComponent::Advance(float dt) {
     retired_.clear();
 }
 
-Animator* AnimatorComponent::Runtime(std::string_view param) const {
+Animator* AnimatorComponent::Runtime(std::string_view param) {
     if (!runtime_) {
         WarnOnce(param, "is set but the Animator has no controller");
         return nullptr;
     }
-    return runtime_.get();
+    return &*runtime_;
 }
 
 void AnimatorComponent::WarnOnce(std::string_view param, const char* problem) const {

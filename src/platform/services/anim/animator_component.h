@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,7 +52,7 @@ public:
     // False, with the reason in `err` and in the log, when the asset cannot be
     // loaded; the old machine then stays.
     bool SetController(std::string_view assetName, std::string* err = nullptr);
-    bool hasController() const { return runtime_ != nullptr; }
+    bool hasController() const { return runtime_.has_value(); }
 
     // Parameters, by the names declared in the asset.
     void SetInteger(const std::string& name, int value);
@@ -70,7 +71,7 @@ public:
     bool isInTransition() const { return runtime_ && runtime_->IsInTransition(); }
 
     // The renderer and the console read the machine directly; null without a controller.
-    const Animator* animator() const { return runtime_.get(); }
+    const Animator* animator() const { return runtime_ ? &*runtime_ : nullptr; }
 
     // The instance of a behaviour attached by the controller; null when none is.
     template <class T>
@@ -92,10 +93,12 @@ private:
     bool OpIsInState(const std::string& s) { return IsInState(s); }
 
     bool Build(std::string* err);
-    Animator* Runtime(std::string_view param) const;
+    Animator* Runtime(std::string_view param);
     void WarnOnce(std::string_view param, const char* problem) const;
 
-    std::unique_ptr<Animator> runtime_;
+    // In the component's own block: a frame's step touches no other memory of
+    // this object.
+    std::optional<Animator> runtime_;
     std::vector<std::pair<std::string, std::unique_ptr<StateBehaviour>>> behaviours_;
     // States left during one Advance; names point into the controller, which
     // Advance keeps alive while it dispatches.

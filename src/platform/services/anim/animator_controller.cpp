@@ -263,7 +263,24 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
             c->transitions_.push_back(std::move(def));
         }
     }
+    c->ListCandidates();
     return c;
+}
+
+void AnimatorController::ListCandidates() {
+    candidates_.clear();
+    candidateStart_.assign(1, 0);
+    for (size_t s = 0; s < states_.size(); ++s) {
+        const int state = static_cast<int>(s);
+        for (size_t i = 0; i < transitions_.size(); ++i) {
+            const AnimTransitionDef& t = transitions_[i];
+            if (t.from == AnimTransitionDef::kAnyState && (t.to != state || t.canTransitionToSelf))
+                candidates_.push_back(static_cast<int>(i));
+        }
+        for (size_t i = 0; i < transitions_.size(); ++i)
+            if (transitions_[i].from == state) candidates_.push_back(static_cast<int>(i));
+        candidateStart_.push_back(static_cast<uint32_t>(candidates_.size()));
+    }
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view text, std::string_view source) {

@@ -51,6 +51,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,12 +123,24 @@ public:
     int ParamIndex(std::string_view name) const;
     int StateIndex(std::string_view name) const;
 
+    // The transitions an Animator in `state` tries, in the order it tries them:
+    // the AnyState ones (less those into `state` itself that may not restart
+    // it), then the state's own; indices into Transitions().
+    std::span<const int> Candidates(int state) const {
+        const auto s = static_cast<size_t>(state);
+        return {candidates_.data() + candidateStart_[s], candidates_.data() + candidateStart_[s + 1]};
+    }
+
 private:
+    void ListCandidates();
+
     std::string source_;
     std::vector<AnimParamDef> params_;
     std::vector<AnimStateDef> states_;
     std::vector<AnimTransitionDef> transitions_;
     int defaultState_ = 0;
+    std::vector<int> candidates_;          // every state's list, one after another
+    std::vector<uint32_t> candidateStart_;  // state s: [start[s], start[s + 1])
 };
 
 }  // namespace eng

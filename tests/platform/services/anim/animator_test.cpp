@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/core/math.h"
 
 using namespace eng;
 
@@ -232,4 +237,240 @@ TEST(AnimatorParameters, SettersRejectUnknownAndMistypedParameters) {
 
     a.Reset();
     EXPECT_EQ(a.GetInt(idx), 0);
+}
+
+namespace {
+
+// Every transition tried every frame, as a plain reading of the timing rules:
+// the oracle for the Animator, which only tries again what can have changed.
+class EveryFrameMachine {
+public:
+    explicit EveryFrameMachine(std::shared_ptr<const AnimatorController> c) : c_(std::move(c)) { Reset(); }
+
+    void Reset() {
+        values_.assign(c_->Parameters().size(), {});
+        for (size_t i = 0; i < values_.size(); ++i) {
+            const AnimParamDef& p = c_->Parameters()[i];
+            values_[i] = {p.defaultInt, p.defaultFloat, p.type == AnimParamType::Bool && p.defaultBool};
+        }
+        cur_ = {c_->DefaultState(), 0, 0};
+        next_ = {};
+        elapsed_ = duration_ = 0;
+    }
+    void SetInt(int i, int v) { values_[static_cast<size_t>(i)].i = v; }
+    void SetFloat(int i, float v) { values_[static_cast<size_t>(i)].f = v; }
+    void SetBool(int i, bool v) { values_[static_cast<size_t>(i)].b = v; }
+
+    void Update(float dt, std::vector<std::string>& exits, const std::function<void()>& onExit) {
+        dt = dt > 0 ? dt : 0;
+        Advance(cur_, dt);
+        if (next_.state >= 0) {
+            Advance(next_, dt);
+            elapsed_ += dt;
+            if (elapsed_ < duration_) return;
+            Complete(exits, onExit);
+        }
+        for (int pass = 0; pass < 2; ++pass)
+            for (const AnimTransitionDef& t : c_->Transitions()) {
+                const bool any = t.from == AnimTransitionDef::kAnyState;
+                if (pass == 0 ? !any : t.from != cur_.state) continue;
+                if (any && t.to == cur_.state && !t.canTransitionToSelf) continue;
+                if (!Holds(t) || !ExitReached(t)) continue;
+                for (const AnimCondition& cond : t.conditions)
+                    if (c_->Parameters()[static_cast<size_t>(cond.param)].type == AnimParamType::Trigger)
+                        values_[static_cast<size_t>(cond.param)].b = false;
+                next_ = {t.to, 0, 0};
+                elapsed_ = 0;
+                duration_ = t.durationSeconds;
+                if (duration_ <= 0) Complete(exits, onExit);
+                return;
+            }
+    }
+
+    struct Slot {
+        int state = -1;
+        float time = 0, prev = 0;
+    };
+    struct Value {
+        int i = 0;
+        float f = 0;
+        bool b = false;
+    };
+    Slot cur_, next_;
+    float elapsed_ = 0, duration_ = 0;
+    std::vector<Value> values_;
+
+private:
+    void Advance(Slot& s, float dt) const {
+        const AnimStateDef& d = c_->States()[static_cast<size_t>(s.state)];
+        s.prev = s.time;
+        s.time += dt * d.speed / d.lengthSeconds;
+    }
+    bool Holds(const AnimTransitionDef& t) const {
+        for (const AnimCondition& c : t.conditions) {
+            const Value& v = values_[static_cast<size_t>(c.param)];
+            const bool isInt = c_->Parameters()[static_cast<size_t>(c.param)].type == AnimParamType::Int;
+            const float x = isInt ? static_cast<float>(v.i) : v.f;
+            bool ok = false;
+            switch (c.mode) {
+                case AnimConditionMode::Equals: ok = x == c.threshold; break;
+                case AnimConditionMode::NotEquals: ok = x != c.threshold; break;
+                case AnimConditionMode::Greater: ok = x > c.threshold; break;
+                case AnimConditionMode::Less: ok = x < c.threshold; break;
+                case AnimConditionMode::If: ok = v.b; break;
+                case AnimConditionMode::IfNot: ok = !v.b; break;
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
+    bool ExitReached(const AnimTransitionDef& t) const {
+        if (!t.hasExitTime) return true;
+        if (cur_.time < t.exitTime) return false;
+        if (!c_->States()[static_cast<size_t>(cur_.state)].loop) return true;
+        return std::floor(cur_.time - t.exitTime) > std::floor(cur_.prev - t.exitTime);
+    }
+    void Complete(std::vector<std::string>& exits, const std::function<void()>& onExit) {
+        const AnimStateDef& left = c_->States()[static_cast<size_t>(cur_.state)];
+        cur_ = next_;
+        next_ = {};
+        elapsed_ = duration_ = 0;
+        if (!left.behaviours.empty()) {
+            exits.push_back(left.name);
+            onExit();
+        }
+    }
+
+    std::shared_ptr<const AnimatorController> c_;
+};
+
+// A random machine over every kind of parameter and condition: loops and
+// one-shots, exit times (some past the first cycle), AnyState transitions
+// that may restart their state, instant switches and blends.
+std::string RandomMachine(std::mt19937& rng, int extraParams) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* names[] = {"i", "f", "b", "t"};
+    std::string params = R"({"name": "i", "type": "int"}, {"name": "f", "type": "float", "default": 0.5},
+                            {"name": "b", "type": "bool"}, {"name": "t", "type": "trigger"})";
+    for (int k = 0; k < extraParams; ++k) params += R"(, {"name": "x)" + std::to_string(k) + R"(", "type": "bool"})";
+    const int states = 2 + pick(4);
+    std::string st;
+    const char* lengths[] = {"0.3", "0.7", "1", "1.6"};
+    const char* speeds[] = {"0", "0.5", "1", "2"};
+    for (int s = 0; s < states; ++s) {
+        if (s) st += ", ";
+        st += R"({"name": "S)" + std::to_string(s) + R"(", "length": )" + lengths[pick(4)] +
+              R"(, "speed": )" + speeds[pick(4)] + R"(, "loop": )" + (pick(2) ? "true" : "false") +
+              (pick(3) == 0 ? R"(, "behaviours": ["Finish"])" : "") + "}";
+    }
+    const int transitions = 2 + pick(8);
+    std::string tr;
+    for (int k = 0; k < transitions; ++k) {
+        const bool any = pick(3) == 0;
+        std::string t = R"({"from": ")" + (any ? std::string("AnyState") : "S" + std::to_string(pick(states))) +
+                        R"(", "to": "S)" + std::to_string(pick(states)) + "\"";
+        const char* durations[] = {"0", "0.05", "0.3"};
+        t += R"(, "duration": )" + std::string(durations[pick(3)]);
+        if (any && pick(3) == 0) t += R"(, "canTransitionToSelf": true)";
+        const bool exit = pick(2) == 0;
+        const char* exits[] = {"0", "0.4", "0.9", "1.7"};
+        if (exit) t += R"(, "exitTime": )" + std::string(exits[pick(4)]);
+        int conds = pick(3);
+        if (!exit && conds == 0) conds = 1;
+        std::string cs;
+        for (int c = 0; c < conds; ++c) {
+            if (c) cs += ", ";
+            const int p = pick(4);
+            cs += R"({"param": ")" + std::string(names[p]) + "\"";
+            const char* modes[] = {"equals", "notEquals", "greater", "less"};
+            if (p == 0) cs += R"(, "mode": ")" + std::string(modes[pick(4)]) + R"(", "value": )" + std::to_string(pick(3));
+            if (p == 1) cs += R"(, "mode": ")" + std::string(modes[pick(4)]) + R"(", "value": 0.5)";
+            if (p == 2) cs += pick(2) ? R"(, "mode": "if")" : R"(, "mode": "ifNot")";
+            if (p == 3) cs += R"(, "mode": "if")";
+            cs += "}";
+        }
+        if (conds) t += R"(, "conditions": [)" + cs + "]";
+        tr += (k ? ", " : "") + t + "}";
+    }
+    return R"({"parameters": [)" + params + R"(], "states": [)" + st + R"(], "transitions": [)" + tr + "]}";
+}
+
+}  // namespace
+
+// Trying only what can have changed must give, frame for frame, what trying
+// everything gives: states, times, blends, parameters and exits, bit for bit,
+// with a listener that writes a parameter as a finishing behaviour does.
+TEST(AnimatorLazyTransitions, MatchTryingEveryTransitionEveryFrame) {
+    std::mt19937 rng(25);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    int transitionsSeen = 0;
+    for (int machine = 0; machine < 300; ++machine) {
+        const int extra = machine % 3 == 0 ? 8 : 0;  // some past the inline parameter storage
+        const std::string json = RandomMachine(rng, extra);
+        SCOPED_TRACE("machine " + std::to_string(machine) + ": " + json);
+        auto controller = AnimatorController::Parse(json, "random.json");
+        Animator lazy(controller);
+        EveryFrameMachine every(controller);
+        std::vector<std::string> lazyExits, everyExits;
+        lazy.SetStateExitListener([&](std::string_view state, std::span<const std::string>) {
+            lazyExits.emplace_back(state);
+            lazy.SetBool(2, !lazy.GetBool(2));
+        });
+        const std::function<void()> flip = [&] { every.SetBool(2, !every.values_[2].b); };
+        const float steps[] = {0.0f, 1.0f / 60.0f, 1.0f / 30.0f, 0.11f, 0.4f};
+        for (int frame = 0; frame < 400; ++frame) {
+            if (pick(4) == 0) {  // a parameter changes (or is set to what it holds)
+                switch (pick(5)) {
+                    case 0: {
+                        const int v = pick(3);
+                        lazy.SetInt(0, v);
+                        every.SetInt(0, v);
+                        break;
+                    }
+                    case 1: {
+                        const float v = pick(2) ? 0.5f : static_cast<float>(pick(3)) * 0.4f;
+                        lazy.SetFloat(1, v);
+                        every.SetFloat(1, v);
+                        break;
+                    }
+                    case 2: {
+                        const bool v = pick(2);
+                        lazy.SetBool(2, v);
+                        every.SetBool(2, v);
+                        break;
+                    }
+                    case 3:
+                        lazy.SetTrigger(3);
+                        every.SetBool(3, true);
+                        break;
+                    default:
+                        lazy.ResetTrigger(3);
+                        every.SetBool(3, false);
+                }
+            }
+            if (pick(200) == 0) {
+                lazy.Reset();
+                every.Reset();
+            }
+            const int before = lazy.CurrentState().index;
+            const float dt = steps[pick(5)];
+            lazy.Update(dt);
+            every.Update(dt, everyExits, flip);
+            if (lazy.CurrentState().index != before || lazy.IsInTransition()) ++transitionsSeen;
+
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            ASSERT_EQ(lazy.CurrentState().index, every.cur_.state);
+            ASSERT_EQ(lazy.CurrentState().normalizedTime, every.cur_.time);
+            ASSERT_EQ(lazy.NextState().index, every.next_.state);
+            ASSERT_EQ(lazy.NextState().normalizedTime, every.next_.state >= 0 ? every.next_.time : 0.0f);
+            ASSERT_EQ(lazy.TransitionProgress(),
+                      every.next_.state >= 0 && every.duration_ > 0 ? Clamp01(every.elapsed_ / every.duration_) : 0);
+            ASSERT_EQ(lazy.GetInt(0), every.values_[0].i);
+            ASSERT_EQ(lazy.GetFloat(1), every.values_[1].f);
+            ASSERT_EQ(lazy.GetBool(2), every.values_[2].b);
+            ASSERT_EQ(lazy.GetBool(3), every.values_[3].b);
+            ASSERT_EQ(lazyExits, everyExits);
+        }
+    }
+    EXPECT_GT(transitionsSeen, 10000);  // the machines really moved
 }
