@@ -22,12 +22,14 @@ void NavCorridor::Init(int maxPath, const NavGroundTable& ground) {
     maxPath_ = std::max(maxPath, 1);
     path_ = std::make_unique<dtPolyRef[]>(static_cast<size_t>(maxPath_));
     count_ = 0;
+    first_ = 0;
     cachedRef_ = 0;
     firstUniqueKnown_ = false;
 }
 
 void NavCorridor::Reset(dtPolyRef ref, const float* pos) {
     path_[0] = ref;
+    first_ = ref;
     count_ = 1;
     dtVcopy(pos_, pos);
     dtVcopy(target_, pos);
@@ -39,12 +41,13 @@ void NavCorridor::SetCorridor(const float* target, const dtPolyRef* path, int co
     count = std::min(count, maxPath_);
     std::memmove(path_.get(), path, sizeof(dtPolyRef) * static_cast<size_t>(count));
     count_ = count;
+    first_ = count_ > 0 ? path_[0] : 0;
     firstUniqueKnown_ = false;
 }
 
 bool NavCorridor::CacheFirstPoly() {
-    cached_ = ground_->Find(path_[0]);
-    cachedRef_ = cached_ ? path_[0] : 0;
+    cached_ = ground_->Find(first_);
+    cachedRef_ = cached_ ? first_ : 0;
     return cached_ != nullptr;
 }
 
@@ -54,14 +57,14 @@ bool NavCorridor::MovePosition(const float* next, const dtNavMeshQuery& query, c
         firstUnique_ = std::find(path_.get() + 1, path_.get() + count_, path_[0]) == path_.get() + count_;
         firstUniqueKnown_ = true;
     }
-    if (firstUnique_ && path_[0] != 0 && (cachedRef_ == path_[0] || CacheFirstPoly()) &&
+    if (firstUnique_ && first_ != 0 && (cachedRef_ == first_ || CacheFirstPoly()) &&
         dtPointInPolygon(next, cached_->verts, cached_->vertCount)) {
         // Detour's surface move ends at `next` at once when it lies in the
         // start polygon, and the path stays as it is. Its height comes from
         // the polygon's detail triangles; a point on none of them (outside
         // the detail mesh by a rounding error) is left to Detour.
         float h = pos_[1];
-        if (!ground_->Height(*cached_, next, h)) query.getPolyHeight(path_[0], next, &h);
+        if (!ground_->Height(*cached_, next, h)) query.getPolyHeight(first_, next, &h);
         pos_[0] = next[0];
         pos_[1] = h;
         pos_[2] = next[2];
@@ -75,6 +78,7 @@ bool NavCorridor::MovePosition(const float* next, const dtNavMeshQuery& query, c
         query.moveAlongSurface(path_[0], pos_, next, &filter, result, visited, &visitedCount, kMaxVisited);
     if (!dtStatusSucceed(status)) return false;
     count_ = dtMergeCorridorStartMoved(path_.get(), count_, maxPath_, visited, visitedCount);
+    first_ = count_ > 0 ? path_[0] : 0;
     firstUniqueKnown_ = false;
     float h = pos_[1];
     query.getPolyHeight(path_[0], result, &h);
@@ -92,6 +96,7 @@ bool NavCorridor::MoveTargetPosition(const float* next, const dtNavMeshQuery& qu
                                                    &visitedCount, kMaxVisited);
     if (!dtStatusSucceed(status)) return false;
     count_ = dtMergeCorridorEndMoved(path_.get(), count_, maxPath_, visited, visitedCount);
+    first_ = count_ > 0 ? path_[0] : 0;
     firstUniqueKnown_ = false;
     // The target keeps the height the move gives it.
     dtVcopy(target_, result);

@@ -43,7 +43,7 @@ public:
     int FindCorners(float* cornerVerts, unsigned char* cornerFlags, dtPolyRef* cornerPolys, int maxCorners,
                     const dtNavMeshQuery& query) const;
 
-    dtPolyRef FirstPoly() const { return count_ ? path_[0] : 0; }
+    dtPolyRef FirstPoly() const { return first_; }
     const float* Pos() const { return pos_; }
     const float* Target() const { return target_; }
     const dtPolyRef* Path() const { return path_.get(); }
@@ -53,19 +53,22 @@ private:
     // The first polygon's ground entry, for moves inside it.
     bool CacheFirstPoly();
 
-    std::unique_ptr<dtPolyRef[]> path_;
-    int maxPath_ = 0;
+    // What a move inside the first polygon reads comes first, the first
+    // polygon among it: the path itself is a separate block, touched only
+    // when the path changes.
+    dtPolyRef first_ = 0;  // path_[0], or 0 for an empty path
     int count_ = 0;
     float pos_[3] = {};
-    float target_[3] = {};
-
-    const NavGroundTable* ground_ = nullptr;
     dtPolyRef cachedRef_ = 0;  // the polygon `cached_` describes; 0 when none
     const NavGroundTable::Poly* cached_ = nullptr;
+    const NavGroundTable* ground_ = nullptr;
     // The first polygon appears nowhere else in the path, so a move that
     // stays inside it leaves the path as it is. Worked out when needed.
     bool firstUniqueKnown_ = false;
     bool firstUnique_ = false;
+    float target_[3] = {};
+    std::unique_ptr<dtPolyRef[]> path_;
+    int maxPath_ = 0;
 };
 
 }  // namespace eng

@@ -48,6 +48,9 @@ float DistXZ(const float* a, const float* b) {
 // Agent state
 // ---------------------------------------------------------------------------
 
+// Fields in the order a frame reads them: what the handle lookups, the step
+// and the separation read comes first (the first cache lines), the orders and
+// search state after, so a frame of 10,000 agents touches few bytes of each.
 struct NavCrowdAgent {
     uint32_t generation = 0;
     bool alive = false;
@@ -55,30 +58,31 @@ struct NavCrowdAgent {
     bool stopped = false;
     bool hasDestination = false;  // an order exists; kept after arrival
     bool arrived = false;
-    bool pending = false;           // a full search is queued or running
-    bool hasPlan = false;           // the corridor leads to a searched destination
-    bool partial = false;           // the destination cannot be reached
-    bool truncated = false;         // the search stopped early; continue at the corridor end
-    bool slideAfterSearch = false;  // destination moved a little while the search ran
-    uint32_t requestSerial = 0;     // bumped per full request, to spot stale results
-    NavAgentParams params;
-    float pos[3] = {};
-    float vel[3] = {};
-    float requested[3] = {};  // last destination as given, before projection
-    float target[3] = {};     // projected destination of the current full request
-    dtPolyRef targetRef = 0;
-    float planned[3] = {};  // destination the corridor was searched for
-    NavCorridor corridor;
-    // Corner cache, valid while the corridor's first polygon stays `cornerPoly`.
-    float corners[kCachedCorners * 3] = {};
-    unsigned char cornerFlags[kCachedCorners] = {};
-    int cornerCount = 0;
-    dtPolyRef cornerPoly = 0;
+    bool hasPlan = false;    // the corridor leads to a searched destination
+    bool truncated = false;  // the search stopped early; continue at the corridor end
     bool cornersDirty = true;
     // A step cut short while heading past a nearly reached corner: go onto
     // that corner first (see Steer).
     bool skipBlocked = false;
     bool searchAfterStep = false;  // this frame's step asks for a search (queued after the step)
+    NavAgentParams params;
+    float pos[3] = {};
+    float vel[3] = {};
+    // Corner cache, valid while the corridor's first polygon stays `cornerPoly`.
+    dtPolyRef cornerPoly = 0;
+    int cornerCount = 0;
+    unsigned char cornerFlags[kCachedCorners] = {};
+    float corners[kCachedCorners * 3] = {};
+    NavCorridor corridor;
+
+    bool pending = false;           // a full search is queued or running
+    bool partial = false;           // the destination cannot be reached
+    bool slideAfterSearch = false;  // destination moved a little while the search ran
+    uint32_t requestSerial = 0;     // bumped per full request, to spot stale results
+    float requested[3] = {};  // last destination as given, before projection
+    float target[3] = {};     // projected destination of the current full request
+    dtPolyRef targetRef = 0;
+    float planned[3] = {};  // destination the corridor was searched for
 };
 
 // FIFO of agent indices for the path searches. std::deque allocated a new
@@ -371,6 +375,13 @@ float NavCrowd::Speed(NavAgentHandle h) const {
 
 void NavCrowd::SetAcceleration(NavAgentHandle h, float acceleration) {
     if (NavCrowdAgent* a = impl_->Find(h)) a->params.acceleration = std::max(0.0f, acceleration);
+}
+
+void NavCrowd::FollowSpeedAndAcceleration(NavAgentHandle h, float maxSpeed, float acceleration) {
+    NavCrowdAgent* a = impl_->Find(h);
+    if (!a) return;
+    if (a->params.maxSpeed != maxSpeed) a->params.maxSpeed = std::max(0.0f, maxSpeed);
+    if (a->params.acceleration != acceleration) a->params.acceleration = std::max(0.0f, acceleration);
 }
 
 const NavAgentParams& NavCrowd::Params(NavAgentHandle h) const {

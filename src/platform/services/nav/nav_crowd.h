@@ -116,6 +116,9 @@ public:
     void SetSpeed(NavAgentHandle agent, float maxSpeed);
     float Speed(NavAgentHandle agent) const;
     void SetAcceleration(NavAgentHandle agent, float acceleration);
+    // SetSpeed and SetAcceleration for the values that differ from the
+    // agent's, in one lookup (for a caller that mirrors them every frame).
+    void FollowSpeedAndAcceleration(NavAgentHandle agent, float maxSpeed, float acceleration);
     const NavAgentParams& Params(NavAgentHandle agent) const;
 
     // True from SetDestination until arrival (also while the search is queued

@@ -244,10 +244,10 @@ void NavigationService::AfterUpdate(double dt) {
 
     for (NavAgent* a : agents_) {
         // Game code may assign the fields directly.
-        if (crowd_->Speed(a->handle_) != a->speed) crowd_->SetSpeed(a->handle_, a->speed);
-        if (crowd_->Params(a->handle_).acceleration != a->acceleration)
-            crowd_->SetAcceleration(a->handle_, a->acceleration);
+        crowd_->FollowSpeedAndAcceleration(a->handle_, a->speed, a->acceleration);
         const Vec3 at = a->transform().position();
+        // Where the service put it (nearly always): no distance to work out.
+        if (SameBits(at, a->lastPlaced_)) continue;
         if (Distance(at, a->lastPlaced_) > kTeleportTolerance) {
             // Moved from outside: follow it. Off the mesh the agent stays inert
             // where the object now is.
@@ -291,13 +291,37 @@ void NavigationService::ShareOutCrowd() {
     crowd_->SetJobPool(pool_.get());
 }
 
+// RotateTowards(now, want, maxDegrees) to the bit, without its arc cosine
+// when the turn is plainly within `maxDegrees` (a creature walking on, nearly
+// every frame): the step is then the whole turn, which is what the arc cosine
+// would have given. `cut.cosine` is a float at or above the cosine of half
+// of 0.999 x maxDegrees: a quaternion dot product above it is a turn shorter
+// than that by the exact maths, the arc cosine (within an ulp or two) makes it
+// shorter than maxDegrees, maxDegrees / angle is then above 1, and the step's
+// fraction min(1, maxDegrees / angle) is exactly 1.
+Quat NavigationService::TurnTowards(Quat now, Quat want, float maxDegrees, TurnCut& cut) {
+    const float d = std::min(std::fabs(Dot(now, want)), 1.0f);
+    if (d >= 1.0f) return want;  // acos(1) is 0: RotateTowards returns `want` at once
+    if (!SameBits(maxDegrees, cut.forDegrees)) {
+        cut.forDegrees = maxDegrees;
+        const double halfCut = 0.5 * 0.999 * static_cast<double>(maxDegrees) * 3.14159265358979323846 / 180.0;
+        const double c = maxDegrees > 0 ? std::cos(halfCut) : 2.0;
+        // Rounded up, so that d > cut.cosine means d above the exact cosine.
+        float f = static_cast<float>(c);
+        if (static_cast<double>(f) < c) f = std::nextafter(f, 2.0f);
+        cut.cosine = f;
+    }
+    if (d > cut.cosine) return Slerp(now, want, 1.0f);
+    return RotateTowards(now, want, maxDegrees);
+}
+
 void NavigationService::Face(NavAgent& a, Vec3 v, float dt) {
     const Vec3 flat{v.x, 0, v.z};
     if (Length(flat) <= kFacingMinSpeed) return;
     Transform& t = a.transform();
     const Quat want = Quat::LookRotation(flat);
     const Quat now = t.rotation();
-    const Quat next = a.angularSpeed > 0 ? RotateTowards(now, want, a.angularSpeed * dt) : want;
+    const Quat next = a.angularSpeed > 0 ? TurnTowards(now, want, a.angularSpeed * dt, turnCut_) : want;
     // Already facing that way: setting it again would store the same unit
     // quaternion and only mark the object moved.
     const float norm = next.x * next.x + next.y * next.y + next.z * next.z + next.w * next.w;

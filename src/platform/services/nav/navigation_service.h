@@ -88,6 +88,15 @@ public:
     void SetThreads(int threads);
     int threads() const { return threads_; }
 
+    // RotateTowards(now, want, maxDegrees) to the bit, cheaper for the small
+    // turns of creatures walking on. `cut` keeps what it works out for one
+    // maxDegrees, for the next call with the same.
+    struct TurnCut {
+        float forDegrees = -1;
+        float cosine = 2;
+    };
+    static Quat TurnTowards(Quat now, Quat want, float maxDegrees, TurnCut& cut);
+
 private:
     friend class NavAgent;
     enum class MeshState { Pending, Built, Absent };  // Pending: before the scene's build
@@ -107,6 +116,7 @@ private:
     MeshState state_ = MeshState::Pending;
     std::string buildError_;
     std::vector<NavAgent*> agents_;  // reused each frame
+    TurnCut turnCut_;
 };
 
 // Registers "NavAgent" and "NavObstacle".

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/engine/engine_fixture.h"
@@ -124,6 +125,43 @@ TEST_F(NavBindingTest, TurningIsLimitedByAngularSpeed) {
         prev = now;
     }
     EXPECT_GT(std::fabs(DeltaAngle(yawBefore, engine->objects().Find("Turner")->transform().eulerAngles().y)), 30.0f);
+}
+
+// The facing's turn against RotateTowards, to the bit: creatures' yaw-only
+// rotations with turns from nothing to half a turn, most of them right at the
+// edge of the frame's allowance (where the short cut must hand over), for the
+// frame turns the game uses and some odd ones, including a full turn and more.
+TEST(NavFacing, TurnTowardsIsRotateTowardsToTheBit) {
+    uint32_t state = 4242;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    NavigationService::TurnCut cut;
+    int shortCuts = 0, nearTheEdge = 0;
+    for (float maxDegrees : {120.0f / 60, 120.0f / 30, 90.0f / 60, 720.0f / 60, 0.05f, 0.5f, 30.0f, 179.0f, 360.0f,
+                             500.0f}) {
+        for (int i = 0; i < 20000; ++i) {
+            const float yaw = 360 * next();
+            float turn;
+            const float roll = next();
+            if (roll < 0.5f) turn = maxDegrees * (0.995f + 0.01f * next());  // at the edge
+            else if (roll < 0.8f) turn = maxDegrees * next();
+            else if (roll < 0.9f) turn = 1e-4f * next();
+            else turn = 180 * next();
+            if (next() < 0.5f) turn = -turn;
+            const Quat now = Quat::Euler(0, yaw, 0), want = Quat::Euler(0, yaw + turn, 0);
+            const Quat theirs = RotateTowards(now, want, maxDegrees);
+            const Quat ours = NavigationService::TurnTowards(now, want, maxDegrees, cut);
+            ASSERT_EQ(std::memcmp(&theirs, &ours, sizeof(Quat)), 0)
+                << "yaw " << yaw << ", turn " << turn << ", at most " << maxDegrees;
+            const float d = std::min(std::fabs(Dot(now, want)), 1.0f);
+            shortCuts += d < 1 && d > cut.cosine;
+            nearTheEdge += std::fabs(std::fabs(turn) - maxDegrees) < 0.01f * maxDegrees;
+        }
+    }
+    EXPECT_GT(shortCuts, 30000);
+    EXPECT_GT(nearTheEdge, 50000);
 }
 
 TEST_F(NavBindingTest, StopHaltsAtOnceAndResumeContinues) {
