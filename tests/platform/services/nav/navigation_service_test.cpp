@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -125,6 +128,104 @@ TEST_F(NavBindingTest, TurningIsLimitedByAngularSpeed) {
         prev = now;
     }
     EXPECT_GT(std::fabs(DeltaAngle(yawBefore, engine->objects().Find("Turner")->transform().eulerAngles().y)), 30.0f);
+}
+
+// A whole crowd through the service, one thread against four: 2,400 agents
+// that keep apart on hills round a rock (enough for the service to share
+// them out), a third chasing a point that circles, the rest walking to far
+// points and new ones on arrival, two of them teleported and one disabled on
+// the way. A digest of every agent object's position and rotation after each
+// stretch must be the same on one and on four threads, and the same as the
+// figure recorded here: seeded runs and recorded balance figures rely on the
+// walking, the separation and the facing giving the same places to the bit
+// from one build to the next, so a change that moves anything fails here.
+TEST(NavServiceCrowd, PlacementsAreTheSameOnOneThreadAndOnFourAndAsRecorded) {
+    auto run = [](int threads) {
+        enginetest::TempDir dir;
+        RegisterWorldKinds();
+        EngineConfig cfg;
+        cfg.assetsRoot = kData;
+        cfg.prefsPath = (dir.path / "prefs.json").string();
+        cfg.echoLog = false;
+        Engine engine(cfg);
+        NavigationService& nav = InstallNavService(engine);
+        nav.SetThreads(threads);
+        std::string err;
+        EXPECT_TRUE(engine.loader().LoadSceneFileNow(kData + "/scenes/nav_crowd_hills.json", err)) << err;
+        const Terrain* ground = engine.objects().FindFirst<Terrain>();
+        uint32_t state = 2718;
+        auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        auto spot = [&] {
+            const float x = -40 + 80 * next(), z = -40 + 80 * next();
+            return Vec3{x, ground ? ground->HeightAt(x, z) : 0, z};
+        };
+        std::vector<NavAgent*> agents;
+        for (int i = 0; i < 2400; ++i) {
+            GameObject& o = engine.objects().Create("Agent");
+            o.transform().SetPosition(spot());
+            NavAgent& a = o.AddComponent<NavAgent>();
+            a.radius = 0.3f + 0.2f * next();
+            a.speed = 2 + 3 * next();
+            a.keepApart = true;
+            a.angularSpeed = i % 5 == 0 ? 0 : 240;
+            agents.push_back(&a);
+        }
+        std::vector<std::string> digests;
+        std::vector<Vec3> starts;
+        for (NavAgent* a : agents) starts.push_back(a->transform().position());
+        for (int f = 0; f < 240; ++f) {
+            const float t = static_cast<float>(f) * static_cast<float>(kDt);
+            const Vec3 chased{20 * std::cos(t), 0, 20 * std::sin(t)};
+            for (size_t i = 0; i < agents.size(); ++i) {
+                NavAgent& a = *agents[i];
+                if (!a.enabled()) continue;
+                if (i % 3 == 0) {
+                    if (f % 10 == 0) a.SetDestination(chased);
+                } else if (f == 0 || !a.hasPath()) {
+                    a.SetDestination(spot());
+                }
+            }
+            if (f == 100) {
+                agents[7]->transform().SetPosition({-30, 0, 30});
+                agents[8]->transform().SetPosition(agents[9]->transform().position());
+                agents[11]->SetEnabled(false);
+            }
+            engine.Step(kDt);
+            if (f % 80 == 79) {
+                uint64_t h = 1469598103934665603ull;
+                auto mix = [&](const void* p, size_t n) {
+                    const auto* b = static_cast<const unsigned char*>(p);
+                    for (size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+                };
+                for (NavAgent* a : agents) {
+                    const Vec3 p = a->transform().position();
+                    const Quat q = a->transform().rotation();
+                    mix(&p, sizeof p);
+                    mix(&q, sizeof q);
+                }
+                char text[24];
+                std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+                digests.emplace_back(text);
+            }
+        }
+        int onMesh = 0, walked = 0, turned = 0;
+        for (size_t i = 0; i < agents.size(); ++i) {
+            onMesh += agents[i]->isOnNavMesh();
+            walked += Distance(agents[i]->transform().position(), starts[i]) > 3;
+            turned += agents[i]->transform().rotation().w < 0.999f;
+        }
+        // The run did what it is for: nearly all on the mesh, walking and turning.
+        EXPECT_GT(onMesh, 2350);
+        EXPECT_GT(walked, 2000);
+        EXPECT_GT(turned, 2000);
+        return digests;
+    };
+    const std::vector<std::string> one = run(1), four = run(4);
+    EXPECT_EQ(one, four);
+    EXPECT_EQ(one, (std::vector<std::string>{"9dd585e01a0cc916", "7d19f8ae3a9f8b1d", "d20c6800788cc4da"}));
 }
 
 // The facing's turn against RotateTowards, to the bit: creatures' yaw-only
