@@ -666,10 +666,16 @@ void Renderer::Render(const RenderFrame& frame) {
     useLit(r.litModel);
     r.DrawBatches(DrawPass::Main, stats_.drawCalls, &stats_.instances, &stats_.triangles);
     clock.Mark(RenderPass::Models);
+    // A software rasteriser shades what it is handed only once the commands
+    // are flushed; handing it the props now, and the ground after them, lets
+    // its threads shade those while this one sets up the rest of the frame,
+    // instead of all of it at the swap.
+    glFlush();
     useLit(frame.weather.wetness > 0 ? r.litTerrainWet : r.litTerrain);
     stats_.triangles += r.DrawTerrain(
         stats_.drawCalls, [&views](Vec3 c, float radius) { return views.frustum.IsSphereVisible(c, radius); });
     clock.Mark(RenderPass::Terrain);
+    glFlush();
 
     // Undergrowth: one draw of grass tufts round the eye, the ground's own
     // grass colours, lit as the ground is in full sun.
