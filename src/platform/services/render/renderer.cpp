@@ -18,6 +18,7 @@
 #include "platform/services/render/shaders.h"
 #include "platform/services/render/terrain_mesh.h"
 #include "platform/services/render/ui_layer.h"
+#include "platform/services/render/undergrowth.h"
 #include "platform/services/render/window.h"
 
 namespace eng {
@@ -56,7 +57,7 @@ struct LitProgram {
 struct GrassUniforms {
     GLint viewProj = -1, eye = -1, cells = -1, cellSize = -1, heights = -1, terrainOrigin = -1, terrainSize = -1,
           waterLevel = -1, grassLow = -1, grassHigh = -1, windLean = -1, time = -1, light = -1, fogColor = -1, fog = -1,
-          fields = -1, gridOrigin = -1, blockCells = -1, blocks = -1;
+          fields = -1, tufts = -1;
 };
 
 struct RainUniforms {
@@ -77,11 +78,6 @@ constexpr float kFlashLight = 0.9f;
 // of everything else.
 constexpr double kViewModelDepth = 0.002;
 
-// Undergrowth: tufts on a grid of cells round the eye, out to this radius;
-// a full density puts one tuft every kGrassCell metres.
-constexpr float kGrassRadius = 28;
-constexpr float kGrassCell = 0.5f;
-constexpr int kMaxGrassCells = 160;  // per side of the grid
 // Texels per side of the trail mask over the terrain (0.8 m on a 400 m island).
 constexpr int kTrailMaskSize = 512;
 // Texels per side of the ground's baked fields (0.4 m on a 400 m island:
@@ -123,18 +119,6 @@ void Bake(GLuint texture, GLuint fbo, int size, bool mipmaps, GLuint emptyVao) {
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
-// The grid is drawn in blocks of this many cells a side, those out of view
-// left out; the shader holds at most kMaxGrassBlocks of them.
-constexpr int kGrassBlockCells = 16;
-constexpr int kMaxGrassBlocks = 100;
-static_assert((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells *
-                      ((kMaxGrassCells + kGrassBlockCells - 1) / kGrassBlockCells) <=
-                  kMaxGrassBlocks,
-              "every block of the largest grid fits the shader's list");
-// How far a tuft (and the ground under a block) may rise above or sink below
-// the block's middle.
-constexpr float kGrassBlockSlack = 4;
-
 Color Scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
 // With RendererConfig::timePasses, charges the time since the last mark to a
@@ -231,6 +215,11 @@ struct Renderer::Impl {
     GLuint fieldsTexture = 0, fieldsFbo = 0;
     bool fieldsStale = true;
 
+    // The undergrowth's tufts drawn this frame (GatherTufts), read by the
+    // grass shader from a buffer texture sized for the largest grid.
+    std::vector<TuftCell> tufts;
+    GLuint tuftBuffer = 0, tuftTexture = 0;
+
     int shadowSize = 0;
     GLuint shadowFbo = 0, shadowTexture = 0;
     float time = 0;
@@ -283,6 +272,8 @@ struct Renderer::Impl {
         if (trailTexture != 0) glDeleteTextures(1, &trailTexture);
         if (fieldsTexture != 0) glDeleteTextures(1, &fieldsTexture);
         if (fieldsFbo != 0) glDeleteFramebuffers(1, &fieldsFbo);
+        if (tuftTexture != 0) glDeleteTextures(1, &tuftTexture);
+        if (tuftBuffer != 0) glDeleteBuffers(1, &tuftBuffer);
 
     }
 
@@ -483,7 +474,7 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
             g.Uniform("uHeights"),   g.Uniform("uTerrainOrigin"), g.Uniform("uTerrainSize"), g.Uniform("uWaterLevel"),
             g.Uniform("uGrassLow"),  g.Uniform("uGrassHigh"),     g.Uniform("uWindLean"),    g.Uniform("uTime"),
             g.Uniform("uLight"),     g.Uniform("uFogColor"),      g.Uniform("uFog"),         g.Uniform("uFields"),
-            g.Uniform("uGridOrigin"), g.Uniform("uBlockCells"),   g.Uniform("uBlocks")};
+            g.Uniform("uTufts")};
     }
     r.skyInvViewProj = r.sky.Uniform("uInvViewProj");
     r.skyTop = r.sky.Uniform("uSkyTop");
@@ -499,6 +490,15 @@ Renderer::Renderer(Window& window, const ModelRegistry& models, const RendererCo
     r.catalog.Build(models, [&r](const MeshData& mesh) { return r.atlas.Add(mesh); });
     r.atlas.Upload();
     glGenVertexArrays(1, &r.emptyVao);
+    r.tufts.reserve(kMaxTufts);
+    glGenBuffers(1, &r.tuftBuffer);
+    glBindBuffer(GL_TEXTURE_BUFFER, r.tuftBuffer);
+    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(kMaxTufts * sizeof(TuftCell)), nullptr, GL_STREAM_DRAW);
+    glGenTextures(1, &r.tuftTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, r.tuftTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RG32I, r.tuftBuffer);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
     if (!r.CreateShadowMap(config.shadowMapSize)) {
         error_ = "shadow map framebuffer incomplete";
         return;
@@ -680,15 +680,14 @@ void Renderer::Render(const RenderFrame& frame) {
     // Undergrowth: one draw of grass tufts round the eye, the ground's own
     // grass colours, lit as the ground is in full sun.
     if (frame.undergrowth > 0 && r.terrainIndexCount > 0 && !frame.wireframe) {
-        const float density = std::min(frame.undergrowth, 1.0f);
-        const float cell = kGrassCell / std::sqrt(density);
-        const int cells = std::min(kMaxGrassCells, 2 * static_cast<int>(kGrassRadius / cell));
+        const TuftGrid grid = TuftGrid::Around(frame.camera.position, std::min(frame.undergrowth, 1.0f));
+        GatherTufts(grid, *frame.terrain, views.frustum, frame.camera.position, waterLevel, r.tufts);
         const GrassUniforms& g = r.grassU;
         r.grass.Use();
         SetUniform(g.viewProj, views.viewProj);
         SetUniform(g.eye, frame.camera.position);
-        SetUniform(g.cells, cells);
-        SetUniform(g.cellSize, cell);
+        SetUniform(g.cells, grid.cells);
+        SetUniform(g.cellSize, grid.cellSize);
         SetUniform(g.heights, 1);
         SetUniform(g.terrainOrigin, r.terrainOrigin);
         glUniform2f(g.terrainSize, r.terrainSizeX, r.terrainSizeZ);
@@ -704,42 +703,24 @@ void Renderer::Render(const RenderFrame& frame) {
         SetUniform(g.fogColor, lit(frame.fog, 0.6f));
         glUniform2f(g.fog, frame.fogStart, frame.fogEnd);
         SetUniform(g.fields, 2);
+        SetUniform(g.tufts, 3);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_BUFFER, r.tuftTexture);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.heightTexture);
         glActiveTexture(GL_TEXTURE0);
-        // The blocks within reach and in view.
-        const float originX = std::floor(frame.camera.position.x / cell) - static_cast<float>(cells / 2);
-        const float originZ = std::floor(frame.camera.position.z / cell) - static_cast<float>(cells / 2);
-        std::array<float, 2 * kMaxGrassBlocks> blocks{};
-        int drawn = 0;
-        int64_t tufts = 0;  // in the drawn blocks' cells that lie in the grid
-        const float half = 0.5f * kGrassBlockCells * cell;
-        for (int bz = 0; bz * kGrassBlockCells < cells; ++bz)
-            for (int bx = 0; bx * kGrassBlockCells < cells && drawn < kMaxGrassBlocks; ++bx) {
-                const float x = (originX + static_cast<float>(bx * kGrassBlockCells)) * cell + half;
-                const float z = (originZ + static_cast<float>(bz * kGrassBlockCells)) * cell + half;
-                const float dx = std::max(std::fabs(x - frame.camera.position.x) - half, 0.0f);
-                const float dz = std::max(std::fabs(z - frame.camera.position.z) - half, 0.0f);
-                if (dx * dx + dz * dz > kGrassRadius * kGrassRadius) continue;
-                const Vec3 centre{x, SampleTerrainHeight(*frame.terrain, x, z), z};
-                if (!views.frustum.IsSphereVisible(centre, half * 1.4143f + kGrassBlockSlack)) continue;
-                blocks[static_cast<size_t>(2 * drawn)] = static_cast<float>(bx * kGrassBlockCells);
-                blocks[static_cast<size_t>(2 * drawn + 1)] = static_cast<float>(bz * kGrassBlockCells);
-                ++drawn;
-                tufts += static_cast<int64_t>(std::min(kGrassBlockCells, cells - bx * kGrassBlockCells)) *
-                         std::min(kGrassBlockCells, cells - bz * kGrassBlockCells);
-            }
-        glUniform2f(g.gridOrigin, originX, originZ);
-        SetUniform(g.blockCells, kGrassBlockCells);
-        glUniform2fv(g.blocks, drawn, blocks.data());
-        glDisable(GL_CULL_FACE);
-        glBindVertexArray(r.emptyVao);
-        if (drawn > 0) {
-            glDrawArraysInstanced(GL_TRIANGLES, 0, kGrassBlockCells * kGrassBlockCells * 9, drawn);
+        if (!r.tufts.empty()) {
+            glBindBuffer(GL_TEXTURE_BUFFER, r.tuftBuffer);
+            glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(r.tufts.size() * sizeof(TuftCell)),
+                            r.tufts.data());
+            glBindBuffer(GL_TEXTURE_BUFFER, 0);
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(r.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.tufts.size() * 9));
             ++stats_.drawCalls;
+            glEnable(GL_CULL_FACE);
         }
-        stats_.triangles += tufts * 3;
-        glEnable(GL_CULL_FACE);
+        stats_.triangles += static_cast<int64_t>(r.tufts.size()) * 3;
         clock.Mark(RenderPass::Undergrowth);
     }
 

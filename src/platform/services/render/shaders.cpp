@@ -415,19 +415,18 @@ void main() {
 )";
 
 // Undergrowth: grass tufts on a grid of cells round the eye, each tuft three
-// blades (one triangle each), all from gl_VertexID and the height field, so
-// nothing is stored per tuft. The grid is cut into square blocks and one
-// instanced draw covers the blocks in view (gl_InstanceID picks the block).
-// A cell's tuft comes from a hash of where the cell is in the world, so
-// walking never makes them swim; they shrink away towards the edge of the grid.
+// blades (one triangle each), shaped from gl_VertexID, the height field and
+// its cell, which is all that is stored per tuft: the renderer lists the
+// cells whose tufts survive the thinning and may be in view (GatherTufts)
+// and draws them in one call. A cell's tuft comes from a hash of where the
+// cell is in the world, so walking never makes them swim; they shrink away
+// towards the edge of the grid.
 const char* const kGrassVertex = R"(#version 330 core
 uniform mat4 uViewProj;
 uniform vec3 uEye;
 uniform int uCells;          // per side of the grid
 uniform float uCellSize;
-uniform vec2 uGridOrigin;    // the grid's first cell, in whole cells
-uniform int uBlockCells;     // cells a side of a block
-uniform vec2 uBlocks[100];   // the first cell of each drawn block, from the grid's first
+uniform isamplerBuffer uTufts;  // each drawn tuft's cell, in whole cells from the world's origin
 uniform sampler2D uHeights;  // the terrain's heights, metres above uTerrainOrigin.y
 uniform vec3 uTerrainOrigin;
 uniform vec2 uTerrainSize;
@@ -452,8 +451,7 @@ float HeightAt(vec2 xz) {
 }
 void main() {
     int tuft = gl_VertexID / 9, blade = (gl_VertexID / 3) % 3, corner = gl_VertexID % 3;
-    vec2 inGrid = uBlocks[gl_InstanceID] + vec2(float(tuft % uBlockCells), float(tuft / uBlockCells));
-    vec2 cell = uGridOrigin + inGrid;
+    vec2 cell = vec2(texelFetch(uTufts, tuft).xy);
     vec2 seed = vec2(Hash(cell), Hash(cell + 17.3));
     vec2 base = (cell + seed) * uCellSize;
     float radius = float(uCells / 2) * uCellSize;
@@ -482,8 +480,7 @@ void main() {
     // Far tufts take the ground's even shade, so the last of them melt in.
     vColor = grass * mix(mix(0.7, 1.2, tip), 0.95, smoothstep(radius * 0.4, radius, dist));
     vDist = length(p - uEye);
-    bool inside = inGrid.x < float(uCells) && inGrid.y < float(uCells);
-    gl_Position = size > 0.01 && inside ? uViewProj * vec4(p, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);
+    gl_Position = size > 0.01 ? uViewProj * vec4(p, 1.0) : vec4(0.0, 0.0, 2.0, 1.0);
 }
 )";
 

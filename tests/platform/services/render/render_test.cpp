@@ -234,12 +234,14 @@ TEST_F(OffscreenRender, UndergrowthIsOneDrawOnTheGroundAndFollowsItsDensity) {
     const RenderStats sparse = renderer->LastStats();
 
     EXPECT_EQ(dense.drawCalls, bare.drawCalls + 1) << "every tuft in one draw";
-    EXPECT_GT(dense.triangles, bare.triangles + 10000);
+    // Only the tufts that survive the thinning and may be in view are
+    // counted (and drawn): a thousand or so in this view.
+    EXPECT_GT(dense.triangles, bare.triangles + 1500);
     EXPECT_GT(sparse.triangles - bare.triangles, 0);
-    // A quarter the tufts in all; the sparser grid's blocks are larger, so
+    // A quarter the tufts in all; the sparser grid's cells are larger, so
     // a little more of it is kept at the edge of the view.
     EXPECT_LT((sparse.triangles - bare.triangles) * 2, dense.triangles - bare.triangles) << "a quarter the density";
-    // Blocks out of view are left out: looking down at the feet draws a
+    // Tufts out of view are left out: looking down at the feet draws a
     // fraction of what looking across the ground does.
     const Quat ahead = frame.camera.rotation;
     frame.camera.rotation = Quat::Euler(85, 0, 0);
