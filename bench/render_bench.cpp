@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,6 +126,7 @@ PathPose PoseOnPath(const eng::Terrain* terrain, double along) {
 
 struct FrameRecord {
     float ms = 0, renderCpuMs = 0, swapMs = 0;
+    float threadCpuMs = 0;  // CPU the game's thread used over the frame: steadier than wall time on a busy machine
     int draws = 0, instances = 0;
     int64_t triangles = 0;
     std::array<float, eng::kRenderPassCount> passMs{}, passCpuMs{};
@@ -225,6 +227,12 @@ private:
         return {};
     }
 
+    static double ThreadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+    }
+
     int Fail(const std::string& why) {
         std::fprintf(stderr, "bench_render: %s\n", why.c_str());
         return 1;
@@ -245,6 +253,7 @@ private:
         };
         for (int i = 0; i < frames; ++i) {
             const Clock::time_point t0 = Clock::now();
+            const double cpu0 = ThreadCpuMs();
             window_->PollEvents();
             engine_->Step(kDt);
             const PathPose pose = PoseOnPath(terrain_, static_cast<double>(i) / frames);
@@ -255,6 +264,7 @@ private:
             const Clock::time_point t1 = Clock::now();
             window_->SwapBuffers();
             const Clock::time_point t2 = Clock::now();
+            const double cpu1 = ThreadCpuMs();
             if (!shotDir.empty() && frames >= 4 && (i == frames / 4 || i == frames / 2 || i == 3 * frames / 4)) {
                 // Read back after the timing: the copy is not part of a frame.
                 renderer.ReadPixels(pixels_);
@@ -266,6 +276,7 @@ private:
             FrameRecord r;
             r.ms = std::chrono::duration<float, std::milli>(t2 - t0).count();
             r.swapMs = std::chrono::duration<float, std::milli>(t2 - t1).count();
+            r.threadCpuMs = static_cast<float>(cpu1 - cpu0);
             r.renderCpuMs = s.cpuMs;
             r.draws = s.drawCalls;
             r.instances = s.instances;
@@ -289,10 +300,11 @@ private:
                     window_->Height(), wave_.waveIndex + 1, wave_.creatures, timed_.size(), Threads().c_str());
         std::printf(
             "bench_render: frame median %.2f ms, p90 %.2f ms, max %.2f ms; render call %.2f ms, swap %.2f ms; "
-            "%.0f draws, %.0f triangles; %.3f allocations per frame\n",
+            "game thread CPU %.2f ms; %.0f draws, %.0f triangles; %.3f allocations per frame\n",
             Percentile(ms, 0.5), Percentile(ms, 0.9), Percentile(ms, 1.0),
             Median(timed_, [](const FrameRecord& f) { return f.renderCpuMs; }),
             Median(timed_, [](const FrameRecord& f) { return f.swapMs; }),
+            Median(timed_, [](const FrameRecord& f) { return f.threadCpuMs; }),
             Median(timed_, [](const FrameRecord& f) { return f.draws; }),
             Median(timed_, [](const FrameRecord& f) { return static_cast<double>(f.triangles); }), allocsPerFrame_);
         if (passes_.empty()) return;
@@ -319,7 +331,7 @@ private:
         if (!out) return false;
         const std::vector<float> ms = FrameTimes(timed_);
         const float median = Percentile(ms, 0.5), p90 = Percentile(ms, 0.9);
-        char buf[512];
+        char buf[1024];
         out << "## Drawn frame of Tropical (`bench_render`)\n\n";
         std::snprintf(buf, sizeof buf,
                       "\"Tropical\" at its largest wave (wave %d, all %d creatures out, the player out of their "
@@ -347,11 +359,13 @@ private:
                       "| Frame time, slowest | – | %.2f ms | – |\n"
                       "| … of which `Renderer::Render` returning (median) | – | %.2f ms | – |\n"
                       "| … of which the swap (median) | – | %.2f ms | – |\n"
+                      "| CPU of the game's thread over a frame (median) | – | %.2f ms | – |\n"
                       "| Draw calls (median) | – | %.0f | – |\n"
                       "| Triangles, main pass (median) | – | %.0f | – |\n"
                       "| Heap allocations per frame (the path drawn again) | 0 | %.3f (%llu in %d frames) | %s |\n",
                       Percentile(ms, 1.0), Median(timed_, [](const FrameRecord& f) { return f.renderCpuMs; }),
                       Median(timed_, [](const FrameRecord& f) { return f.swapMs; }),
+                      Median(timed_, [](const FrameRecord& f) { return f.threadCpuMs; }),
                       Median(timed_, [](const FrameRecord& f) { return f.draws; }),
                       Median(timed_, [](const FrameRecord& f) { return static_cast<double>(f.triangles); }),
                       allocsPerFrame_, static_cast<unsigned long long>(allocations_), o_.frames,

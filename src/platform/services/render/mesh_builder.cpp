@@ -190,7 +190,7 @@ void MeshBuilder::PlaneY(Vec3 c, Vec2 size) {
     AddTriangle(a, e, d);
 }
 
-void MeshBuilder::ExtrudeX(std::span<const Vec2> p, float centerX, float width) {
+void MeshBuilder::ExtrudeX(std::span<const Vec2> p, float centerX, float width, bool walls) {
     if (p.size() < 3) return;
     const std::vector<uint32_t> tris = TriangulatePolygon(p);
     const bool ccw = SignedArea(p) > 0;
@@ -207,6 +207,7 @@ void MeshBuilder::ExtrudeX(std::span<const Vec2> p, float centerX, float width) 
             else AddTriangle(base + tris[t], base + tris[t + 1], base + tris[t + 2]);
         }
     }
+    if (!walls) return;
     for (size_t i = 0; i < p.size(); ++i) {
         Vec2 a = p[i], b = p[(i + 1) % p.size()];
         if (!ccw) std::swap(a, b);

@@ -51,7 +51,9 @@ public:
     void Limb(Vec3 a, Vec3 b, float radiusA, float radiusB, int segments = 8);
     // A side outline extruded across X: each point is Vec2{z, y}, the slab is
     // `width` thick centred on `centerX`. Any simple polygon, either winding.
-    void ExtrudeX(std::span<const Vec2> profileZY, float centerX, float width);
+    // Without `walls` only the two faces are built (a thin leaf seen from
+    // afar, whose edge would be under a pixel).
+    void ExtrudeX(std::span<const Vec2> profileZY, float centerX, float width, bool walls = true);
     // A quad facing +Y, `size` X by Z.
     void PlaneY(Vec3 center, Vec2 size);
 

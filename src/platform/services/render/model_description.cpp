@@ -173,6 +173,7 @@ struct Shape {
     float r0 = 0, r1 = 0;    // radii (cylinder bottom/top, limb from/to, capsule r0)
     float height = 0;        // capsule, cylinder
     float width = 0, x = 0;  // extrude
+    bool walls = true;       // extrude: its edge walls (dropped from thin ones at low detail)
     Vec2 planeSize;
     std::vector<Vec2> profile;
     int segments = 0, rings = 0;
@@ -316,7 +317,7 @@ void EmitOnce(MeshBuilder& b, const Shape& s, Vec3 offset) {
         case Shape::Kind::Extrude: {
             std::vector<Vec2> profile = s.profile;
             for (Vec2& p : profile) p = p + Vec2{offset.z, offset.y};
-            b.ExtrudeX(profile, s.x + offset.x, s.width);
+            b.ExtrudeX(profile, s.x + offset.x, s.width, s.walls);
             break;
         }
         case Shape::Kind::Plane: b.PlaneY(s.a + offset, s.planeSize); break;
@@ -365,12 +366,48 @@ struct BoneDesc {
     std::vector<Shape> shapes;
 };
 
+// Drops the profile's points one at a time, each time the one whose
+// triangle with its neighbours is smallest (the least of the outline lost),
+// until `keep` are left.
+void SimplifyProfile(std::vector<Vec2>& p, size_t keep) {
+    auto area = [&p](size_t i) {
+        const Vec2 a = p[(i + p.size() - 1) % p.size()], b = p[i], c = p[(i + 1) % p.size()];
+        return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    };
+    while (p.size() > keep) {
+        size_t least = 0;
+        for (size_t i = 1; i < p.size(); ++i)
+            if (area(i) < area(least)) least = i;
+        p.erase(p.begin() + static_cast<std::ptrdiff_t>(least));
+    }
+}
+
+// The profile's largest extent.
+float ProfileExtent(const std::vector<Vec2>& p) {
+    Vec2 lo = p[0], hi = p[0];
+    for (Vec2 q : p) {
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+    }
+    return std::max(hi.x - lo.x, hi.y - lo.y);
+}
+
+// A slab thinner than this share of its outline is a leaf: from as far as
+// its coarser copies are drawn its edge is under a pixel.
+constexpr float kLeafThickness = 0.05f;
+
 // A coarser copy of a shape for a lower level of detail: each level halves
-// the segments and rings (down to each shape's least).
+// the segments and rings (down to each shape's least); an extruded outline
+// loses a quarter of its points a level (down to four), and a leaf its edge.
 Shape Coarser(Shape s, int detail) {
     const int minSegments = s.kind == Shape::Kind::Capsule ? 4 : 3;
     s.segments = std::max(minSegments, s.segments >> detail);
     s.rings = std::max(2, s.rings >> detail);
+    if (s.kind == Shape::Kind::Extrude && detail > 0) {
+        const size_t n = s.profile.size();
+        SimplifyProfile(s.profile, std::max<size_t>(std::min<size_t>(n, 4), n - n * static_cast<size_t>(detail) / 4));
+        if (s.width < kLeafThickness * ProfileExtent(s.profile)) s.walls = false;
+    }
     return s;
 }
 

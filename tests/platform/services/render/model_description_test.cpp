@@ -227,6 +227,42 @@ TEST(ModelDescriptions, CoarserLevelsHaveFewerVerticesAndDropOnlySmallShapes) {
     EXPECT_EQ(DetailLevelsOf(Json::parse(R"({"bones": []})")), 0);
 }
 
+TEST(ModelDescriptions, CoarserLevelsSimplifyOutlinesAndDropTheEdgesOfLeaves) {
+    // A toothed leaf 2 cm thick and a 12 cm slab of the same outline: each
+    // coarser level keeps fewer of the outline's points but its reach, and
+    // only the leaf loses the walls round its edge.
+    const char* kLeaves = R"({"lods": 2, "bones": [{"name": "root", "shapes": [
+      {"shape": "extrude", "width": 0.02, "profile": [[0, 0], [0.17, 0.13], [0.33, 0.09], [0.5, 0.2], [0.67, 0.07],
+        [0.83, 0.04], [1, 0], [0.83, -0.04], [0.67, -0.07], [0.5, -0.2], [0.33, -0.09], [0.17, -0.13]]}]},
+      {"name": "slab", "parent": "root", "shapes": [
+      {"shape": "extrude", "width": 0.12, "profile": [[0, 0], [0.17, 0.13], [0.33, 0.09], [0.5, 0.2], [0.67, 0.07],
+        [0.83, 0.04], [1, 0], [0.83, -0.04], [0.67, -0.07], [0.5, -0.2], [0.33, -0.09], [0.17, -0.13]]}]}]})";
+    const Json doc = Json::parse(kLeaves);
+    size_t leaf[3] = {}, slab[3] = {};
+    for (int level = 0; level <= 2; ++level) {
+        Rig rig;
+        std::string err;
+        ASSERT_TRUE(BuildRigFromDescription(doc, "fern.json", rig, err, level)) << err;
+        ASSERT_EQ(rig.parts.size(), 2u);
+        leaf[level] = rig.parts[0].mesh.indices.size() / 3;
+        slab[level] = rig.parts[1].mesh.indices.size() / 3;
+        for (const RigPart& part : rig.parts) {
+            Vec3 lo, hi;
+            part.mesh.Bounds(lo, hi);
+            EXPECT_NEAR(hi.z - lo.z, 1.0f, 1e-4f) << "level " << level << ": the tip and the base stay";
+            EXPECT_NEAR(hi.y - lo.y, 0.4f, 1e-4f) << "level " << level << ": the widest points stay";
+        }
+    }
+    // 12 points: 10 + 10 faces and 24 wall triangles; 9 points a level down,
+    // then 6; a leaf's coarser copies are its two faces alone.
+    EXPECT_EQ(leaf[0], 44u);
+    EXPECT_EQ(leaf[1], 14u);
+    EXPECT_EQ(leaf[2], 8u);
+    EXPECT_EQ(slab[0], 44u);
+    EXPECT_EQ(slab[1], 14u + 18u);
+    EXPECT_EQ(slab[2], 8u + 12u);
+}
+
 TEST(ModelRegistry, ADescriptionWithLodsRegistersItsCoarserCopies) {
     testsupport::TempDir dir;
     Write(dir / "critter.json", std::string(R"({"lods": 2, )") + (kCritter + 1));
