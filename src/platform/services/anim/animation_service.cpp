@@ -51,9 +51,9 @@ void AnimationService::AfterUpdate(double dt) {
         engine_.objects().ForEachComponent(
             *kind, [&](Component* c) { animators_.push_back(static_cast<AnimatorComponent*>(c)); });
         // Removal is deferred to the frame's end, so the pointers stay valid;
-        // a behaviour may have disabled a later animator meanwhile.
-        for (AnimatorComponent* a : animators_)
-            if (a->isActiveAndEnabled()) a->Advance(step);
+        // a behaviour may have disabled a later animator meanwhile (Advance
+        // then does nothing).
+        for (AnimatorComponent* a : animators_) a->Advance(step);
     }
     if (const TypeInfo* kind = KindInfo<ClipAnimation>::info) {
         clipPlayers_.clear();

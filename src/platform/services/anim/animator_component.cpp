@@ -58,6 +58,7 @@ bool AnimatorComponent::SetController(std::string_view assetName, std::string* e
     if (assetName.empty()) {
         controller = {};
         runtime_.reset();
+        hasRuntime_ = false;
         if (dispatching_)
             for (auto& b : behaviours_) retired_.push_back(std::move(b));
         behaviours_.clear();
@@ -111,17 +112,22 @@ bool AnimatorComponent::Build(std::string* err) {
     behaviours_ = std::move(made);
     ++buildCount_;
     runtime_.emplace(controller.asset);
+    hasRuntime_ = true;
     runtime_->SetStateExitListener(
-        [this](std::string_view state, std::span<const std::string> names) { exited_.emplace_back(state, names); });
+        [this](std::string_view state, std::span<const std::string> names) {
+            exited_.emplace_back(state, names);
+            exitedAny_ = true;
+        });
     warned_.clear();
     return true;
 }
 
-void AnimatorComponent::Advance(float dt) {
-    if (!runtime_) return;
-    exited_.clear();
+void AnimatorComponent::Step(float dt) {
+    // exited_ is empty here: only this call's Update fills it, and it is
+    // emptied below before returning.
     runtime_->Update(dt);
-    if (exited_.empty()) return;
+    if (!exitedAny_) return;
+    exitedAny_ = false;
     // A behaviour may swap the controller: keep the names' owner alive.
     std::shared_ptr<const AnimatorController> keep = controller.asset;
     const uint32_t build = buildCount_;

@@ -42,17 +42,27 @@ struct Codec<AnimatorControllerRef> {
 };
 
 class AnimatorComponent : public Component {
+    // What a frame's step reads comes first in the block, next to the
+    // machine's own stepping state (which Animator keeps at its front): a
+    // horde's pass touches two cache lines per animator, and not its object.
+    bool live_ = false;        // between OnEnable and OnDisable: active and enabled
+    bool hasRuntime_ = false;  // runtime_ holds a machine
+    bool exitedAny_ = false;   // this Step's advance left a state with behaviours (see exited_)
+    std::optional<Animator> runtime_;
+
 public:
     AnimatorControllerRef controller;
 
     static void Describe(TypeBuilder<AnimatorComponent>& t);
     void Awake() override;
+    void OnEnable() override { live_ = true; }
+    void OnDisable() override { live_ = false; }
 
     // Replaces the state machine (back to its default state and parameters).
     // False, with the reason in `err` and in the log, when the asset cannot be
     // loaded; the old machine then stays.
     bool SetController(std::string_view assetName, std::string* err = nullptr);
-    bool hasController() const { return runtime_.has_value(); }
+    bool hasController() const { return hasRuntime_; }
 
     // Parameters, by the names declared in the asset.
     void SetInteger(const std::string& name, int value);
@@ -71,7 +81,7 @@ public:
     bool isInTransition() const { return runtime_ && runtime_->IsInTransition(); }
 
     // The renderer and the console read the machine directly; null without a controller.
-    const Animator* animator() const { return runtime_ ? &*runtime_ : nullptr; }
+    const Animator* animator() const { return hasRuntime_ ? &*runtime_ : nullptr; }
 
     // The instance of a behaviour attached by the controller; null when none is.
     template <class T>
@@ -83,7 +93,11 @@ public:
 
     // Called by the AnimationService once per frame: advances the machine by
     // `dt` scaled seconds, then tells the behaviours of the states it left.
-    void Advance(float dt);
+    // Stands still while isActiveAndEnabled() is false; the engine's
+    // OnEnable / OnDisable keep that answer here, so the object is not read.
+    void Advance(float dt) {
+        if (live_ && hasRuntime_) Step(dt);
+    }
 
 private:
     // TypeBuilder::op takes non-const members only; these forward to the getters.
@@ -93,15 +107,13 @@ private:
     bool OpIsInState(const std::string& s) { return IsInState(s); }
 
     bool Build(std::string* err);
+    void Step(float dt);
     Animator* Runtime(std::string_view param);
     void WarnOnce(std::string_view param, const char* problem) const;
 
-    // In the component's own block: a frame's step touches no other memory of
-    // this object.
-    std::optional<Animator> runtime_;
     std::vector<std::pair<std::string, std::unique_ptr<StateBehaviour>>> behaviours_;
-    // States left during one Advance; names point into the controller, which
-    // Advance keeps alive while it dispatches.
+    // States left during one Step; names point into the controller, which
+    // Step keeps alive while it dispatches.
     std::vector<std::pair<std::string_view, std::span<const std::string>>> exited_;
     std::vector<std::pair<std::string, std::unique_ptr<StateBehaviour>>> retired_;
     bool dispatching_ = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,14 @@ struct ExitProbe : StateBehaviour {
         static std::vector<Call> calls;
         return calls;
     }
+    // Runs on each exit, after the call is recorded.
+    static std::function<void()>& Then() {
+        static std::function<void()> then;
+        return then;
+    }
     void OnStateExit(AnimatorComponent& animator, std::string_view state) override {
         Calls().push_back({&animator, std::string(state)});
+        if (Then()) Then()();
     }
 };
 
@@ -42,6 +49,7 @@ protected:
     void SetUp() override {
         RegisterStateBehaviour<ExitProbe>("ExitProbe");
         ExitProbe::Calls().clear();
+        ExitProbe::Then() = nullptr;
         EngineConfig cfg;
         cfg.assetsRoot = std::string(PRIMEVAL_TEST_DATA) + "/bindings";
         cfg.prefsPath = (dir.path / "prefs.json").string();
@@ -141,6 +149,81 @@ TEST_F(AnimBindingTest, UnknownParameterChangesNothingAndIsLoggedOnce) {
     for (const LogLine& l : engine->log().Buffered())
         warnings += l.level == LogLevel::Warning && l.text.find("Raptor") != std::string::npos;
     EXPECT_EQ(warnings, 2u);
+}
+
+// An animator steps only while it is enabled on an active object, as the
+// engine tells it through OnEnable / OnDisable, also when a state behaviour of
+// an earlier animator changes that in the middle of the pass.
+TEST_F(AnimBindingTest, OnlyActiveAndEnabledAnimatorsAdvance) {
+    const struct {
+        const char* name;
+        bool midPass;  // applied by a behaviour of an earlier animator during the pass
+        std::function<void(GameObject& pack, GameObject& b)> change;
+        bool advances;
+    } cases[] = {
+        {"unchanged", false, [](GameObject&, GameObject&) {}, true},
+        {"disabled", false, [](GameObject&, GameObject& b) { b.GetComponent<AnimatorComponent>()->SetEnabled(false); },
+         false},
+        {"disabled and enabled again", false,
+         [](GameObject&, GameObject& b) {
+             b.GetComponent<AnimatorComponent>()->SetEnabled(false);
+             b.GetComponent<AnimatorComponent>()->SetEnabled(true);
+         },
+         true},
+        {"object inactive", false, [](GameObject&, GameObject& b) { b.SetActive(false); }, false},
+        {"parent inactive", false, [](GameObject& pack, GameObject&) { pack.SetActive(false); }, false},
+        {"parent inactive and active again", false,
+         [](GameObject& pack, GameObject&) {
+             pack.SetActive(false);
+             pack.SetActive(true);
+         },
+         true},
+        {"disabled mid-pass", true,
+         [](GameObject&, GameObject& b) { b.GetComponent<AnimatorComponent>()->SetEnabled(false); }, false},
+        {"parent inactive mid-pass", true, [](GameObject& pack, GameObject&) { pack.SetActive(false); }, false},
+        {"enabled mid-pass", true,
+         [](GameObject&, GameObject& b) { b.GetComponent<AnimatorComponent>()->SetEnabled(true); }, true},
+    };
+    int n = 0;
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string k = std::to_string(n++);
+        // The actor comes first in the pass; B is a child of Pack.
+        ASSERT_TRUE(Add(("[{\"name\": \"A" + k +
+                         R"(", "components": [{"kind": "Animator", "fields": {"controller": "walker"}}]},
+                       {"name": "Pack)" + k + R"(", "children": [{"name": "B)" + k +
+                         R"(", "components": [{"kind": "Animator", "fields": {"controller": "walker"}}]}]}])")
+                            .c_str()));
+        GameObject& pack = *engine->objects().Find("Pack" + k);
+        GameObject& b = *engine->objects().FindByPath("Pack" + k + "/B" + k);
+        AnimatorComponent& actor = On<AnimatorComponent>(("A" + k).c_str());
+        AnimatorComponent& watched = *b.GetComponent<AnimatorComponent>();
+        Frames(2);
+        ExitProbe::Calls().clear();
+        if (!tc.midPass) {
+            tc.change(pack, b);
+            const float before = watched.normalizedTime();
+            Frames(1);
+            EXPECT_EQ(watched.normalizedTime() > before, tc.advances);
+            continue;
+        }
+        // The actor attacks; leaving the attack runs the change.
+        if (tc.advances) watched.SetEnabled(false);
+        actor.SetInteger("AnimState", 3);
+        Frames(1);
+        actor.SetInteger("AnimState", 0);
+        ExitProbe::Then() = [&] {
+            tc.change(pack, b);
+            ExitProbe::Then() = nullptr;
+        };
+        float before = watched.normalizedTime();
+        for (int frame = 0; frame < 120 && ExitProbe::Calls().empty(); ++frame) {
+            before = watched.normalizedTime();
+            Frames(1);
+        }
+        ASSERT_EQ(ExitProbe::Calls().size(), 1u);
+        EXPECT_EQ(watched.normalizedTime() > before, tc.advances);
+    }
 }
 
 TEST_F(AnimBindingTest, AnimationsFreezeWhileTimeScaleIsZero) {
