@@ -70,13 +70,14 @@ void DinoAi::Update() {
 
     // In reach but behind a rock or a tree, it keeps closing in (round the
     // obstacle, along the mesh) instead of standing where no shot can reach.
-    const bool inReach = d < kAttackWithin && HasClearView(engine(), gameObject(), *player);
+    // The ray is cast only on the branches that ask (not by the dying).
+    auto inReach = [&] { return d < kAttackWithin && HasClearView(engine(), gameObject(), *player); };
     if (BulletHit == 1) {
         if (d > kRoamBeyond) {
             Roam(self);
         } else if (d > kAttackWithin && d < kRoamBeyond) {
             Chase(playerPos);
-        } else if (inReach) {
+        } else if (inReach()) {
             StandAndAttack(playerPos);
         } else if (d < kAttackWithin) {
             Chase(playerPos);
@@ -85,7 +86,7 @@ void DinoAi::Update() {
     } else if (BulletHit == 2 || BulletHit == 3) {
         if (d > kAttackWithin) {
             Chase(playerPos);
-        } else if (inReach) {
+        } else if (inReach()) {
             StandAndAttack(playerPos);
         } else if (d < kAttackWithin) {
             Chase(playerPos);

@@ -55,7 +55,8 @@ void CreatureAttackDamage::Update() {
     } else {
         beat = OwnBeat(dt);
     }
-    if (!InAttackState() && !beat) return;
+    // The player's reach first: most of a horde is out of it, and the attack
+    // state is read from the animator, a block of its own per creature.
     if (!playerTagKnown_) {
         playerTag_ = engine().objects().KeyOfTag("Player");
         playerTagKnown_ = true;
@@ -64,6 +65,7 @@ void CreatureAttackDamage::Update() {
     FpsPlayer* player = target ? player_.Get(*target) : nullptr;
     if (!player || player->dead) return;
     if (eng::Distance(target->transform().position(), transform().position()) > range) return;
+    if (!beat && !InAttackState()) return;
     attacking = true;
     if (!beat) return;
     player->ApplyDamageFrom(damagePerBeat, transform().position());

@@ -238,6 +238,10 @@ struct PhysicsWorld::Impl {
 
     std::vector<uint32_t> staleBounds;  // slots with hasStaleBounds set
 
+    // Rays against spheres, capsules and boxes tested in closed form
+    // (physics_world_queries.cpp) rather than by Bullet's GJK cast.
+    bool closedFormRays = true;
+
     KinematicGrid parked;            // every parked body, in the world or not
     std::vector<uint32_t> promoted;  // parked bodies in the world
     std::vector<uint32_t> partners;  // triggers and dynamic bodies

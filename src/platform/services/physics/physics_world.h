@@ -120,6 +120,12 @@ public:
     // sphere or capsule whose inside contains the origin is not hit by a ray;
     // meshes and height fields are surfaces and are hit from either side.
 
+    // Rays against spheres, capsules and boxes are answered in closed form,
+    // by the same walk as Bullet's own test without its GJK search (the same
+    // hits, within a few millionths of a unit). Off: Bullet's test, which the
+    // tests compare against.
+    void SetClosedFormRays(bool on);
+
     // The nearest hit, or none.
     std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                   uint32_t layerMask = kDefaultQueryLayers,

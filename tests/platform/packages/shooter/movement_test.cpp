@@ -127,8 +127,11 @@ TEST_F(RigTest, SettingThePlayerPositionTeleportsTheWholeRig) {
     EXPECT_NEAR(p.y, GroundAt(p.x, p.z), 0.1f);
     EXPECT_GT(movement().dropTime, drop);
     EXPECT_LT(Horizontal(camera().transform().position(), p), 0.6f);
-    // The capsule came along: a ray down onto the new spot meets the player first.
-    auto hit = eng::Physics::Raycast(*engine, p + eng::Vec3{0, 5, 0}, {0, -1, 0}, 10);
+    // The capsule came along: a ray down onto the new spot meets the player
+    // first. Off its axis, clear of the lean sphere, whose top is level with
+    // the capsule's, so which of the two a ray down the middle meets first is
+    // down to rounding.
+    auto hit = eng::Physics::Raycast(*engine, p + eng::Vec3{0.27f, 5, 0}, {0, -1, 0}, 10);
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->object, &player());
     // And walking continues from there.
