@@ -121,9 +121,10 @@ public:
     // meshes and height fields are surfaces and are hit from either side.
 
     // Rays against spheres, capsules and boxes are answered in closed form,
-    // by the same walk as Bullet's own test without its GJK search (the same
-    // hits, within a few millionths of a unit). Off: Bullet's test, which the
-    // tests compare against.
+    // by the same walk as Bullet's own test without its GJK search: the same
+    // hits, a tenth of a millimetre apart where a ray meets a surface
+    // squarely, within the millimetre Bullet's test allows where it grazes.
+    // Off: Bullet's test, which the tests compare against.
     void SetClosedFormRays(bool on);
 
     // The nearest hit, or none.

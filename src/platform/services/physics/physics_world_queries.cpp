@@ -47,9 +47,12 @@ bool MakeSegment(Vec3 origin, Vec3 direction, float maxDistance, QuerySegment& o
 constexpr btScalar kCastTolerance = 0.001f;
 constexpr int kCastMaxSteps = 32;
 // Nearer than this to a shape's core GJK runs into its own tolerances (a ray
-// starting inside a box, a plate thinner than the cast's tolerance), and its
-// answer there is left to Bullet itself.
+// starting inside a box), and its answer there is left to Bullet itself; so
+// is every answer for a shape whose margin is thinner than this (a box under
+// 5 cm across, its margin cut to a tenth of its half size), which such rays
+// reach.
 constexpr btScalar kNearCore = 0.002f;
+constexpr btScalar kThinMargin = 0.005f;
 
 // A sphere, capsule or box as a core box (zero extents but along the axis
 // for a capsule, none for a sphere) rounded by a margin, as GJK sees it.
@@ -63,22 +66,23 @@ bool AsRoundedBox(const btCollisionShape* shape, RoundedBox& out) {
         case SPHERE_SHAPE_PROXYTYPE:
             out.half.setZero();
             out.margin = static_cast<const btSphereShape*>(shape)->getMargin();
-            return true;
+            break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* capsule = static_cast<const btCapsuleShape*>(shape);
             out.half.setZero();
             out.half[capsule->getUpAxis()] = capsule->getHalfHeight();
             out.margin = capsule->getMargin();
-            return true;
+            break;
         }
         case BOX_SHAPE_PROXYTYPE: {
             const auto* box = static_cast<const btBoxShape*>(shape);
             out.half = box->getHalfExtentsWithoutMargin();
             out.margin = box->getMargin();
-            return true;
+            break;
         }
         default: return false;
     }
+    return out.margin >= kThinMargin;
 }
 
 // How far `p` is from the shape (negative inside its margin) and the outward

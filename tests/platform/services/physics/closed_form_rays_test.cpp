@@ -2,6 +2,8 @@
 // what Bullet's own narrow test gives: the same bodies, distances, points and
 // normals, for rays that hit square on, graze the edge, start inside, stop
 // short or have no length, on turned shapes in the world and parked.
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -46,29 +48,32 @@ Answer Ask(PhysicsWorld& world, bool closedForm, Vec3 origin, Vec3 direction, fl
     return a;
 }
 
-// Tolerances: a ray that meets the shape squarely lands within a tenth of a
-// millimetre of Bullet's point. One that grazes it stops, as Bullet's does,
-// anywhere within the cast's own millimetre of the surface, and the normal
-// turns quickly round an edge there.
-struct Tolerance {
-    float distance = 1e-4f;
-    float normal = 1e-3f;
-};
-constexpr Tolerance kGrazing{1e-3f, 1e-2f};
-
-void ExpectSame(const std::optional<RayHit>& ours, const std::optional<RayHit>& bullet, Tolerance tol) {
+// Bullet's cast stops anywhere within a millimetre of the surface (measured
+// along its normal), so along the ray the two may part by a millimetre over
+// how squarely the ray meets it, and round a rounded edge the normal turns
+// with that. A ray that meets the surface squarely lands within a tenth of a
+// millimetre.
+void ExpectSame(const std::optional<RayHit>& ours, const std::optional<RayHit>& bullet, Vec3 direction) {
     ASSERT_EQ(ours.has_value(), bullet.has_value());
     if (!ours) return;
     EXPECT_EQ(ours->body, bullet->body);
-    EXPECT_NEAR(ours->distance, bullet->distance, tol.distance);
-    testing::ExpectNear(ours->point, bullet->point, tol.distance);
-    testing::ExpectNear(ours->normal, bullet->normal, tol.normal);
+    const float facing = std::fabs(Dot(bullet->normal, Normalize(direction)));
+    if (facing > 0.5f) {
+        EXPECT_NEAR(ours->distance, bullet->distance, 1e-4f);
+        testing::ExpectNear(ours->point, bullet->point, 1e-4f);
+        testing::ExpectNear(ours->normal, bullet->normal, 1e-3f);
+        return;
+    }
+    const float window = 1e-3f / std::max(facing, 0.02f);
+    EXPECT_NEAR(ours->distance, bullet->distance, window);
+    testing::ExpectNear(ours->point, bullet->point, window);
+    EXPECT_GT(Dot(ours->normal, bullet->normal), 0.9f);
 }
 
-void ExpectSame(const Answer& ours, const Answer& bullet, Tolerance tol = {}) {
-    ExpectSame(ours.nearest, bullet.nearest, tol);
+void ExpectSame(const Answer& ours, const Answer& bullet, Vec3 direction) {
+    ExpectSame(ours.nearest, bullet.nearest, direction);
     ASSERT_EQ(ours.all.size(), bullet.all.size());
-    for (size_t i = 0; i < ours.all.size(); ++i) ExpectSame(ours.all[i], bullet.all[i], tol);
+    for (size_t i = 0; i < ours.all.size(); ++i) ExpectSame(ours.all[i], bullet.all[i], direction);
 }
 
 Vec3 RandomUnit(std::mt19937& rng) {
@@ -102,7 +107,7 @@ TEST_F(ClosedFormRays, AnswerAsBulletsOwnTestForRandomAndGrazingRays) {
                 const float length = (i % 5 == 0 ? unit(rng) : 2.0f) * Length(aim - origin);
                 SCOPED_TRACE(i);
                 const Answer bullet = Ask(w, false, origin, aim - origin, length);
-                ExpectSame(Ask(w, true, origin, aim - origin, length), bullet);
+                ExpectSame(Ask(w, true, origin, aim - origin, length), bullet, aim - origin);
                 hits += bullet.nearest.has_value();
             }
             // Grazing: slide a ray sideways until Bullet's test stops hitting,
@@ -124,7 +129,7 @@ TEST_F(ClosedFormRays, AnswerAsBulletsOwnTestForRandomAndGrazingRays) {
                 for (const float off : {-1e-3f, -1e-4f, 1e-4f, 1e-3f}) {
                     SCOPED_TRACE(::testing::Message() << "graze " << i << " off the edge by " << off);
                     const Vec3 o = start + side * (in + off);
-                    ExpectSame(Ask(w, true, o, dir, 6 * r), Ask(w, false, o, dir, 6 * r), kGrazing);
+                    ExpectSame(Ask(w, true, o, dir, 6 * r), Ask(w, false, o, dir, 6 * r), dir);
                 }
                 ++grazes;
             }
@@ -172,7 +177,7 @@ TEST_F(ClosedFormRays, RaysStartingInsideOrWithoutLengthAnswerAsBullet) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ExpectSame(Ask(world, true, row.origin, row.direction, row.length),
-                   Ask(world, false, row.origin, row.direction, row.length));
+                   Ask(world, false, row.origin, row.direction, row.length), row.direction);
     }
 }
 
