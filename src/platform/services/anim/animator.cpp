@@ -122,7 +122,7 @@ bool Animator::ConditionsHold(const AnimTransitionDef& t) const {
         if (c.mode == AnimConditionMode::If) ok = bits != 0;
         else if (c.mode == AnimConditionMode::IfNot) ok = bits == 0;
         else if (controller_->Parameters()[static_cast<size_t>(c.param)].type == AnimParamType::Int)
-            ok = Compare(c.mode, std::bit_cast<int>(bits), static_cast<int>(c.threshold));
+            ok = Compare(c.mode, std::bit_cast<int>(bits), c.intThreshold);
         else
             ok = Compare(c.mode, std::bit_cast<float>(bits), c.threshold);
         if (!ok) return false;

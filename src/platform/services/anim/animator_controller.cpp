@@ -1,5 +1,6 @@
 #include "platform/services/anim/animator_controller.h"
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -90,6 +91,15 @@ bool IsWholeNumber(const json& v) {
     return std::floor(d) == d;
 }
 
+// A whole number an int parameter can hold (a larger one would not convert).
+bool FitsInt(const json& v) {
+    if (!IsWholeNumber(v)) return false;
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX);
+    if (v.is_number_integer()) return v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+    const double d = v.get<double>();
+    return d >= static_cast<double>(INT_MIN) && d <= static_cast<double>(INT_MAX);
+}
+
 AnimParamType ParseParamType(const Reporter& r, std::string_view where, const std::string& s) {
     if (s == "int") return AnimParamType::Int;
     if (s == "float") return AnimParamType::Float;
@@ -135,6 +145,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
                 switch (def.type) {
                     case AnimParamType::Int:
                         if (!d->is_number() || !IsWholeNumber(*d)) r.Fail(where, "int default must be a whole number");
+                        if (!FitsInt(*d)) r.Fail(where, "int default is out of range for an int");
                         def.defaultInt = d->get<int>();
                         break;
                     case AnimParamType::Float: def.defaultFloat = NumberField(r, where, p, "default", 0); break;
@@ -251,7 +262,10 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
                         if (!v->is_number()) r.Fail(cw, "field \"value\" must be a number");
                         if (p.type == AnimParamType::Int && !IsWholeNumber(*v))
                             r.Fail(cw, "field \"value\" must be a whole number for " + kind);
+                        if (p.type == AnimParamType::Int && !FitsInt(*v))
+                            r.Fail(cw, "field \"value\" is out of range for " + kind);
                         cond.threshold = v->get<float>();
+                        if (p.type == AnimParamType::Int) cond.intThreshold = static_cast<int>(v->get<double>());
                     } else if (Optional(cj, "value")) {
                         r.Fail(cw, "field \"value\" does not apply to " + kind);
                     }

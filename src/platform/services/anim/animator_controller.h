@@ -83,7 +83,8 @@ struct AnimParamDef {
 struct AnimCondition {
     int param = -1;  // index into parameters
     AnimConditionMode mode = AnimConditionMode::If;
-    float threshold = 0;  // numeric modes; an int parameter compares as int
+    float threshold = 0;  // numeric modes; an int parameter compares as int ...
+    int intThreshold = 0;  // ... against this, the value exactly
 };
 
 struct AnimStateDef {

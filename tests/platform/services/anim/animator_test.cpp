@@ -239,6 +239,23 @@ TEST(AnimatorParameters, SettersRejectUnknownAndMistypedParameters) {
     EXPECT_EQ(a.GetInt(idx), 0);
 }
 
+// An int condition compares the whole number the data gives, also one a
+// float cannot hold (2^24 + 1).
+TEST(AnimatorParameters, IntConditionsCompareExactly) {
+    Animator a(AnimatorController::Parse(R"({
+      "parameters": [{"name": "n", "type": "int"}],
+      "states": [{"name": "Idle", "length": 1, "loop": true}, {"name": "Walk", "length": 1, "loop": true}],
+      "transitions": [{"from": "Idle", "to": "Walk",
+                       "conditions": [{"param": "n", "mode": "equals", "value": 16777217}]}]})",
+                                         "exact.json"));
+    a.SetInt("n", 16777216);
+    a.Update(0.1f);
+    EXPECT_EQ(a.CurrentState().name, "Idle");
+    a.SetInt("n", 16777217);
+    a.Update(0.1f);
+    EXPECT_EQ(a.CurrentState().name, "Walk");
+}
+
 namespace {
 
 // Every transition tried every frame, as a plain reading of the timing rules:
