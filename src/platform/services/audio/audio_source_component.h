@@ -8,14 +8,16 @@
 // A source sounds only while its object is active and the component enabled:
 // disabling either stops it, and enabling it again with `playOnAwake` plays
 // the clip from the start. A clip name that the library does not hold plays
-// nothing and is logged once, when it is first played.
+// nothing and is logged once: when the source next plays, or on the next
+// frame if it is sounding.
 //
 // Most sources (a roar per raptor) are silent nearly all the time, so only
 // the sounding ones cost anything per frame: the service keeps a list of
 // them, joined by Play / PlayOneShot and left when the last sound ends, is
 // stopped or the source goes. A joining source takes its object's position
 // at that moment as the last one heard, so its first frame's velocity (and
-// Doppler shift) is the object's movement after the call.
+// Doppler shift) is the object's movement after the call; until that frame's
+// audio update (later in the same frame) its voice starts unshifted.
 #pragma once
 
 #include <cstdint>
