@@ -78,6 +78,10 @@ constexpr float kFlashLight = 0.9f;
 // of everything else.
 constexpr double kViewModelDepth = 0.002;
 
+// Terrain blocks whose nearest cell would cover fewer pixels than this a
+// side are drawn from their coarser copies (TerrainBlock): 2.5 m cells past
+// about 100 m at 720 pixels high, where the fog has begun to pale them.
+constexpr float kTerrainCoarserBelowPixels = 16;
 // Texels per side of the trail mask over the terrain (0.8 m on a 400 m island).
 constexpr int kTrailMaskSize = 512;
 // Texels per side of the ground's baked fields (0.4 m on a 400 m island:
@@ -197,6 +201,7 @@ struct Renderer::Impl {
     const float* terrainHeights = nullptr;
     uint64_t terrainVersion = std::numeric_limits<uint64_t>::max();
     int terrainResolution = 0;
+    float terrainCell = 0;  // metres between the mesh's vertices
     // The heights again as a float texture, for the undergrowth to stand on.
     GLuint heightTexture = 0;
     Vec3 terrainOrigin;
@@ -368,6 +373,11 @@ struct Renderer::Impl {
         terrainOrigin = terrain->origin;
         terrainSizeX = terrain->sizeX;
         terrainSizeZ = terrain->sizeZ;
+        {
+            const int cells = terrain->resolution - 1;
+            const int step = (cells + kTerrainMaxCells - 1) / kTerrainMaxCells;
+            terrainCell = std::max(terrainSizeX, terrainSizeZ) / static_cast<float>(cells) * static_cast<float>(step);
+        }
         fieldsStale = true;
         if (heightTexture == 0) glGenTextures(1, &heightTexture);
         glBindTexture(GL_TEXTURE_2D, heightTexture);
@@ -399,26 +409,32 @@ struct Renderer::Impl {
         terrainIndexCount = static_cast<GLsizei>(mesh.indices.size());
     }
 
-    // Draws the blocks `seen` keeps, neighbours in the index buffer merged
-    // into one run, all runs in one call; returns the triangles drawn.
+    // Draws the blocks `seen` keeps, each from its coarser copy where a cell
+    // of it would cover fewer than kTerrainCoarserBelowPixels, neighbours in
+    // the index buffer merged into one run, all runs in one call; returns
+    // the triangles drawn.
     template <class Seen>
-    int64_t DrawTerrain(int& drawCalls, Seen&& seen) {
+    int64_t DrawTerrain(int& drawCalls, const FrameViews& views, Seen&& seen) {
         if (terrainIndexCount == 0) return 0;
         GLsizei runs = 0;
         int64_t indices = 0;
         uint32_t runEnd = 0;
         for (const TerrainBlock& b : terrainBlocks) {
             if (!seen(b.center, b.radius)) continue;
-            indices += b.indexCount;
-            if (runs > 0 && b.firstIndex == runEnd) {
-                runCounts[static_cast<size_t>(runs - 1)] += static_cast<GLsizei>(b.indexCount);
+            const float away = std::max(Length(b.center - views.eye) - b.radius, 1.0f);
+            const bool coarse = terrainCell * views.pixelsPerUnit / away < kTerrainCoarserBelowPixels;
+            const uint32_t first = coarse ? b.coarseFirstIndex : b.firstIndex;
+            const uint32_t count = coarse ? b.coarseIndexCount : b.indexCount;
+            indices += count;
+            if (runs > 0 && first == runEnd) {
+                runCounts[static_cast<size_t>(runs - 1)] += static_cast<GLsizei>(count);
             } else {
                 runStarts[static_cast<size_t>(runs)] =
-                    reinterpret_cast<const void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t));
-                runCounts[static_cast<size_t>(runs)] = static_cast<GLsizei>(b.indexCount);
+                    reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t));
+                runCounts[static_cast<size_t>(runs)] = static_cast<GLsizei>(count);
                 ++runs;
             }
-            runEnd = b.firstIndex + b.indexCount;
+            runEnd = first + count;
         }
         if (runs == 0) return 0;
         glBindVertexArray(terrainVao);
@@ -563,7 +579,7 @@ void Renderer::Render(const RenderFrame& frame) {
         glPolygonOffset(1.5f, 3.0f);
         r.depth.Use();
         SetUniform(r.depthLightViewProj, views.shadow.viewProj);
-        r.DrawTerrain(stats_.drawCalls,
+        r.DrawTerrain(stats_.drawCalls, views,
                       [&views](Vec3 c, float radius) { return IsInShadowVolume(views.shadow, c, radius); });
         r.DrawBatches(DrawPass::Shadow, stats_.drawCalls, nullptr, nullptr);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -672,8 +688,9 @@ void Renderer::Render(const RenderFrame& frame) {
     // instead of all of it at the swap.
     glFlush();
     useLit(frame.weather.wetness > 0 ? r.litTerrainWet : r.litTerrain);
-    stats_.triangles += r.DrawTerrain(
-        stats_.drawCalls, [&views](Vec3 c, float radius) { return views.frustum.IsSphereVisible(c, radius); });
+    stats_.triangles += r.DrawTerrain(stats_.drawCalls, views, [&views](Vec3 c, float radius) {
+        return views.frustum.IsSphereVisible(c, radius);
+    });
     clock.Mark(RenderPass::Terrain);
     glFlush();
 

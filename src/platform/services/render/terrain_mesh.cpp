@@ -1,6 +1,7 @@
 #include "platform/services/render/terrain_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace eng {
@@ -11,6 +12,57 @@ float At(const RenderTerrain& t, int col, int row) {
     col = Clamp(col, 0, t.resolution - 1);
     row = Clamp(row, 0, t.resolution - 1);
     return t.heights[static_cast<size_t>(row) * static_cast<size_t>(t.resolution) + static_cast<size_t>(col)];
+}
+
+// Appends the triangle (a, b, c) of grid vertices, wound to face up as the
+// full grid's are.
+void AddUpTriangle(MeshData& mesh, int n, uint32_t a, uint32_t b, uint32_t c) {
+    const auto col = [n](uint32_t v) { return static_cast<int>(v) % n; };
+    const auto row = [n](uint32_t v) { return static_cast<int>(v) / n; };
+    const int turn = (col(b) - col(a)) * (row(c) - row(a)) - (row(b) - row(a)) * (col(c) - col(a));
+    if (turn > 0) std::swap(b, c);
+    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+}
+
+// A block `rows` x `cols` cells from (br, bc) at half the resolution. Each
+// coarse cell on the block's rim keeps the in-between vertex of its rim side
+// (fanned from its far corner), so the block's edge is the same line of
+// vertices a full neighbour has and nothing cracks open between them. A
+// block of odd or few cells stays full.
+void AddCoarseBlock(MeshData& mesh, int n, int br, int bc, int rows, int cols) {
+    const auto at = [n](int r, int c) { return static_cast<uint32_t>(r * n + c); };
+    if (rows % 2 != 0 || cols % 2 != 0 || rows < 4 || cols < 4) {
+        for (int r = br; r < br + rows; ++r)
+            for (int c = bc; c < bc + cols; ++c) {
+                AddUpTriangle(mesh, n, at(r, c), at(r + 1, c), at(r + 1, c + 1));
+                AddUpTriangle(mesh, n, at(r, c), at(r + 1, c + 1), at(r, c + 1));
+            }
+        return;
+    }
+    for (int i = 0; i < rows / 2; ++i)
+        for (int j = 0; j < cols / 2; ++j) {
+            const int r = br + 2 * i, c = bc + 2 * j;
+            const bool top = i == 0, bottom = i == rows / 2 - 1, left = j == 0, right = j == cols / 2 - 1;
+            // The cell's outline, round from its first corner, with the rim's
+            // in-between vertices.
+            std::array<uint32_t, 8> loop{};
+            size_t count = 0;
+            loop[count++] = at(r, c);
+            if (top) loop[count++] = at(r, c + 1);
+            loop[count++] = at(r, c + 2);
+            if (right) loop[count++] = at(r + 1, c + 2);
+            loop[count++] = at(r + 2, c + 2);
+            if (bottom) loop[count++] = at(r + 2, c + 1);
+            loop[count++] = at(r + 2, c);
+            if (left) loop[count++] = at(r + 1, c);
+            // Fanned from the corner away from the rim (at most one side of
+            // each pair is on it: a block is at least two coarse cells a side).
+            const uint32_t pivot = at(top ? r + 2 : r, left ? c + 2 : c);
+            size_t k = 0;
+            while (loop[k] != pivot) ++k;
+            for (size_t s = 1; s + 1 < count; ++s)
+                AddUpTriangle(mesh, n, pivot, loop[(k + s) % count], loop[(k + s + 1) % count]);
+        }
 }
 
 }  // namespace
@@ -37,7 +89,7 @@ MeshData BuildTerrainMesh(const RenderTerrain& t, std::vector<TerrainBlock>* blo
                 {255, 255, 255, 255}};
             mesh.vertices.push_back(v);
         }
-    mesh.indices.reserve(static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1) * 6);
+    mesh.indices.reserve(static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1) * 9);
     if (blocks) blocks->clear();
     for (int br = 0; br + 1 < n; br += kTerrainBlockCells)
         for (int bc = 0; bc + 1 < n; bc += kTerrainBlockCells) {
@@ -62,6 +114,17 @@ MeshData BuildTerrainMesh(const RenderTerrain& t, std::vector<TerrainBlock>* blo
             block.center = (lo + hi) * 0.5f;
             block.radius = Length(hi - lo) * 0.5f;
             if (blocks) blocks->push_back(block);
+        }
+    // The coarser copies, after every full block.
+    size_t k = 0;
+    for (int br = 0; br + 1 < n; br += kTerrainBlockCells)
+        for (int bc = 0; bc + 1 < n; bc += kTerrainBlockCells, ++k) {
+            const uint32_t first = static_cast<uint32_t>(mesh.indices.size());
+            AddCoarseBlock(mesh, n, br, bc, std::min(kTerrainBlockCells, n - 1 - br),
+                           std::min(kTerrainBlockCells, n - 1 - bc));
+            if (!blocks) continue;
+            (*blocks)[k].coarseFirstIndex = first;
+            (*blocks)[k].coarseIndexCount = static_cast<uint32_t>(mesh.indices.size()) - first;
         }
     return mesh;
 }

@@ -17,14 +17,19 @@ inline constexpr int kTerrainMaxCells = 256;
 // with a sphere round it, so a pass draws only the blocks in its view.
 inline constexpr int kTerrainBlockCells = 16;  // cells a side of a block
 
+// Each block also has a coarser copy for the distance, a quarter the
+// triangles: every other row and column of vertices inside, but all of the
+// block's rim, so it meets a full or a coarse neighbour without a crack.
 struct TerrainBlock {
     uint32_t firstIndex = 0, indexCount = 0;
+    uint32_t coarseFirstIndex = 0, coarseIndexCount = 0;
     Vec3 center;
     float radius = 0;
 };
 
 // The indices are laid out block by block (row-major blocks, row-major
-// cells within each); `blocks`, when given, gets one entry per block.
+// cells within each), then the blocks' coarser copies in the same order;
+// `blocks`, when given, gets one entry per block.
 MeshData BuildTerrainMesh(const RenderTerrain& terrain, std::vector<TerrainBlock>* blocks = nullptr);
 
 // Bilinear height in world units at world (x, z), clamped to the field's edge;

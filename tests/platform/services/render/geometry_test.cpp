@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <set>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -95,7 +98,9 @@ TEST(TerrainMesh, FollowsTheHeightsWithUpwardNormals) {
     const RenderTerrain t{5, 4, 4, {10, 2, -2}, heights.data(), 1};
     const MeshData mesh = BuildTerrainMesh(t);
     ASSERT_EQ(mesh.vertices.size(), 25u);
-    EXPECT_EQ(mesh.indices.size(), 4u * 4u * 6u);
+    // The full grid, then its coarser copy (one 4 x 4 block: four cells of
+    // four triangles each, fanned round their rim's in-between vertices).
+    EXPECT_EQ(mesh.indices.size(), 4u * 4u * 6u + 4u * 4u * 3u);
     EXPECT_EQ(CountInwardTriangles(mesh), 0);
     const MeshVertex& mid = mesh.vertices[2 * 5 + 2];
     EXPECT_FLOAT_EQ(mid.position[0], 12);
@@ -110,6 +115,52 @@ TEST(TerrainMesh, FollowsTheHeightsWithUpwardNormals) {
     };
     const Case cases[] = {{12.5f, 0, 2 + 2.5f}, {10, -2, 2}, {-50, 0, 2}, {99, 99, 2 + 4}};
     for (const Case& c : cases) EXPECT_NEAR(SampleTerrainHeight(t, c.x, c.z), c.expected, 1e-4f) << c.x << "," << c.z;
+}
+
+TEST(TerrainMesh, CoarserBlocksCoverTheSameGroundAndMeetTheirNeighboursWithoutCracks) {
+    // 39 cells a side: blocks of 16, 16 and a last one of 7, on rolling heights.
+    const int res = 40;
+    std::vector<float> heights(static_cast<size_t>(res) * res);
+    for (int r = 0; r < res; ++r)
+        for (int c = 0; c < res; ++c) heights[static_cast<size_t>(r * res + c)] = std::sin(0.7f * c) + std::cos(0.5f * r);
+    std::vector<TerrainBlock> blocks;
+    const MeshData mesh = BuildTerrainMesh({res, 39, 39, {}, heights.data(), 1}, &blocks);
+    ASSERT_EQ(blocks.size(), 9u);
+    EXPECT_EQ(CountInwardTriangles(mesh), 0);
+    // The edges a run of triangles uses once: its outline.
+    auto outline = [&mesh](uint32_t first, uint32_t count) {
+        std::map<std::pair<uint32_t, uint32_t>, int> uses;
+        for (uint32_t t = first; t < first + count; t += 3)
+            for (int k = 0; k < 3; ++k) {
+                uint32_t a = mesh.indices[t + k], b = mesh.indices[t + (k + 1) % 3];
+                if (a > b) std::swap(a, b);
+                ++uses[{a, b}];
+            }
+        std::set<std::pair<uint32_t, uint32_t>> once;
+        for (const auto& [edge, n] : uses)
+            if (n == 1) once.insert(edge);
+        return once;
+    };
+    auto area = [&mesh](uint32_t first, uint32_t count) {
+        float sum = 0;
+        for (uint32_t t = first; t < first + count; t += 3) {
+            const Vec3 a = Pos(mesh.vertices[mesh.indices[t]]), b = Pos(mesh.vertices[mesh.indices[t + 1]]);
+            const Vec3 c = Pos(mesh.vertices[mesh.indices[t + 2]]);
+            sum += 0.5f * std::fabs((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x));
+        }
+        return sum;
+    };
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const TerrainBlock& b = blocks[i];
+        EXPECT_NEAR(area(b.coarseFirstIndex, b.coarseIndexCount), area(b.firstIndex, b.indexCount), 1e-2f) << i;
+        // Every vertex of the full block's rim is on the coarse one's, so a
+        // full and a coarse neighbour share each edge piece.
+        EXPECT_EQ(outline(b.coarseFirstIndex, b.coarseIndexCount), outline(b.firstIndex, b.indexCount)) << i;
+    }
+    // 16 x 16 cells: 512 triangles in full, 160 coarse; 7 wide stays full.
+    EXPECT_EQ(blocks[0].indexCount / 3, 512u);
+    EXPECT_EQ(blocks[0].coarseIndexCount / 3, 160u);
+    EXPECT_EQ(blocks[2].coarseIndexCount, blocks[2].indexCount);
 }
 
 TEST(TerrainMesh, DecimatesFieldsFinerThanTheCellLimit) {
