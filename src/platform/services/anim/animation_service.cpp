@@ -53,7 +53,14 @@ void AnimationService::AfterUpdate(double dt) {
         // Removal is deferred to the frame's end, so the pointers stay valid;
         // a behaviour may have disabled a later animator meanwhile (Advance
         // then does nothing).
-        for (AnimatorComponent* a : animators_) a->Advance(step);
+        // Each animator is a cache miss in a horde; asking a few ahead
+        // overlaps them.
+        constexpr size_t kAhead = 8;
+        const size_t n = animators_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) animators_[i + kAhead]->PrefetchAdvance();
+            animators_[i]->Advance(step);
+        }
     }
     if (const TypeInfo* kind = KindInfo<ClipAnimation>::info) {
         clipPlayers_.clear();

@@ -98,6 +98,11 @@ public:
     void Advance(float dt) {
         if (live_ && hasRuntime_) Step(dt);
     }
+    // Asks for the memory Advance reads, a few animators ahead of the pass.
+    void PrefetchAdvance() const {
+        __builtin_prefetch(&live_);
+        __builtin_prefetch(reinterpret_cast<const char*>(&live_) + 64);
+    }
 
 private:
     // TypeBuilder::op takes non-const members only; these forward to the getters.
