@@ -822,8 +822,12 @@ void NavCrowd::Impl::SeparateRow(uint32_t row, std::vector<SepHit>& hits) {
         if (hits.empty()) continue;
         if (hits.size() > 2) {
             // Two terms add up the same either way round; more need the order.
+            // The hits come out row by row, along a row by column, then by
+            // index (the sort keeps the order of indices within a cell): in
+            // the fixed order already, unless cells share a bucket.
             uint32_t bucketSlot[9];
             uint32_t buckets[9];
+            bool shared = false;
             for (uint32_t i = 0; i < 9; ++i) {
                 const int32_t dz = static_cast<int32_t>(i / 3) - 1, dx = static_cast<int32_t>(i % 3) - 1;
                 buckets[i] = CellHash(cx + dx, rowZ + dz) & sepMask;
@@ -831,13 +835,16 @@ void NavCrowd::Impl::SeparateRow(uint32_t row, std::vector<SepHit>& hits) {
                 for (uint32_t e = 0; e < i; ++e)
                     if (buckets[e] == buckets[i]) {
                         bucketSlot[i] = bucketSlot[e];
+                        shared = true;
                         break;
                     }
             }
-            for (SepHit& h : hits) h.rank = bucketSlot[h.rank];
-            std::sort(hits.begin(), hits.end(), [](const SepHit& p, const SepHit& q) {
-                return p.rank != q.rank ? p.rank < q.rank : p.other < q.other;
-            });
+            if (shared) {
+                for (SepHit& h : hits) h.rank = bucketSlot[h.rank];
+                std::sort(hits.begin(), hits.end(), [](const SepHit& p, const SepHit& q) {
+                    return p.rank != q.rank ? p.rank < q.rank : p.other < q.other;
+                });
+            }
         }
         float push[2] = {0, 0};
         for (const SepHit& h : hits) {
