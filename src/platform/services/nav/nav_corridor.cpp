@@ -58,7 +58,7 @@ bool NavCorridor::MovePosition(const float* next, const dtNavMeshQuery& query, c
         firstUniqueKnown_ = true;
     }
     if (firstUnique_ && first_ != 0 && (cachedRef_ == first_ || CacheFirstPoly()) &&
-        dtPointInPolygon(next, cached_->verts, cached_->vertCount)) {
+        NavGroundTable::Contains(*cached_, next)) {
         // Detour's surface move ends at `next` at once when it lies in the
         // start polygon, and the path stays as it is. Its height comes from
         // the polygon's detail triangles; a point on none of them (outside

@@ -4,7 +4,7 @@
 // entry and a short run of triangles, shared by every agent on that polygon,
 // instead of following Detour's tile, polygon, vertex and detail tables.
 //
-// The height is Detour's own to the bit: the same triangles in the same order,
+// The inside test is Detour's own, and the height is Detour's own to the bit: the same triangles in the same order,
 // the first that holds the point wins, and each test does the same float
 // operations as dtClosestHeightPointTriangle, with the edge vectors and the
 // determinant worked out once here (a test compares the two on every polygon
@@ -43,6 +43,21 @@ public:
         if (t.salt != salt || ip >= t.polyCount) return nullptr;
         const Poly& p = polys_[t.firstPoly + ip];
         return p.vertCount > 0 ? &p : nullptr;
+    }
+
+    // Whether `p` (x and z) lies inside the polygon: dtPointInPolygon's
+    // crossing test, the same comparisons and operations, inline.
+    static bool Contains(const Poly& poly, const float* p) {
+        bool inside = false;
+        const int n = poly.vertCount;
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const float* vi = &poly.verts[i * 3];
+            const float* vj = &poly.verts[j * 3];
+            if (((vi[2] > p[2]) != (vj[2] > p[2])) &&
+                (p[0] < (vj[0] - vi[0]) * (p[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+                inside = !inside;
+        }
+        return inside;
     }
 
     // The height at `p` (x and z) from the first of the polygon's detail

@@ -114,13 +114,15 @@ TEST(NavCorridor, MovesLikeDetoursCorridorToTheBit) {
     EXPECT_GT(crossings, 200);
 }
 
-// The ground table's height lookup against Detour's triangle test, the way a
-// move inside a polygon used it: the polygon's detail triangles in order, the
-// first that holds the point. On every polygon of a hilly mesh, at random
-// points inside, at the detail triangles' corners and along their edges (where
-// two triangles may both claim the point and the order decides), the same
-// triangle and the same height to the bit, or both none.
-TEST(NavGroundTable, HeightIsDetoursTriangleTestToTheBit) {
+// The ground table's inside test and height lookup against Detour's
+// dtPointInPolygon and its triangle test, the way a move inside a polygon used
+// them: the polygon's detail triangles in order, the first that holds the
+// point. On every polygon of a hilly mesh, at random points inside, on the
+// polygon's corners and edges and just past them, at the detail triangles'
+// corners and along their edges (where two triangles may both claim the point
+// and the order decides): the same answer, the same height to the bit, or both
+// none.
+TEST(NavGroundTable, InsideTestAndHeightAreDetoursToTheBit) {
     NavBuildSettings settings;
     settings.detailSampleDistance = 3;
     NavBuildResult built = NavMesh::Build(Hills120(), settings);
@@ -163,6 +165,8 @@ TEST(NavGroundTable, HeightIsDetoursTriangleTestToTheBit) {
                 return found;
             };
             auto check = [&](const float* p) {
+                ASSERT_EQ(dtPointInPolygon(p, entry->verts, entry->vertCount), NavGroundTable::Contains(*entry, p))
+                    << "polygon " << ip << " of tile " << ti << " at " << p[0] << ", " << p[2];
                 float hTheirs = -1, hOurs = -1;
                 int holders = 0;
                 const bool a = theirs(p, hTheirs, holders), b = table.Height(*entry, p, hOurs);
@@ -174,6 +178,14 @@ TEST(NavGroundTable, HeightIsDetoursTriangleTestToTheBit) {
                 held += a;
                 shared += holders > 1;
             };
+            for (int k = 0; k < poly.vertCount; ++k) {
+                const float* a = &entry->verts[k * 3];
+                const float* b = &entry->verts[((k + 1) % poly.vertCount) * 3];
+                for (float t : {0.0f, 0.5f, rng.Next(), 1.02f, -0.02f}) {
+                    const float p[3] = {a[0] + (b[0] - a[0]) * t, 0, a[2] + (b[2] - a[2]) * t};
+                    check(p);
+                }
+            }
             for (size_t j = 0; j < corners.size(); j += 3) {
                 for (int k = 0; k < 3; ++k) {
                     const float* a = corners[j + static_cast<size_t>(k)];
