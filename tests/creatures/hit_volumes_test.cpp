@@ -2,8 +2,8 @@
 // head, neck, tail or body of the model (placed from the model description
 // at rest) registers one hit and names the part; the air above the back is
 // not the creature. The volumes follow the animated pose the view draws (an
-// attack's lunge, a fall), and a creature out of view is not posed again
-// until its pose changes.
+// attack's lunge, a fall), in view or not; volumes_on_demand_test.cpp shows
+// they are posed only when something asks, with the same answers.
 #include "../level/level_fixture.h"
 
 #include <cmath>
@@ -265,27 +265,4 @@ TEST_F(HitVolumeTest, TheVolumesFollowTheDrawnAttackAndFallNotTheRestPose) {
             }
         }
     }
-}
-
-TEST_F(HitVolumeTest, ACreatureOutOfViewIsPosedOnlyWhenItsPoseChangesAndAgainWhenSeen) {
-    Place("raptor", Eye::LookingAway);
-    auto* volumes = creature->GetComponent<creaturepack::BoneColliders>();
-    ASSERT_NE(volumes, nullptr);
-    EXPECT_EQ(volumes->bones, 10);
-    Step(30);
-    const float idleSince = volumes->posedTime;
-    Step(30);
-    EXPECT_EQ(volumes->posedTime, idleSince) << "posed while nobody can see or shoot it";
-
-    creature->GetComponent<eng::AnimatorComponent>()->SetInteger("AnimState", 3);
-    Step(2);
-    EXPECT_GT(volumes->posedTime, idleSince);
-    const float attackSince = volumes->posedTime;
-    Step(30);
-    EXPECT_EQ(volumes->posedTime, attackSince);
-
-    // Turned to it, the view sees it follow every frame.
-    engine->objects().FindWithTag("MainCamera")->transform().SetRotation(eng::Quat::Euler(0, 90, 0));
-    Step(2);
-    EXPECT_FLOAT_EQ(volumes->posedTime, static_cast<float>(engine->time().time));
 }

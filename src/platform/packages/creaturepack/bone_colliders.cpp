@@ -8,6 +8,7 @@
 #include "platform/services/anim/clip_animation.h"
 #include "platform/services/nav/nav_agent.h"
 #include "platform/services/physics/collider.h"
+#include "platform/services/physics/physics_service.h"
 
 namespace creaturepack {
 
@@ -17,6 +18,26 @@ namespace {
 eng::Quat RotationOf(const eng::Mat4& m) { return eng::Quat::LookRotation(m.Column(2), m.Column(1)); }
 
 eng::Vec3 Times(eng::Vec3 a, eng::Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+float MaxAbs(eng::Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// How far a bone's own motion moves its pivot in its parent's space (the
+// body's bob, the neck's lunge); its turns move nothing at the pivot.
+float PivotShift(const eng::Rig& rig, const eng::RigPart& part) {
+    switch (part.role) {
+        case eng::PartRole::Body: return std::fabs(0.04f * part.weight);
+        case eng::PartRole::Neck: return std::fabs(rig.lungeReach);
+        default: return 0;
+    }
+}
+
+// Where a fall `progress` (0..1) of the way through carries a point of the
+// model's space: rolled onto the right side about the ground line, lifted.
+eng::Vec3 Fallen(const eng::Rig& rig, float progress, eng::Vec3 p) {
+    const float angle = 90 * progress;
+    return eng::Vec3{0, rig.bodyHalfWidth * std::sin(angle * eng::kDeg2Rad), 0} +
+           eng::Quat::AngleAxis(-angle, eng::Vec3::Forward()) * p;
+}
 
 eng::Vec3 Over(eng::Vec3 a, eng::Vec3 b) {
     const auto safe = [](float v) { return std::fabs(v) > 1e-6f ? v : 1.0f; };
@@ -40,23 +61,32 @@ void BoneColliders::OnEnable() {
     poser_ = engine().service<BonePoser>();
     if (!poser_) poser_ = &InstallBonePoser(engine());
     poser_->Add(*this);
+    if (bound_) Attach();
 }
 
 void BoneColliders::OnDisable() {
+    Detach();
     if (poser_) poser_->Remove(*this);
 }
 
+uint64_t BoneColliders::SyncCount() const { return poser_ ? poser_->SyncCount() : 0; }
+
 bool BoneColliders::Bind() {
     bound_ = true;
+    Detach();
     volumes_.clear();
     rig_ = nullptr;
     bones = 0;
+    cur_ = {};
+    seen_ = {};
+    appliedFrame_ = 0;
     const eng::Model* model = GetComponent<eng::Model>();
     if (!model) {
         engine().log().Error("BoneColliders on '" + gameObject().name() + "' has no Model to follow");
         return false;
     }
     kind_ = model->kind;
+    size_ = model->size;
     if (!poser_) return false;
     rig_ = poser_->RigFor(model->kind);
     if (!rig_) return false;
@@ -98,6 +128,51 @@ bool BoneColliders::Bind() {
     }
     bones = static_cast<int32_t>(volumes_.size());
     clockOffset_ = eng::AnimationClockOffset(gameObject().serial());
+
+    // Bounds on where the rig can take the volumes' objects, for finding the
+    // creature before it is posed. A bone's pivot moves with its parent's
+    // placement, its own shift and its parent's turn, so its distance from
+    // the first root bone's pivot is at most the sum along the chain of the
+    // pivots' lengths and shifts; a fall carries the whole rig rigidly.
+    eng::Vec3 anchor;
+    for (const eng::RigPart& p : parts)
+        if (p.parent < 0) {
+            anchor = p.pivot;
+            break;
+        }
+    std::vector<float> chain(parts.size(), 0.0f);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const eng::RigPart& p = parts[i];
+        chain[i] = (p.parent < 0 ? eng::Length(p.pivot - anchor)
+                                 : chain[static_cast<size_t>(p.parent)] + eng::Length(p.pivot)) +
+                   PivotShift(*rig_, p);
+    }
+    float reach = 0;
+    for (const Volume& v : volumes_) reach = std::max(reach, chain[v.part] + eng::Length(v.offset));
+    const float grow = MaxAbs(size);
+    boneReach_ = reach * grow;
+    uprightCentre_ = Times(anchor, size);
+    lyingCentre_ = Times(Fallen(*rig_, 1, anchor), size);
+    // Falling, the anchor sweeps an arc: a sphere round its samples, widened
+    // by the step between them, holds the whole of it.
+    constexpr int kSteps = 32;
+    eng::Vec3 lo = anchor, hi = anchor;
+    float step = 0;
+    eng::Vec3 last = anchor;
+    for (int k = 1; k <= kSteps; ++k) {
+        const eng::Vec3 c = Fallen(*rig_, static_cast<float>(k) / kSteps, anchor);
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+        step = std::max(step, eng::Length(c - last));
+        last = c;
+    }
+    const eng::Vec3 mid = (lo + hi) * 0.5f;
+    float sweep = 0;
+    for (int k = 0; k <= kSteps; ++k)
+        sweep = std::max(sweep, eng::Length(Fallen(*rig_, static_cast<float>(k) / kSteps, anchor) - mid));
+    fallCentre_ = Times(mid, size);
+    fallReach_ = boneReach_ + (sweep + step) * grow;
+    Attach();
     return true;
 }
 
@@ -149,19 +224,6 @@ int BoneColliders::ShownPose(const eng::Model& model, float& secondsIn) {
     return lookedUp_;
 }
 
-bool BoneColliders::StillFalling() const {
-    return rig_ && posedTime >= 0 && eng::MotionOf(*rig_, last_) == eng::PoseMotion::Fall &&
-           eng::DeathProgress(*rig_, last_) < 1;
-}
-
-bool BoneColliders::PoseChanged() {
-    if (!bound_) return true;
-    const eng::Model* model = model_.Get(gameObject());
-    if (!model || !rig_) return false;
-    float secondsIn;
-    return ShownPose(*model, secondsIn) != shown_;
-}
-
 bool BoneColliders::Wanted(eng::Vec3 eye, eng::Vec3 forward) const {
     const eng::Vec3 d = transform().position() - eye;
     const float dist2 = eng::Dot(d, d);
@@ -174,30 +236,36 @@ bool BoneColliders::Wanted(eng::Vec3 eye, eng::Vec3 forward) const {
     return dist2 - along * along <= allowed * allowed;
 }
 
-void BoneColliders::Refresh() {
+bool BoneColliders::Note() {
     if (!bound_) Bind();
     const eng::Model* model = model_.Get(gameObject());
-    if (!model) return;
-    if (model->kind != kind_) Bind();
-    if (!rig_ || volumes_.empty()) return;
+    if (!model) return false;
+    if (model->kind != kind_ || !(model->size == size_)) Bind();
+    if (rider_ && body_.Get(gameObject()) != rider_) rider_ = nullptr;  // the Rigidbody went
+    if (!rig_ || volumes_.empty()) return false;
 
     const double now = engine().time().time;
     const uint64_t frame = engine().time().frameCount;
+    if (cur_.gameTime >= 0 && notedFrame_ == frame) return true;
+    const uint64_t sync = SyncCount();
+    if (cur_.gameTime >= 0 && cur_.sync < sync) seen_ = cur_;  // a copy saw it: keep it for requests until the next
+
     eng::ModelPose p;
     p.time = static_cast<float>(now) + clockOffset_;
-
     // Ground speed as the view measures it: how far the body moved over game
     // time, or an agent's own velocity.
     const eng::Vec3 position = transform().position();
-    const double dt = posedTime < 0 ? 0.0 : now - posedTime;
-    if (posedTime < 0) {
+    const double dt = speedTime_ < 0 ? 0.0 : now - speedTime_;
+    if (speedTime_ < 0) {
         lastPosition_ = position;
+        speedTime_ = now;
     } else if (dt > 1e-4) {
         eng::Vec3 step = position - lastPosition_;
         step.y = 0;
         const float measured = dt < 0.5 ? eng::Length(step) / static_cast<float>(dt) : 0.0f;
         speed_ += (measured - speed_) * static_cast<float>(std::min(1.0, dt * 8.0));
         lastPosition_ = position;
+        speedTime_ = now;
     }
     p.speed = speed_;
     if (const auto* agent = agent_.Get(gameObject()); agent && agent->enabled()) {
@@ -209,29 +277,115 @@ void BoneColliders::Refresh() {
     float secondsIn = -1;
     const int shown = ShownPose(*model, secondsIn);
     if (shown != shown_) {
-        // Posed last frame, the change is this frame's, as the view sees it;
+        // Noted last frame, the change is this frame's, as the view sees it;
         // otherwise the state machine tells how long the state has run.
-        const bool followed = posedTime >= 0 && posedFrame_ + 1 >= frame;
+        const bool followed = cur_.gameTime >= 0 && notedFrame_ + 1 >= frame;
         shown_ = shown;
         poseStart_ = followed || secondsIn < 0 ? p.time : p.time - secondsIn;
     }
     p.pose = shown;
     p.poseTime = p.time - poseStart_;
 
-    eng::PoseRig(*rig_, p, parts_);
-    const eng::Vec3 size = model->size;
+    cur_.pose = p;
+    cur_.gameTime = static_cast<float>(now);
+    cur_.sync = sync;
+    cur_.frame = frame;
+    notedFrame_ = frame;
+    pose = shown;
+    if (rider_) UpdateReach();
+    return true;
+}
+
+const BoneColliders::Noted* BoneColliders::Seen() const {
+    if (cur_.gameTime >= 0 && cur_.sync < SyncCount()) return &cur_;
+    return seen_.gameTime >= 0 ? &seen_ : nullptr;
+}
+
+void BoneColliders::Apply(const Noted& n) {
+    eng::PoseRig(*rig_, n.pose, parts_);
     for (const Volume& v : volumes_) {
         eng::GameObject* obj = v.object.get();
         if (!obj) continue;
         const eng::Mat4& m = parts_[v.part];
         eng::Transform& t = obj->transform();
-        t.SetLocalPosition(Times(m.TransformPoint(v.offset), size));
+        t.SetLocalPosition(Times(m.TransformPoint(v.offset), size_));
         t.SetLocalRotation(RotationOf(m) * v.turn);
     }
-    last_ = p;
-    pose = shown;
-    if (dt > 1e-4 || posedTime < 0) posedTime = static_cast<float>(now);
-    posedFrame_ = frame;
+    posedTime = n.gameTime;
+    appliedFrame_ = n.frame;
+    appliedPose_ = n.pose.pose;
+    appliedFalling_ = eng::MotionOf(*rig_, n.pose) == eng::PoseMotion::Fall && eng::DeathProgress(*rig_, n.pose) < 1;
+}
+
+void BoneColliders::PoseNow() {
+    if (!rig_ || cur_.gameTime < 0) return;
+    // The world keeps what its last copy saw until the next one takes these.
+    if (rider_ && poser_) poser_->PoseRidersNow(*rider_);
+    if (appliedFrame_ != cur_.frame) Apply(cur_);
+}
+
+const BoneColliders::Noted* BoneColliders::SeenBefore() const {
+    const uint64_t count = SyncCount();
+    if (cur_.gameTime < 0 || count == 0) return nullptr;
+    if (cur_.sync + 1 < count) return &cur_;  // both copies saw it
+    // The last copy was the first to see cur_: the one before saw seen_.
+    if (cur_.sync + 1 == count && seen_.gameTime >= 0) return &seen_;
+    return nullptr;
+}
+
+void BoneColliders::PoseRiders(bool copyBefore) {
+    const Noted* seen = copyBefore ? SeenBefore() : Seen();
+    if (!seen || !rig_) return;
+    checkDress_ = true;
+    if (appliedFrame_ != seen->frame) Apply(*seen);
+}
+
+void BoneColliders::Refresh() {
+    if (Note()) PoseNow();
+}
+
+BoneColliders::Reach BoneColliders::ReachOf(const Noted& n) const {
+    if (!rig_->animated) return Reach::Upright;
+    const float death = eng::DeathProgress(*rig_, n.pose);
+    return death <= 0 ? Reach::Upright : death >= 1 ? Reach::Lying : Reach::Falling;
+}
+
+void BoneColliders::UpdateReach() {
+    // The volumes may show what the last copy saw or, after the next, this
+    // frame's pose: the bound holds both.
+    Reach k = ReachOf(cur_);
+    const Noted* seen = Seen();
+    if ((seen ? ReachOf(*seen) : Reach::Upright) != k) k = Reach::Falling;
+    if (k == reachKind_ || !rider_) return;
+    reachKind_ = k;
+    switch (k) {
+        case Reach::Lying: rider_->SetRiderPoser(this, lyingCentre_, boneReach_); break;
+        case Reach::Falling: rider_->SetRiderPoser(this, fallCentre_, fallReach_); break;
+        default: rider_->SetRiderPoser(this, uprightCentre_, boneReach_); break;
+    }
+}
+
+void BoneColliders::Attach() {
+    if (rider_ || !poser_ || !poser_->onDemand() || !rig_ || volumes_.empty()) return;
+    eng::Rigidbody* rb = body_.Get(gameObject());
+    if (!rb) return;
+    rider_ = rb;
+    reachKind_ = Reach::None;
+    UpdateReach();
+}
+
+void BoneColliders::Detach() {
+    if (!rider_) return;
+    if (eng::Rigidbody* rb = body_.Get(gameObject()); rb == rider_ && rb->riderPoser() == this)
+        rb->SetRiderPoser(nullptr);
+    rider_ = nullptr;
+    reachKind_ = Reach::None;
+}
+
+bool BoneColliders::Dressed() const {
+    for (const Volume& v : volumes_)
+        if (const eng::GameObject* obj = v.object.get(); obj && obj->transform().childCount() > 0) return true;
+    return false;
 }
 
 }  // namespace creaturepack

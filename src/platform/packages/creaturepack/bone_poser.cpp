@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/packages/creaturepack/bone_colliders.h"
+#include "platform/services/physics/physics_service.h"
 
 namespace creaturepack {
 
@@ -15,11 +16,47 @@ void BonePoser::AfterUpdate(double /*dt*/) {
     const eng::Vec3 eye = view ? view->transform().position() : eng::Vec3{};
     const eng::Vec3 forward = view ? view->transform().forward() : eng::Vec3{};
     for (BoneColliders* c : members_) {
-        if ((view && c->Wanted(eye, forward)) || c->StillFalling() || c->PoseChanged()) {
-            c->Refresh();
+        if (!c->Note()) continue;
+        bool now;
+        if (!onDemand_) {
+            now = true;
+        } else if (c->rider_) {
+            // What hangs on the volumes (blood on a wound) follows them
+            // where the player can see it.
+            if (c->checkDress_ || c->dressed_) {
+                c->dressed_ = c->Dressed();
+                c->checkDress_ = false;
+            }
+            now = c->dressed_ && view && c->Wanted(eye, forward);
+        } else {
+            c->Attach();
+            now = c->rider_ == nullptr &&
+                  ((view && c->Wanted(eye, forward)) || c->cur_.pose.pose != c->appliedPose_ || c->appliedFalling_);
+        }
+        if (now) {
+            c->PoseNow();
             ++posedLastFrame_;
         }
     }
+}
+
+void BonePoser::SetOnDemand(bool on) {
+    if (onDemand_ == on) return;
+    onDemand_ = on;
+    for (BoneColliders* c : members_) {
+        if (on) c->Attach();
+        else c->Detach();
+    }
+}
+
+uint64_t BonePoser::SyncCount() {
+    if (!physics_) physics_ = engine_.service<eng::PhysicsService>();
+    return physics_ ? physics_->syncCount() : 0;
+}
+
+void BonePoser::PoseRidersNow(eng::Rigidbody& rb) {
+    if (!physics_) physics_ = engine_.service<eng::PhysicsService>();
+    if (physics_) physics_->PoseRidersNow(rb);
 }
 
 const eng::Rig* BonePoser::RigFor(const std::string& kind) {

@@ -11,7 +11,7 @@ void KinematicGrid::Insert(uint32_t slot, const btVector3& centre, float radius)
     e.centre = centre;
     e.radius = radius;
     e.listed = true;
-    e.oversize = !(radius <= kLargest);
+    e.oversize = !(radius <= largest_);
     if (e.oversize) {
         oversize_.push_back(slot);
         return;

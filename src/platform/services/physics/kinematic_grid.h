@@ -22,8 +22,11 @@ namespace eng::physics {
 class KinematicGrid {
 public:
     static constexpr float kCell = 2.0f;
-    // Spheres larger than a cell are kept on a list every query walks.
+    // Spheres larger than `largest` (a cell by default) are kept on a list
+    // every query walks; queries widen what they visit by the largest
+    // sphere on the cells.
     static constexpr float kLargest = kCell;
+    explicit KinematicGrid(float largest = kLargest) : largest_(largest) {}
 
     struct Entry {
         btVector3 centre{0, 0, 0};
@@ -76,6 +79,7 @@ private:
     std::vector<uint32_t> heads_;  // by bucket, a power of two in size
     std::vector<uint32_t> oversize_;
     size_t count_ = 0;
+    float largest_;
     float maxRadius_ = 0;  // of the listed spheres on cells; never shrinks
     // The cells ever used, so long rays walk only the populated area.
     int32_t minCx_ = 0, maxCx_ = -1, minCz_ = 0, maxCz_ = -1;

@@ -124,6 +124,15 @@ struct GroupRecord {
     bool queued = false;              // on Impl::queuedGroups
     btVector3 sphereCentre{0, 0, 0};  // round every member, in the root's frame
     float sphereRadius = 0;
+    // Members placed on demand (PhysicsWorld::SetGroupPoser): posed once per
+    // Impl::poseEpoch, when something first reaches the group.
+    GroupPoser* poser = nullptr;
+    uint64_t posedEpoch = 0;
+    uint64_t stepStartAtStep = 0;    // the step whose start the members' relStepStart hold
+    bool posing = false;             // inside the poser's call
+    bool posingStart = false;        // ... asked for the step's start (copyBefore)
+    btVector3 reachCentre{0, 0, 0};  // in the root's frame
+    float reach = 0;                 // members' origins stay within it of reachCentre
 
     GroupId Id(uint32_t index) const { return {index, generation}; }
 };
@@ -198,10 +207,18 @@ struct PhysicsWorld::Impl {
     void QueueGroup(uint32_t group);
     // Brings the grid's spheres of the groups moved or changed since up to date.
     void FlushGroups();
-    // Places a stale group's members at their group's root now. Queries call
-    // it from their const paths: the members' transforms are a cache of
-    // root * rel, never new information.
+    // Poses the group (when it has a poser not called since poseEpoch
+    // changed) and places a stale group's members at their group's root
+    // now. Queries call it from their const paths: the members' transforms
+    // are a cache of root * rel and of the poser's answer for the current
+    // epoch, never new information.
     void ResolveGroup(uint32_t group);
+    // The same without asking the poser: the members stay as last posed.
+    void PlaceMembers(uint32_t group);
+    // Before a member joins the world for the step: its group's placements
+    // as the step began (as the copy before the last saw them), from the
+    // poser, once per step.
+    void PrepareStepStart(uint32_t group);
     // Where a member stood as the step began.
     btTransform MemberStepStart(const BodyRecord& body) const;
     void ApplyMotion(BodyRecord& body);
@@ -249,8 +266,12 @@ struct PhysicsWorld::Impl {
 
     std::vector<GroupRecord> groups;
     std::vector<uint32_t> freeGroups;
-    KinematicGrid groupGrid;  // by group index
+    // By group index. A creature's sphere holds its hit volumes in any pose
+    // (they are posed on demand), a little over a cell for a raptor.
+    KinematicGrid groupGrid{2 * KinematicGrid::kCell};
     std::vector<uint32_t> queuedGroups;
+    uint64_t poseEpoch = 1;  // see GroupRecord::posedEpoch
+    uint64_t groupsPosed = 0;
 
     std::vector<VehicleRecord> vehicles;
     VehicleRecord* FindVehicle(VehicleId id);

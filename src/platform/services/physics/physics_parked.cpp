@@ -211,7 +211,9 @@ void PhysicsWorld::Impl::PromoteNearPartners() {
                 ResolveGroup(g);
                 for (uint32_t slot : groups[g].members) {
                     const BodyRecord& m = bodies[slot];
-                    promote(slot, m.rigid->getWorldTransform() * m.sphereCentre, m.sphereRadius);
+                    const btVector3 centre = m.rigid->getWorldTransform() * m.sphereCentre;
+                    if (!m.inWorld && SphereMeetsBox(centre, m.sphereRadius, lo, hi)) PrepareStepStart(g);
+                    promote(slot, centre, m.sphereRadius);
                 }
             });
         }
@@ -340,7 +342,7 @@ void PhysicsWorld::Impl::LeaveGroup(uint32_t slot, bool relist) {
     BodyRecord& body = bodies[slot];
     const uint32_t g = static_cast<uint32_t>(body.group);
     GroupRecord& group = groups[g];
-    ResolveGroup(g);
+    PlaceMembers(g);  // it leaves as last posed: its owner places it on its own from now on
     const bool movedThisStep = group.movedAtStep == stepIndex || body.relMovedAtStep == stepIndex;
     const btTransform start = MemberStepStart(body);
     const uint32_t last = group.members.back();
@@ -361,6 +363,36 @@ void PhysicsWorld::Impl::LeaveGroup(uint32_t slot, bool relist) {
 }
 
 void PhysicsWorld::Impl::ResolveGroup(uint32_t g) {
+    GroupRecord& group = groups[g];
+    if (group.poser && group.posedEpoch != poseEpoch && !group.posing) {
+        group.posedEpoch = poseEpoch;
+        group.posing = true;
+        ++groupsPosed;
+        group.poser->PoseGroup(group.Id(g), false);
+        group.posing = false;
+    }
+    PlaceMembers(g);
+}
+
+void PhysicsWorld::Impl::PrepareStepStart(uint32_t g) {
+    GroupRecord& group = groups[g];
+    if (!group.poser || group.posing || group.stepStartAtStep == stepIndex) return;
+    group.stepStartAtStep = stepIndex;
+    // What the members held when the last step ran depends on when they were
+    // last asked for; the poser knows what they would have held.
+    for (uint32_t slot : group.members) {
+        BodyRecord& m = bodies[slot];
+        m.relStepStart = m.rel;
+        m.relMovedAtStep = stepIndex;
+    }
+    group.posing = true;
+    group.posingStart = true;
+    group.poser->PoseGroup(group.Id(g), true);
+    group.posingStart = false;
+    group.posing = false;
+}
+
+void PhysicsWorld::Impl::PlaceMembers(uint32_t g) {
     GroupRecord& group = groups[g];
     if (!group.stale) return;
     group.stale = false;
@@ -404,6 +436,16 @@ void PhysicsWorld::Impl::FlushGroups() {
             }
             group.sphereCentre = (lo + hi) * 0.5f;
             btScalar radius = 0;
+            if (group.poser) {
+                // Members placed on demand may be anywhere within their
+                // reach by the time something looks: the sphere holds them
+                // wherever they go, and where they are now.
+                group.sphereCentre = group.reachCentre;
+                for (uint32_t slot : group.members) {
+                    const BodyRecord& m = bodies[slot];
+                    radius = std::max(radius, group.reach + m.sphereCentre.length() + m.sphereRadius);
+                }
+            }
             for (uint32_t slot : group.members) {
                 const BodyRecord& m = bodies[slot];
                 radius = std::max(radius, (m.rel * m.sphereCentre - group.sphereCentre).length() + m.sphereRadius);
@@ -436,6 +478,12 @@ GroupId PhysicsWorld::CreateGroup(Vec3 position, Quat rotation) {
     group.stale = false;
     group.boundDirty = false;
     group.inWorldMembers = 0;
+    group.poser = nullptr;
+    group.posedEpoch = 0;
+    group.stepStartAtStep = 0;
+    group.posing = false;
+    group.posingStart = false;
+    group.reach = 0;
     return group.Id(g);
 }
 
@@ -443,6 +491,7 @@ void PhysicsWorld::RemoveGroup(GroupId id) {
     Impl& w = *impl_;
     GroupRecord* group = w.FindGroup(id);
     if (!group) return;
+    group->poser = nullptr;
     while (!group->members.empty()) w.LeaveGroup(group->members.back(), true);
     w.groupGrid.Remove(id.index);
     group->isAlive = false;
@@ -475,6 +524,11 @@ void PhysicsWorld::SetGroupOffset(BodyId member, Vec3 position, Quat rotation) {
         return;
     const uint32_t g = static_cast<uint32_t>(body->group);
     GroupRecord& group = w.groups[g];
+    if (group.posingStart) {  // where it stood as the step began, not where it is
+        body->relStepStart = btTransform(ToBullet(rotation), ToBullet(position));
+        body->relMovedAtStep = w.stepIndex;
+        return;
+    }
     if (body->relMovedAtStep != w.stepIndex) {
         body->relStepStart = body->rel;
         body->relMovedAtStep = w.stepIndex;
@@ -483,7 +537,8 @@ void PhysicsWorld::SetGroupOffset(BodyId member, Vec3 position, Quat rotation) {
     group.stale = true;
     group.boundDirty = true;
     w.QueueGroup(g);
-    if (group.inWorldMembers > 0) w.ResolveGroup(g);
+    // A poser's offsets are placed together once it returns.
+    if (group.inWorldMembers > 0 && !group.posing) w.ResolveGroup(g);
 }
 
 bool PhysicsWorld::JoinGroup(BodyId body, GroupId group) {
@@ -496,6 +551,26 @@ bool PhysicsWorld::JoinGroup(BodyId body, GroupId group) {
     w.JoinGroup(body.index, group.index);
     return true;
 }
+
+void PhysicsWorld::SetGroupPoser(GroupId id, GroupPoser* poser, Vec3 reachCentre, float reach) {
+    Impl& w = *impl_;
+    GroupRecord* group = w.FindGroup(id);
+    if (!group) return;
+    group->poser = poser;
+    group->posedEpoch = 0;
+    group->reachCentre = poser ? ToBullet(reachCentre) : btVector3(0, 0, 0);
+    group->reach = poser && std::isfinite(reach) ? std::max(0.0f, reach) : 0.0f;
+    group->boundDirty = true;
+    w.QueueGroup(id.index);
+}
+
+void PhysicsWorld::InvalidateGroupPoses() { ++impl_->poseEpoch; }
+
+void PhysicsWorld::PrepareGroup(GroupId id) {
+    if (impl_->FindGroup(id)) impl_->ResolveGroup(id.index);
+}
+
+uint64_t PhysicsWorld::GroupsPosed() const { return impl_->groupsPosed; }
 
 void PhysicsWorld::LeaveGroup(BodyId body) {
     Impl& w = *impl_;

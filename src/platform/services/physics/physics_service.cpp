@@ -54,6 +54,7 @@ PhysicsService::PhysicsService(Engine& engine) : engine_(engine) {
     // The ray walks' own list, as long as a ray across a dense crowd needs,
     // so walking one does not allocate.
     rayHits_.reserve(512);
+    members_.reserve(32);
 }
 
 PhysicsService::~PhysicsService() {

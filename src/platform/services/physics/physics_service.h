@@ -72,7 +72,7 @@ struct Physics {
     static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
 };
 
-class PhysicsService : public EngineService {
+class PhysicsService : public EngineService, private physics::GroupPoser {
 public:
     explicit PhysicsService(Engine& engine);
     ~PhysicsService() override;
@@ -140,6 +140,13 @@ public:
     // The collider a world body belongs to (from its user data), or null.
     Collider* ColliderOf(uint64_t userData) const;
     physics::PhysicsWorld& world() { return world_; }
+    // Placement copies into the world so far (steps and SyncTransforms): a
+    // RiderPoser tells by it which of its inputs the last copy saw.
+    uint64_t syncCount() const { return syncCount_; }
+    // Has the Rigidbody's RiderPoser place its riders now if it was not
+    // asked since the last copy: a poser about to place them on its own
+    // keeps the world's answers what that copy saw until the next.
+    void PoseRidersNow(Rigidbody& rb);
 
 private:
     friend class Collider;
@@ -194,6 +201,14 @@ private:
     // Re-reads the riders' fields and copies the placements of those that
     // moved on their own (within the group).
     void SyncRiders(Rigidbody& rb);
+    // Copies the offsets of riders placed on their own since; what needs a
+    // rebuild waits for SyncRiders. Safe inside a query.
+    void PlaceRiders(Rigidbody& rb);
+    void PlaceRider(Collider& c, Vec3 rootScale);
+    // The world's call for a group with a RiderPoser (physics::GroupPoser).
+    void PoseGroup(physics::GroupId group, bool copyBefore) override;
+    // Hands the Rigidbody's RiderPoser (or none) to its group.
+    void ApplyRiderPoser(Rigidbody& rb);
     uint64_t UserDataOf(const Collider& c) const { return (static_cast<uint64_t>(c.slotGeneration_) << 32) | c.slot_; }
 
     // ---- Notifications (physics_service_events.cpp) ------------------------------
@@ -221,7 +236,9 @@ private:
     std::vector<Collider*> dirtyColliders_;
     std::vector<Rigidbody*> dirtyRigidbodies_;
     std::vector<Collider*> polled_;
-    std::vector<Rigidbody*> movedGroups_;              // riders placed on their own since the last step
+    std::vector<Rigidbody*> movedGroups_;  // riders placed on their own since the last step
+    std::vector<Rigidbody*> groupOwners_;  // by group index: whose riders a group holds
+    uint64_t syncCount_ = 0;
     size_t sweepCursor_ = 0;                           // the next Rigidbody whose riders are re-read
     std::unordered_map<uint64_t, Touching> touching_;  // by PairKey
     std::unordered_set<uint64_t> ignoredPairs_;        // by PairKey

@@ -252,8 +252,54 @@ void PhysicsService::RebuildGroup(Rigidbody& rb) {
         SetPolled(*c, false);
         Transform& t = c->transform();
         c->syncedVersion_ = t.localVersion();
-        if (&t != &root) t.SetListener(&rb);
+        if (&t != &root) {
+            t.SetListener(&rb);
+            // Its offset worked out as every later copy does, so one pose
+            // lands on the same bits however it reached the world.
+            PlaceRider(*c, rb.groupScale_);
+        }
     }
+    if (rb.group_) {
+        if (groupOwners_.size() <= rb.group_.index) groupOwners_.resize(rb.group_.index + 1, nullptr);
+        groupOwners_[rb.group_.index] = &rb;
+        ApplyRiderPoser(rb);
+    }
+}
+
+void PhysicsService::ApplyRiderPoser(Rigidbody& rb) {
+    if (!rb.group_ || rb.dirty_) return;  // handed over when the group is built
+    if (!rb.riderPoser_) {
+        world_.SetGroupPoser(rb.group_, nullptr);
+        return;
+    }
+    // The poser bounds the riders' objects; their bodies sit a shape offset
+    // further out, and the whole scales with the Rigidbody's object.
+    const Vec3 scale = rb.groupScale_;
+    const float grow = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    float offset = 0;
+    for (const Collider* c : rb.members_)
+        if (c->riding_) offset = std::max(offset, Length(c->BodyOffset(c->builtScale_)));
+    world_.SetGroupPoser(rb.group_, this, Scale(scale, rb.riderReachCentre_), rb.riderReach_ * grow + offset);
+}
+
+void PhysicsService::PoseGroup(physics::GroupId group, bool copyBefore) {
+    Rigidbody* rb = group.index < groupOwners_.size() ? groupOwners_[group.index] : nullptr;
+    if (!rb || !(rb->group_ == group) || !rb->riderPoser_) return;
+    rb->riderPoser_->PoseRiders(copyBefore);
+    PlaceRiders(*rb);  // the world takes these as the step's start when copyBefore
+    if (!copyBefore) return;
+    // Back to what the last copy saw, which the world holds already: the
+    // riders copied just now need no copy after this.
+    members_.clear();
+    for (Collider* c : rb->members_)
+        if (c->riding_ && c->syncedVersion_ == c->transform().localVersion()) members_.push_back(c);
+    rb->riderPoser_->PoseRiders(false);
+    for (Collider* c : members_) c->syncedVersion_ = c->transform().localVersion();
+    members_.clear();
+}
+
+void PhysicsService::PoseRidersNow(Rigidbody& rb) {
+    if (rb.group_ && rb.riderPoser_ && !rb.dirty_) world_.PrepareGroup(rb.group_);
 }
 
 bool PhysicsService::CanRide(const Collider& c, const Rigidbody& rb) const {
@@ -274,6 +320,7 @@ void PhysicsService::DropRiders(Rigidbody& rb) {
         c->syncedVersion_ = t.version() - 1;
     }
     if (rb.group_) {
+        if (rb.group_.index < groupOwners_.size()) groupOwners_[rb.group_.index] = nullptr;
         world_.RemoveGroup(rb.group_);
         rb.group_ = {};
     }
@@ -379,17 +426,37 @@ void PhysicsService::SyncRiders(Rigidbody& rb) {
             MarkDirty(rb);  // moved out from under the Rigidbody, or resized
             return;
         }
-        // Moved within the group: its offset from the root is its local
-        // placement (scaled by the root) plus its shape's own offset.
-        const Quat turn = t.localRotation();
-        world_.SetGroupOffset(c->body_, Scale(rootScale, t.localPosition()) + turn * c->BodyOffset(c->builtScale_),
-                              turn);
-        c->syncedVersion_ = t.localVersion();
+        PlaceRider(*c, rootScale);
+    }
+}
+
+void PhysicsService::PlaceRider(Collider& c, Vec3 rootScale) {
+    // Moved within the group: its offset from the root is its local
+    // placement (scaled by the root) plus its shape's own offset.
+    const Transform& t = c.transform();
+    const Quat turn = t.localRotation();
+    world_.SetGroupOffset(c.body_, Scale(rootScale, t.localPosition()) + turn * c.BodyOffset(c.builtScale_), turn);
+    c.syncedVersion_ = t.localVersion();
+}
+
+void PhysicsService::PlaceRiders(Rigidbody& rb) {
+    const Transform& root = rb.transform();
+    for (Collider* c : rb.members_) {
+        if (!c->riding_) continue;
+        const Transform& t = c->transform();
+        if (&t == &root || t.localVersion() == c->syncedVersion_) continue;
+        // A rider moved out from under the Rigidbody or resized is rebuilt
+        // at the next copy (its listener has it on the list).
+        if (t.parent() != &root || !(c->bodyScale() == c->builtScale_)) continue;
+        PlaceRider(*c, rb.groupScale_);
     }
 }
 
 void PhysicsService::SyncIn() {
     Flush();
+    // A copy: riders placed on demand are asked again for what it sees.
+    ++syncCount_;
+    world_.InvalidateGroupPoses();
     // Each Rigidbody's own placement carries its riders (one placement for a
     // creature and its dozen hit volumes).
     for (Rigidbody* rb : rigidbodies_) {
@@ -408,7 +475,9 @@ void PhysicsService::SyncIn() {
     }
     // Riders placed on their own (bones posed near the view), then a share of
     // the rest, for edits of their fields.
-    for (Rigidbody* rb : movedGroups_) {
+    // By index: a poser asked for its riders meanwhile adds to the list.
+    for (size_t i = 0; i < movedGroups_.size(); ++i) {
+        Rigidbody* rb = movedGroups_[i];
         rb->membersMoved_ = false;
         SyncRiders(*rb);
     }

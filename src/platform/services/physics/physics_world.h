@@ -24,6 +24,28 @@
 
 namespace eng::physics {
 
+// Places a group's members on demand (a creature's hit volumes, posed from
+// its animation only when something can observe them). The world calls
+// PoseGroup the first time after InvalidateGroupPoses that a query, a
+// trigger or a dynamic body reaches the group, before it works out where
+// the members are; the poser places them there with SetGroupOffset and
+// does nothing else with the world.
+//
+// A member that joins Bullet's world for a step (a dynamic body or a
+// trigger came near) pushes with the velocity of its move over that step,
+// so the world may also ask, with `copyBefore`, for the placements as the
+// copy before the last one saw them (as they stood at the last step); the
+// offsets the poser sets then are taken as the step's start, not as where
+// the members are. A poser that cannot tell leaves them: they start the
+// step where they are.
+class GroupPoser {
+public:
+    virtual void PoseGroup(GroupId group, bool copyBefore) = 0;
+
+protected:
+    ~GroupPoser() = default;
+};
+
 class PhysicsWorld {
 public:
     static constexpr float kFixedStep = 0.02f;  // seconds; what the engine passes to Step
@@ -83,6 +105,20 @@ public:
     // False (and nothing changes) when the body cannot follow a group.
     bool JoinGroup(BodyId body, GroupId group);
     void LeaveGroup(BodyId body);
+    // Poses the group's members through `poser` from now on (null: no
+    // longer). Every member's origin stays within `reach` of `reachCentre`
+    // (in the root's frame) however the poser places it, so the group is
+    // listed by a sphere that holds its members before they are posed.
+    // Call again when the reach changes.
+    void SetGroupPoser(GroupId id, GroupPoser* poser, Vec3 reachCentre = {}, float reach = 0);
+    // The posers' inputs changed: each posed group is posed again the next
+    // time something reaches it. Costs the same however many groups there are.
+    void InvalidateGroupPoses();
+    // Works the members' placements out now, asking the poser if it was not
+    // asked since the last InvalidateGroupPoses.
+    void PrepareGroup(GroupId id);
+    // Groups whose poser was called since the world was made.
+    uint64_t GroupsPosed() const;
 
     Motion GetMotion(BodyId id) const;
     // Kinematic: physics no longer moves the body. Clearing it makes a body that

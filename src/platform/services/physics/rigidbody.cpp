@@ -31,6 +31,13 @@ void Rigidbody::OnTransformChanged(Transform&) {
     service_->movedGroups_.push_back(this);
 }
 
+void Rigidbody::SetRiderPoser(RiderPoser* poser, Vec3 reachCentre, float reach) {
+    riderPoser_ = poser;
+    riderReachCentre_ = reachCentre;
+    riderReach_ = reach;
+    if (service_ && registered_) service_->ApplyRiderPoser(*this);
+}
+
 void Rigidbody::SetKinematic(bool kinematic) {
     if (isKinematic == kinematic && appliedKinematic_ == kinematic) return;
     isKinematic = kinematic;

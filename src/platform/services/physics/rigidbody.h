@@ -34,6 +34,24 @@ namespace eng {
 class Collider;
 class PhysicsService;
 
+// Places a Rigidbody's riders on demand (a creature's hit volumes, posed
+// from its animation). The service calls PoseRiders the first time after a
+// placement copy (each physics step, SyncTransforms) that a query, a
+// trigger or a dynamic body reaches them; the poser sets the riders'
+// placements on their objects there, as they stood at that copy, and the
+// service copies them into the world at once. With `copyBefore` it asks for
+// them as the copy before that one saw them (a rider joining a step pushes
+// with the velocity of its move); the service puts the riders back after.
+// A poser that cannot tell leaves them. It must not query physics or add,
+// remove or enable anything.
+class RiderPoser {
+public:
+    virtual void PoseRiders(bool copyBefore) = 0;
+
+protected:
+    ~RiderPoser() = default;
+};
+
 class Rigidbody : public Component, private TransformListener {
 public:
     float mass = 1;  // kilograms, above 0
@@ -55,6 +73,12 @@ public:
     void SetAngularVelocity(Vec3 radiansPerSecond);
     // The collider that gives the body its shape, or null.
     Collider* shapeCollider() const { return main_; }
+    // Poses the riders through `poser` from now on (null: no longer; they
+    // stay as last placed). Every rider's object stays within `reach` of
+    // `reachCentre` (this object's local space, before its scale) whatever
+    // the poser does. Not saved with the scene: the poser sets it again.
+    void SetRiderPoser(RiderPoser* poser, Vec3 reachCentre = {}, float reach = 0);
+    RiderPoser* riderPoser() const { return riderPoser_; }
 
 private:
     friend class PhysicsService;
@@ -77,6 +101,9 @@ private:
     uint32_t groupVersion_ = 0;  // transform version the group was last placed at
     Vec3 groupScale_;            // the object's scale the followers were built at
     bool membersMoved_ = false;  // on the service's list of groups to look through
+    RiderPoser* riderPoser_ = nullptr;
+    Vec3 riderReachCentre_;
+    float riderReach_ = 0;
 };
 
 }  // namespace eng
