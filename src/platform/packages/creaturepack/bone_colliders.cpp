@@ -351,10 +351,17 @@ BoneColliders::Reach BoneColliders::ReachOf(const Noted& n) const {
 }
 
 void BoneColliders::UpdateReach() {
+    // Upright unless a fall is shown (the common case, told without the
+    // fall's progress).
+    const auto falls = [this](const Noted* n) {
+        return n && n->pose.pose >= 0 && static_cast<size_t>(n->pose.pose) < rig_->poses.size() &&
+               rig_->poses[static_cast<size_t>(n->pose.pose)].motion == eng::PoseMotion::Fall;
+    };
+    const Noted* seen = Seen();
+    if (reachKind_ == Reach::Upright && !falls(&cur_) && !falls(seen)) return;
     // The volumes may show what the last copy saw or, after the next, this
     // frame's pose: the bound holds both.
     Reach k = ReachOf(cur_);
-    const Noted* seen = Seen();
     if ((seen ? ReachOf(*seen) : Reach::Upright) != k) k = Reach::Falling;
     if (k == reachKind_ || !rider_) return;
     reachKind_ = k;
