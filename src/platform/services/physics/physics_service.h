@@ -111,6 +111,12 @@ public:
                                               const Transform* ignoreRoot,
                                               uint32_t layerMask = Physics::kDefaultRaycastLayers,
                                               QueryTriggerMode triggers = QueryTriggerMode::Default);
+    // Whether the ray meets a collider on neither `ignoreA`'s nor `ignoreB`'s
+    // tree (either may be null): what a walk over RaycastAll's hits finds,
+    // stopping at the first such collider instead of listing and sorting them.
+    bool IsRayBlocked(Vec3 origin, Vec3 direction, float maxDistance, const Transform* ignoreA,
+                      const Transform* ignoreB, uint32_t layerMask = Physics::kDefaultRaycastLayers,
+                      QueryTriggerMode triggers = QueryTriggerMode::Default);
     // The nearest hit on the segment from `from` to `to`.
     std::optional<RaycastHit> Linecast(Vec3 from, Vec3 to, uint32_t layerMask = Physics::kDefaultRaycastLayers,
                                        QueryTriggerMode triggers = QueryTriggerMode::Default);

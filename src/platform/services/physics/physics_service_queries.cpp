@@ -76,6 +76,24 @@ std::optional<RaycastHit> PhysicsService::RaycastIgnoring(Vec3 origin, Vec3 dire
     return std::nullopt;
 }
 
+bool PhysicsService::IsRayBlocked(Vec3 origin, Vec3 direction, float maxDistance, const Transform* ignoreA,
+                                  const Transform* ignoreB, uint32_t layerMask, QueryTriggerMode triggers) {
+    Flush();
+    struct Ignored {
+        const PhysicsService* service;
+        const Transform* a;
+        const Transform* b;
+    } const ignored{this, ignoreA, ignoreB};
+    auto blocks = [](const void* context, uint64_t userData) {
+        const auto& i = *static_cast<const Ignored*>(context);
+        const Collider* c = i.service->ColliderOf(userData);
+        if (!c) return false;  // a body made straight in the world, not by a collider
+        const Transform& t = c->gameObject().transform();
+        return !(i.a && t.IsChildOf(*i.a)) && !(i.b && t.IsChildOf(*i.b));
+    };
+    return world_.RaycastAny(origin, direction, maxDistance, blocks, &ignored, layerMask, Resolve(triggers));
+}
+
 std::optional<RaycastHit> PhysicsService::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                                      uint32_t layerMask, QueryTriggerMode triggers) {
     Flush();

@@ -172,6 +172,12 @@ public:
     // count; reuse the vector to avoid allocating.
     size_t RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, std::vector<RayHit>& hits,
                       uint32_t layerMask = kDefaultQueryLayers, QueryTriggers triggers = QueryTriggers::Ignore) const;
+    // Whether the ray meets a body for which `blocks(context, userData)` is
+    // true; stops at the first such hit found, in no particular order. For
+    // line-of-sight tests, which need neither the nearest hit nor a list.
+    using RayHitFilter = bool (*)(const void* context, uint64_t userData);
+    bool RaycastAny(Vec3 origin, Vec3 direction, float maxDistance, RayHitFilter blocks, const void* context,
+                    uint32_t layerMask = kDefaultQueryLayers, QueryTriggers triggers = QueryTriggers::Ignore) const;
     // Sweeps a sphere of `radius` from `origin`; the nearest body it touches.
     // `distance` is how far the centre travelled. Bodies the sphere already
     // overlaps at `origin` are not reported.

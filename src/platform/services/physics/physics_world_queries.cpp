@@ -244,6 +244,35 @@ struct EveryRayHit : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Stops the whole query (both walks give up at a closest fraction of 0) at
+// the first hit the filter says blocks.
+struct AnyRayHit : btCollisionWorld::RayResultCallback {
+    const PhysicsWorld::Impl& w;
+    uint32_t mask;
+    QueryTriggers triggers;
+    const QuerySegment& segment;
+    PhysicsWorld::RayHitFilter blocks;
+    const void* context;
+    bool blocked = false;
+
+    AnyRayHit(const PhysicsWorld::Impl& world, uint32_t m, QueryTriggers t, const QuerySegment& s,
+              PhysicsWorld::RayHitFilter f, const void* c)
+        : w(world), mask(m), triggers(t), segment(s), blocks(f), context(c) {
+        m_flags = kRayFlags;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return !blocked && WantsBulletRayTest(w, proxy, mask, triggers, segment, *this);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+        if (blocked || !blocks(context, w.Of(r.m_collisionObject).userData)) return m_closestHitFraction;
+        blocked = true;
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = 0;
+        return 0;
+    }
+};
+
 struct NearestSweep : btCollisionWorld::ConvexResultCallback {
     const PhysicsWorld::Impl& w;
     uint32_t mask;
@@ -297,6 +326,16 @@ size_t PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, 
     // Bullet reports in broadphase order; callers walk hits nearest first.
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
     return hits.size();
+}
+
+bool PhysicsWorld::RaycastAny(Vec3 origin, Vec3 direction, float maxDistance, RayHitFilter blocks, const void* context,
+                              uint32_t layerMask, QueryTriggers triggers) const {
+    QuerySegment seg;
+    if (!blocks || !layerMask || !MakeSegment(origin, direction, maxDistance, seg)) return false;
+    impl_->RefreshStaleBounds();
+    AnyRayHit callback(*impl_, layerMask, triggers, seg, blocks, context);
+    impl_->RayTest(seg.from, seg.to, callback);
+    return callback.blocked;
 }
 
 std::optional<RayHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,

@@ -1,6 +1,8 @@
 // Queries in engine types, the character controller, scene settings and the
 // `ray` console command.
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "physics_scene_fixture.h"
 #include "platform/engine/terrain.h"
@@ -267,6 +269,65 @@ TEST_F(PhysicsSceneTest, BadPhysicsSettingsStopTheLoadNamingTheKey) {
         EXPECT_NE(err.find(row.error), std::string::npos) << err;
         EXPECT_NE(err.find(row.file), std::string::npos) << err;
     }
+}
+
+TEST_F(PhysicsSceneTest, IsRayBlockedAnswersAsAWalkOverEveryHit) {
+    // A row of creatures (a kinematic root with capsule and box parts, one
+    // part a trigger) among walls, a prop on the Ignore Raycast layer and a
+    // ground slab; rays between random points, each ignoring one or two
+    // trees, must be blocked exactly when a walk over all their hits finds a
+    // collider on neither tree.
+    std::string objects = R"([{"name": "Ground", "position": [0, -0.5, 0],
+                               "components": [{"kind": "BoxCollider", "fields": {"size": [40, 1, 40]}}]},
+                              {"name": "Wall", "position": [2, 1, 3],
+                               "components": [{"kind": "BoxCollider", "fields": {"size": [4, 2, 0.3]}}]},
+                              {"name": "Helper", "layer": 2, "position": [-3, 1, -2],
+                               "components": [{"kind": "SphereCollider", "fields": {"radius": 0.8}}]})";
+    for (int i = 0; i < 8; ++i) {
+        const float x = -7.0f + 2.0f * static_cast<float>(i), z = (i % 2) ? 1.5f : -1.0f;
+        objects += R"(,{"name": "Creature)" + std::to_string(i) + R"(", "position": [)" + std::to_string(x) + ", 0, " +
+                   std::to_string(z) + R"(], "rotation": [0, )" + std::to_string(40 * i) + R"(, 0],
+             "components": [{"kind": "Rigidbody", "fields": {"isKinematic": true}}],
+             "children": [
+               {"name": "Body", "position": [0, 1, 0], "rotation": [90, 0, 0],
+                "components": [{"kind": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.4}}]},
+               {"name": "Head", "position": [0, 1.4, 0.8],
+                "components": [{"kind": "BoxCollider", "fields": {"size": [0.25, 0.2, 0.4]}}]},
+               {"name": "Sense", "position": [0, 1, 0],
+                "components": [{"kind": "SphereCollider", "fields": {"radius": 1.5, "isTrigger": true}}]}]})";
+    }
+    objects += "]";
+    Add(objects.c_str());
+    Seconds(0.1);
+    std::vector<const eng::Transform*> trees{nullptr, &Obj("Wall").transform(), &Obj("Ground").transform()};
+    for (int i = 0; i < 8; ++i) trees.push_back(&Obj(("Creature" + std::to_string(i)).c_str()).transform());
+
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> x(-9, 9), y(-0.2f, 2.5f), z(-3, 4);
+    std::uniform_int_distribution<size_t> pick(0, trees.size() - 1);
+    const eng::QueryTriggerMode modes[] = {eng::QueryTriggerMode::Default, eng::QueryTriggerMode::Collide};
+    const uint32_t masks[] = {eng::Physics::kDefaultRaycastLayers, eng::Physics::kAllLayers};
+    std::vector<eng::RaycastHit> hits;
+    int blocked = 0, clear = 0;
+    for (int i = 0; i < 400; ++i) {
+        const eng::Vec3 from{x(rng), y(rng), z(rng)}, to{x(rng), y(rng), z(rng)};
+        const float range = eng::Length(to - from);
+        const eng::Transform* a = trees[pick(rng)];
+        const eng::Transform* b = trees[pick(rng)];
+        const eng::QueryTriggerMode mode = modes[i % 2];
+        const uint32_t mask = masks[(i / 2) % 2];
+        physics->RaycastAll(from, to - from, range, hits, mask, mode);
+        bool expected = false;
+        for (const eng::RaycastHit& h : hits)
+            expected |= !(a && h.object->transform().IsChildOf(*a)) && !(b && h.object->transform().IsChildOf(*b));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(physics->IsRayBlocked(from, to - from, range, a, b, mask, mode), expected);
+        (expected ? blocked : clear) += 1;
+    }
+    EXPECT_GT(blocked, 100);
+    EXPECT_GT(clear, 100);
+    EXPECT_FALSE(physics->IsRayBlocked({0, 1, 0}, {0, 0, 0}, 10, nullptr, nullptr)) << "no direction";
+    EXPECT_FALSE(physics->IsRayBlocked({0, 1, 0}, {0, -1, 0}, 10, nullptr, nullptr, 0)) << "no layers";
 }
 
 // ---- Console -----------------------------------------------------------------------------
