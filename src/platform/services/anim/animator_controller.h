@@ -35,7 +35,8 @@
 // Transitions: "from" is a state or "AnyState"; "to" a state. "conditions" all
 // must hold; each names a declared "param" and a "mode":
 //   equals | notEquals | greater | less   with a numeric "value" (int, float;
-//                                          an int parameter needs a whole value)
+//                                          an int parameter needs a whole value
+//                                          that fits an int, compared exactly)
 //   if | ifNot                            (bool; triggers take only "if")
 // "exitTime" is the normalized time of the source state from which the
 // transition may fire (a looping state fires each cycle as it passes that
