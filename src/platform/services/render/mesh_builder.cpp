@@ -149,8 +149,10 @@ void MeshBuilder::Ellipsoid(Vec3 c, Vec3 r, int segments, int rings) {
     for (int j = 0; j < rings; ++j)
         for (int i = 0; i < segments; ++i) {
             const uint32_t a = first + j * row + i, b = a + 1, d = a + row, e = d + 1;
-            AddTriangle(a, b, e);
-            AddTriangle(a, e, d);
+            // The rows at the poles are one point: the triangle with two
+            // corners there has no area and is left out.
+            if (j > 0) AddTriangle(a, b, e);
+            if (j < rings - 1) AddTriangle(a, e, d);
         }
 }
 
@@ -174,8 +176,10 @@ void MeshBuilder::Capsule(Vec3 c, float radius, float height, int segments) {
     for (int j = 0; j < rings; ++j)
         for (int i = 0; i < segments; ++i) {
             const uint32_t a = first + j * row + i, b = a + 1, d = a + row, e = d + 1;
-            AddTriangle(a, b, e);
-            AddTriangle(a, e, d);
+            // The rows at the poles are one point: the triangle with two
+            // corners there has no area and is left out.
+            if (j > 0) AddTriangle(a, b, e);
+            if (j < rings - 1) AddTriangle(a, e, d);
         }
 }
 
