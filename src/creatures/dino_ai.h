@@ -25,6 +25,15 @@ class Rigidbody;
 namespace creatures {
 
 class DinoAi : public eng::Component, public shooter::WeaponHitReceiver, public shooter::CreatureAttacker {
+    // What the attack damage reads of every creature each frame first, in the
+    // cache line of the attacker interface's pointer (members lie in memory
+    // in the order they are declared).
+public:
+    int32_t BulletHit = 1;
+
+private:
+    int32_t attackBeats_ = 0;
+
 public:
     eng::Ref<eng::AnimatorComponent> anim;
     eng::AudioClipRef Attacksound;
@@ -36,8 +45,7 @@ public:
     int32_t timethink = 0;
     bool run = false;  // not read
     eng::Ref<level::bloodFind> painEffect;
-    float attacktime = 15;  // not read
-    int32_t BulletHit = 1;
+    float attacktime = 15;      // not read
     eng::ObjectRef BloodSpawn;  // not read
     eng::ObjectRef Blood;       // not read
     float fireDelay = 0;
@@ -82,7 +90,6 @@ private:
     float distance = 0;
     float fireCounter = 0;
     bool togle = false;
-    int32_t attackBeats_ = 0;
 };
 
 }  // namespace creatures

@@ -31,6 +31,20 @@ class CreatureAttacker;
 class FpsPlayer;
 
 class CreatureAttackDamage : public eng::Component {
+    // What every creature's frame reads comes first, next to the component's
+    // own fields (members lie in memory in the order they are declared); the
+    // rest is read only with the player in range.
+public:
+    bool attacking = false;  // in its attack, the player in range, this frame
+
+private:
+    int32_t seenBeats_ = -1;  // the attacker's count last frame; -1 before the first
+    bool playerTagKnown_ = false;
+    // Lookups kept between frames (the same answers as looking again).
+    eng::CachedComponent<CreatureAttacker> attacker_;
+    eng::ObjectStore::TagKey playerTag_;
+    eng::CachedComponent<FpsPlayer> player_;
+
 public:
     float damagePerBeat = 12;     // hit points per attack
     float range = 3;              // units, creature position to player position
@@ -39,7 +53,6 @@ public:
     std::string attackClip;      // the attack clip of a creature on the clip player; empty: none
     float beatInterval = 2.11f;  // seconds between attacks for a creature that reports none
 
-    bool attacking = false;   // in its attack, the player in range, this frame
     int32_t beatsLanded = 0;  // attacks that hurt the player
     float damageDealt = 0;    // total hit points taken from the player
 
@@ -50,16 +63,10 @@ private:
     bool InAttackState() const;
     bool OwnBeat(float dt);
 
-    int32_t seenBeats_ = -1;  // the attacker's count last frame; -1 before the first
-    float sinceBeat_ = -1;    // seconds since the own beat; -1 out of the attack
-    // Lookups kept between frames (the same answers as looking again).
-    eng::CachedComponent<CreatureAttacker> attacker_;
+    float sinceBeat_ = -1;  // seconds since the own beat; -1 out of the attack
     mutable eng::CachedComponent<eng::AnimatorComponent> animator_;
     mutable eng::CachedComponent<eng::ClipAnimation> clips_;
     mutable AnimIntParam animState_;
-    eng::CachedComponent<FpsPlayer> player_;
-    eng::ObjectStore::TagKey playerTag_;
-    bool playerTagKnown_ = false;
 };
 
 }  // namespace shooter
