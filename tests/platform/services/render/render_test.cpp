@@ -5,12 +5,15 @@
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,29 @@
 #include "platform/services/render/window.h"
 
 using namespace eng;
+
+// Counts heap allocations made through operator new, so a test can see
+// whether drawing a steady frame touches the heap (the driver's own, C
+// allocations are not counted).
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+// The compiler cannot see that these new and delete belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -216,6 +242,30 @@ TEST_F(OffscreenRender, CloudsCoverTheSkyAndTheGroundTakesTheLevelsPalette) {
     const Rgb ground = Mean(renderer->ReadPixels(), 40, 215, 280, 238);
     EXPECT_GT(ground.r, ground.g + 60);
     EXPECT_GT(ground.r, ground.b + 60);
+}
+
+TEST_F(OffscreenRender, ASteadyFrameDrawsWithoutHeapAllocation) {
+    // The scene with sparse undergrowth drawn once (the driver compiles its
+    // shaders then, which allocates), then with dense undergrowth and a
+    // wider view turning round and back: far more is in view than at
+    // first, and every per-frame list changes size, yet they had their
+    // room from the start.
+    RenderFrame frame = Scene();
+    frame.drawUi = nullptr;
+    frame.undergrowth = 0.1f;
+    renderer->Render(frame);
+    const Quat ahead = frame.camera.rotation;
+    const long long before = gAllocations.load();
+    frame.undergrowth = 1;
+    frame.camera.fovYDeg = 110;
+    for (int i = 0; i < 6; ++i) {
+        frame.camera.rotation = Quat::Euler(4.0f + 10.0f * static_cast<float>(i % 3), 60.0f * static_cast<float>(i), 0);
+        renderer->Render(frame);
+    }
+    frame.camera.rotation = ahead;
+    renderer->Render(frame);
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_GT(renderer->LastStats().triangles, 0);
 }
 
 TEST_F(OffscreenRender, UndergrowthIsOneDrawOnTheGroundAndFollowsItsDensity) {
