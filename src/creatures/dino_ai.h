@@ -25,24 +25,40 @@ class Rigidbody;
 namespace creatures {
 
 class DinoAi : public eng::Component, public shooter::WeaponHitReceiver, public shooter::CreatureAttacker {
-    // What the attack damage reads of every creature each frame first, in the
-    // cache line of the attacker interface's pointer (members lie in memory
-    // in the order they are declared).
+    // Members lie in memory in the order they are declared: what a frame
+    // reads of every creature comes first, from the cache line of the
+    // attacker interface's pointer on (the attack damage's reads, then
+    // Update's and the roaming's), the rest after.
 public:
     int32_t BulletHit = 1;
 
 private:
     int32_t attackBeats_ = 0;
+    // Looked up once instead of every frame (same answers).
+    bool playerTagKnown_ = false;
+    eng::ObjectStore::TagKey playerTag_;
+    float fireCounter = 0;
+    float distance = 0;
 
 public:
-    eng::Ref<eng::AnimatorComponent> anim;
-    eng::AudioClipRef Attacksound;
-    std::vector<eng::ObjectRef> Targets;
-    float Speed = 1;  // not read
-    eng::ObjectRef targetPosition;
     eng::ObjectRef Player;
     float PlayerDistance = 0;
     int32_t timethink = 0;
+    eng::ObjectRef targetPosition;
+
+private:
+    eng::Ref<eng::NavAgent> agent;
+
+public:
+    eng::Ref<eng::AnimatorComponent> anim;
+
+private:
+    shooter::AnimIntParam animState_;
+
+public:
+    eng::AudioClipRef Attacksound;
+    std::vector<eng::ObjectRef> Targets;
+    float Speed = 1;   // not read
     bool run = false;  // not read
     eng::Ref<level::bloodFind> painEffect;
     float attacktime = 15;      // not read
@@ -79,16 +95,9 @@ private:
     void Die();
     void SetAnimState(int v);
 
-    eng::Ref<eng::NavAgent> agent;
-    // Looked up once instead of every frame (same answers).
-    eng::ObjectStore::TagKey playerTag_;
-    bool playerTagKnown_ = false;
-    shooter::AnimIntParam animState_;
     eng::CachedComponent<eng::AudioSource> audio_;
     eng::CachedComponent<eng::Rigidbody> body_;
     int32_t index = 0;
-    float distance = 0;
-    float fireCounter = 0;
     bool togle = false;
 };
 
