@@ -72,7 +72,8 @@ namespace {
 // ---- Collecting the results
 
 struct Result {
-    double cpuNs = 0;  // per iteration
+    double cpuNs = 0;   // per iteration
+    double realNs = 0;  // per iteration, by the wall clock
     std::map<std::string, double> counters;
 };
 
@@ -95,6 +96,7 @@ public:
             if (median) medians_.insert(name);
             Result r;
             r.cpuNs = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            r.realNs = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             for (const auto& [key, counter] : run.counters) r.counters[key] = counter.value;
             results[name] = r;
         }
@@ -190,7 +192,7 @@ Table BuildTable(const std::map<std::string, Result>& results) {
         const Result* r = t.Get(name);
         const std::string figure = "2. Stress scene, " + std::to_string(n) + " dinosaurs: frame (per dinosaur)";
         if (!r) {
-            t.Missing(figure, n == 10000 ? "< 16.7 ms" : "–");
+            t.Missing(figure, n == 10000 ? "< 5 ms (one core)" : "–");
             continue;
         }
         Row row{figure,
@@ -211,6 +213,14 @@ Table BuildTable(const std::map<std::string, Result>& results) {
                        ", animation " + share("share_animation_pct") + ", audio " + share("share_audio_pct") +
                        ", behaviours " + share("share_behaviours_pct") + ", rest " + share("share_rest_pct"),
                    {}});
+    }
+    if (const Result* r = t.Get("Level_DinosaurStressAllCores/10000/real_time")) {
+        auto it = r->counters.find("threads");
+        const std::string threads = it == r->counters.end() ? "?" : Format(it->second, 0);
+        t.Add({"2. Stress scene, 10000 dinosaurs, navigation on " + threads + " threads: frame (wall clock)",
+               "< 2 ms (all cores)", FormatTime(r->realNs), r->realNs < 2e6});
+    } else {
+        t.Missing("2. Stress scene, 10000 dinosaurs, all cores: frame (wall clock)", "< 2 ms (all cores)");
     }
     if (auto k = GrowthExponent(t, "Level_DinosaurStress"))
         t.Add({"2. Stress scene: growth k in time ∝ N^k, 100 → 10,000", "≤ 1 (linear; 1.1 allowed for noise)",

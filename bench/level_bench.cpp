@@ -7,6 +7,9 @@
 //                                 wave out, the player kept beyond their reach
 //   Level_DinosaurStress/<N>      N raptors on the Tropical terrain and mesh,
 //                                 the player walking a circle through them
+//   Level_DinosaurStressAllCores/10000
+//                                 the same with navigation on every processor,
+//                                 by the wall clock
 //   Level_LoadTropical            scene file to the end of the first frame,
 //                                 navigation mesh build included
 //   Level_LoadDesert              the same for Desert
@@ -21,11 +24,13 @@
 // "Waypoint" objects, its Terrain and Water) and assets/templates/raptor.json.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/game_bench.h"
@@ -220,6 +225,23 @@ void Level_DinosaurStress(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(Level_DinosaurStress)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same scene with navigation's steering and separation shared out over
+// every processor (up to the service's maximum); timed by the clock on the
+// wall, since the CPU time would add up every thread. It reuses the scene the
+// one-core run left, which is in its steady state.
+void Level_DinosaurStressAllCores(benchmark::State& state) {
+    DinosaurStress* f = CachedFixture<DinosaurStress>(state, static_cast<int>(state.range(0)));
+    if (!f) return;
+    eng::NavigationService* nav = f->engine->service<eng::NavigationService>();
+    nav->SetThreads(0);
+    StepFrames(*f->engine, 60);  // the threads start and settle
+    for (auto _ : state) f->engine->Step(kFrameDt);
+    const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    state.counters["threads"] = std::min(hardware, eng::NavigationService::kMaxThreads);
+    nav->SetThreads(1);
+}
+BENCHMARK(Level_DinosaurStressAllCores)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // Scene load
