@@ -82,6 +82,10 @@ void PhysicsService::Register(Rigidbody& rb) {
     rb.registered_ = true;
     rb.listIndex_ = rigidbodies_.size();
     rigidbodies_.push_back(&rb);
+    // A body joins the moved list at most once a step: room for every body
+    // now keeps frames that pose more creatures than any before from
+    // allocating.
+    if (movedGroups_.capacity() < rigidbodies_.capacity()) movedGroups_.reserve(rigidbodies_.capacity());
     rb.appliedKinematic_ = rb.isKinematic;
     MarkDirty(rb);
     // Colliders below it that moved with an outer Rigidbody, or alone, join it.
