@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
+#include "support/counting_new.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -45,30 +47,6 @@
 #include "platform/services/anim/clip_animation.h"
 #include "platform/services/render/model_registry.h"
 #include "platform/services/render/rig.h"
-
-// Counts heap allocations, so the steady-state test can see whether filling a
-// frame touches the heap.
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-// The compiler cannot see that these new and delete belong together.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The standard library's temporary buffers use the nothrow form; it must come
-// from the same heap as the delete below.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -300,10 +278,10 @@ TEST_F(SceneViewTest, SteadySceneFillsWithoutHeapAllocation) {
         engine->Step(1.0 / 60);
         view->Fill(frame);
     }
-    const long long before = gAllocations.load();
+    const long long before = testsupport::AllocationCount();
     view->Fill(frame);
     view->Fill(frame);
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
 }
 
 // ---- A new creature kind: one model description, one template and its

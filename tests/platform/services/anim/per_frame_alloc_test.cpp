@@ -5,21 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/counting_new.h"
 
 using namespace eng;
 
@@ -32,7 +18,7 @@ TEST(AnimPerFrame, UpdatesAndParameterWritesDoNotAllocate) {
     p.AddClip({"run", 0.8f, ClipWrap::Loop});
     p.Play("walk");
 
-    long before = gAllocations.load();
+    const long long before = testsupport::AllocationCount();
     for (int frame = 0; frame < 600; ++frame) {
         if (frame % 120 == 0) {
             a.SetTrigger("Attack");
@@ -44,6 +30,6 @@ TEST(AnimPerFrame, UpdatesAndParameterWritesDoNotAllocate) {
         p.CrossFade(frame % 100 < 50 ? "run" : "walk", 0.3f);
         p.Update(1.0f / 60.0f);
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
     EXPECT_GT(exits, 0);  // the loop really went through the notifying path
 }

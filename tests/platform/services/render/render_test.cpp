@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 #include <gtest/gtest.h>
 
+#include "support/counting_new.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,29 +30,6 @@
 #include "platform/services/render/window.h"
 
 using namespace eng;
-
-// Counts heap allocations made through operator new, so a test can see
-// whether drawing a steady frame touches the heap (the driver's own, C
-// allocations are not counted).
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-// The compiler cannot see that these new and delete belong together.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -255,7 +234,7 @@ TEST_F(OffscreenRender, ASteadyFrameDrawsWithoutHeapAllocation) {
     frame.undergrowth = 0.1f;
     renderer->Render(frame);
     const Quat ahead = frame.camera.rotation;
-    const long long before = gAllocations.load();
+    const long long before = testsupport::AllocationCount();
     frame.undergrowth = 1;
     frame.camera.fovYDeg = 110;
     for (int i = 0; i < 6; ++i) {
@@ -264,7 +243,7 @@ TEST_F(OffscreenRender, ASteadyFrameDrawsWithoutHeapAllocation) {
     }
     frame.camera.rotation = ahead;
     renderer->Render(frame);
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
     EXPECT_GT(renderer->LastStats().triangles, 0);
 }
 
